@@ -1,133 +1,689 @@
 // The window-handle pool, its routines and the per-frame screen update.
-// Stand-in bodies: each only records its call (system/calltrace.h) until
-// the module itself is built; results are zero or null.
+//
+// The pool is static; a next-fit cursor hands records out. A window leaves
+// its screen's list by guiDeleteWindow at once or, marked by a close
+// message or guiDeleteWindowLater, in the sweep at the end of the frame's
+// update, so that handlers may mark windows while the per-frame loop walks
+// the list.
 #include "ui/windows.h"
 
-#include "system/calltrace.h"
+#include "screens/bridge.h"
+#include "screens/frontend.h"
+#include "script/configstatements.h"
+#include "script/symbols.h"
+#include "system/display.h"
+#include "system/errors.h"
+#include "system/frameclock.h"
+#include "system/input.h"
+#include "system/sound.h"
+#include "system/trace.h"
+#include "ui/drawtypes.h"
+#include "ui/hud.h"
+#include "ui/messagelog.h"
+#include "ui/screens.h"
+#include "view/viewstart.h"
+#include "view/viewwindows.h"
+#include "world/messages.h"
+#include "world/records.h"
+#include "world/scenelist.h"
 
+#include <algorithm>
+#include <cstring>
+
+WindowSystem gWindows = {};
 uint8_t gNoRedraw = 0;
+
+namespace {
+
+constexpr uint16_t kCloseMessage = 28;
+constexpr int32_t kClickSound = 17;
+constexpr int32_t kMessageLineTime = 200;
+constexpr int32_t kFlashLimit = 300;
+constexpr uint32_t kSimFlashHeld = 0x2000000;
+constexpr int16_t kPopupWidth = 480;
+constexpr int16_t kPopupHeight = 50;
+constexpr const char* kPopupFont = "HFont";
+
+bool IsViewDrawType(WindowRoutine draw)
+{
+    return draw == guiDraw3DWindow || draw == guiDraw3DWireWindow;
+}
+
+WindowHandle*& ListHead()
+{
+    return gScreens.current->windows;
+}
+
+void Append(WindowHandle* window)
+{
+    window->next = nullptr;
+    WindowHandle** link = &ListHead();
+    while (*link)
+        link = &(*link)->next;
+    *link = window;
+}
+
+// Unlinks the window from the current list; false when it is not there.
+bool Unlink(WindowHandle* window)
+{
+    for (WindowHandle** link = &ListHead(); *link; link = &(*link)->next) {
+        if (*link == window) {
+            *link = window->next;
+            window->next = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Free(WindowHandle* window)
+{
+    if (IsViewDrawType(window->draw))
+        ForgetViewWindow(window);
+    if (window->receiver)
+        FreeReceiver(window->receiver);
+    window->receiver = 0;
+    window->flags &= ~kWindowInUse;
+    if (gWindows.hot == window)
+        gWindows.hot = nullptr;
+    TraceWindow("window-", window);
+    guiRequestFullRedraw();
+}
+
+// A receiver of the window's own when it has a frame handler.
+uint32_t ReceiverFor(WindowRoutine frameHandler)
+{
+    return frameHandler ? AllocKeptReceiver() : 0;
+}
+
+void Redraw(WindowHandle* window)
+{
+    window->redrawCount = gWindows.redrawValue;
+}
+
+// How one anchor places a coordinate: from the near side, from the far
+// side, centred, or not at all.
+enum class Side : uint8_t {
+    Near,
+    Far,
+    Centre,
+    None
+};
+struct AnchorRule {
+    Side horizontal, vertical;
+};
+constexpr AnchorRule kAnchorRules[kAnchorTypes] = {
+    {Side::Near, Side::Near},     // top-left
+    {Side::Far, Side::Near},      // top-right
+    {Side::Near, Side::Far},      // bottom-left
+    {Side::Far, Side::Far},       // bottom-right
+    {Side::None, Side::None},     // attached: nothing for its children
+    {Side::Near, Side::Near},     // clipped
+    {Side::Centre, Side::Centre}, // centred
+};
+
+int32_t Place(Side side, int32_t position, int32_t size, int32_t reference)
+{
+    switch (side) {
+    case Side::Near: return position;
+    case Side::Far: return reference - position - size;
+    case Side::Centre: return position + reference / 2 - size / 2;
+    case Side::None: return 0;
+    }
+    return 0;
+}
+
+int16_t Narrow(int32_t v)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+bool LeftHeld()
+{
+    return GetKeyStateBlock()[kStateMouseLeft] != 0;
+}
+
+bool AnyButtonHeld()
+{
+    const KeyStateBlock& keys = GetKeyStateBlock();
+    return keys[kStateMouseLeft] || keys[kStateMouseRight] || keys[kStateMouseMiddle];
+}
+
+// The flash that hits leave on the panels fades with the frame's ticks,
+// unless the player's ship holds it.
+void FadeFlash()
+{
+    if (gLastHitAmount > 0 && gPlayerItem && gPlayerItem->sim && !(gPlayerItem->sim->flags & kSimFlashHeld))
+        gLastHitAmount -= gFrameClock.frameTicks;
+    gLastHitAmount = std::clamp(gLastHitAmount, 0, kFlashLimit);
+}
+
+// The last window that reports a hit becomes hot; the hot window stays
+// when none does.
+void HitTest()
+{
+    WindowHandle* hit = nullptr;
+    for (WindowHandle* w = ListHead(); w; w = w->next) {
+        w->flags &= ~kWindowHot;
+        if (w->hitTest && w->hitTest(w, gWindows.mouseX, gWindows.mouseY))
+            hit = w;
+    }
+    if (!hit)
+        return;
+    hit->flags |= kWindowHot;
+    if (hit == gWindows.hot)
+        return;
+    gMouse.leftPresses = gMouse.leftReleases = 0;
+    gMouse.rightPresses = gMouse.rightReleases = 0;
+    if (gWindows.hot && gWindows.hot != gWindows.mainWindow)
+        Redraw(gWindows.hot);
+    if (hit != gWindows.mainWindow)
+        Redraw(hit);
+    gWindows.hot = hit;
+}
+
+// Dragging, and one press or (in a later frame) one release of the hot
+// window.
+void HandleHotWindow()
+{
+    WindowHandle* hot = gWindows.hot;
+    if (!hot || hot == gWindows.mainWindow)
+        return;
+    if (hot->flags & kWindowPressed) {
+        if (hot->flags & kWindowDraggable) {
+            hot->flags |= kWindowDragged;
+            const int16_t oldX = hot->x, oldY = hot->y;
+            hot->x = Narrow(hot->x + gWindows.mouseX - gWindows.previousMouseX);
+            hot->y = Narrow(hot->y + gWindows.mouseY - gWindows.previousMouseY);
+            guiKeepWindowOnScreen(hot);
+            if (hot->x != oldX || hot->y != oldY)
+                guiRequestFullRedraw();
+        }
+        if (!LeftHeld()) {
+            Redraw(hot);
+            hot->flags &= ~(kWindowPressed | kWindowDragged);
+        }
+    } else if (LeftHeld()) {
+        Redraw(hot);
+        hot->flags |= kWindowPressed;
+    }
+    if (gMouse.leftPresses > 0) {
+        --gMouse.leftPresses;
+        SoundPlay(kClickSound, 0, 0, 0, 0);
+        if (!gWindows.hintMode)
+            hot->flags |= kWindowPressPending;
+        return; // a release waits for the next frame
+    }
+    if (gMouse.leftReleases > 0) {
+        --gMouse.leftReleases;
+        Redraw(hot);
+        if (!gWindows.hintMode)
+            hot->flags |= kWindowClickPending;
+    }
+}
+
+// Removes every window marked for deletion.
+void Sweep()
+{
+    WindowHandle** link = &ListHead();
+    while (*link) {
+        WindowHandle* w = *link;
+        if (w->flags & kWindowDeleteLater) {
+            *link = w->next;
+            w->next = nullptr;
+            Free(w);
+        } else {
+            link = &w->next;
+        }
+    }
+}
+
+} // namespace
 
 void guiResetWindowPool()
 {
-    RecordCall("guiResetWindowPool");
+    // Receivers outlive the world's resets, so the pool gives its own back.
+    for (WindowHandle& w : gWindows.pool) {
+        if ((w.flags & kWindowInUse) && IsViewDrawType(w.draw))
+            ForgetViewWindow(&w);
+        if ((w.flags & kWindowInUse) && w.receiver)
+            FreeReceiver(w.receiver);
+        w.flags = 0;
+        w.receiver = 0;
+    }
+    gWindows.allocations = 0;
+    gWindows.cursor = 0;
+    guiResetScreens();
+    gScreens.current = &gScreens.defaultScreen;
+    gScreens.defaultScreen = Screen{};
+    gWindows.hot = gWindows.mainWindow = gWindows.lastCreated = gWindows.current = nullptr;
+    gWindows.mainView = gWindows.profileWindow = nullptr;
+    gWindows.fullRedrawRequest = gWindows.redrawAll = 0;
+    gWindows.redrawValue = gDisplayDriver == &kFullScreenDisplay ? 2 : 1;
 }
 
-WindowHandle* guiCreateWindow(int16_t anchor, void* parent, void* bitmap, WindowRoutine frameHandler, WindowRoutine draw, int16_t x, int16_t y, int16_t width, int16_t height, int16_t colour)
+WindowHandle* guiAllocWindow()
 {
-    RecordCall("guiCreateWindow");
-    return {};
+    // Every record is looked at once, the cursor's own last.
+    for (int step = 1; step <= kWindowPoolSize; ++step) {
+        const int32_t at = (gWindows.cursor + step) % kWindowPoolSize;
+        WindowHandle& w = gWindows.pool[at];
+        if (!(w.flags & kWindowInUse)) {
+            gWindows.cursor = at;
+            w.flags = kWindowInUse;
+            ++gWindows.allocations;
+            return &w;
+        }
+    }
+    FatalError("Run out of Window Handles");
+    return nullptr;
+}
+
+WindowHandle* guiCreateWindow(int16_t anchor, WindowHandle* parent, Bitmap* bitmap, WindowRoutine frameHandler,
+                              WindowRoutine draw, int16_t x, int16_t y, int16_t width, int16_t height,
+                              int16_t colour)
+{
+    WindowHandle* w = guiAllocWindow();
+    if (!w)
+        return nullptr;
+    const uint32_t flags = w->flags;
+    *w = WindowHandle{};
+    w->flags = flags;
+    if (!gScreens.current->mainWindow) {
+        gScreens.current->mainWindow = w;
+        gWindows.mainWindow = w;
+    }
+    w->receiver = ReceiverFor(frameHandler);
+    w->anchor = anchor;
+    if (anchor == kAnchorAttached) {
+        w->attachTo = parent ? parent : gWindows.lastCreated;
+    } else {
+        w->parent = parent;
+    }
+    w->bitmap = bitmap;
+    w->frameHandler = frameHandler;
+    w->draw = draw;
+    w->hitTest = guiHitTestRect;
+    w->x = x;
+    w->y = y;
+    w->width = width;
+    w->height = height;
+    w->colour = colour;
+    w->messageText = w->hintText = -1;
+    if (IsViewDrawType(draw))
+        RegisterViewWindow(w);
+    w->redrawCount = gWindows.redrawValue;
+    Append(w);
+    gWindows.lastCreated = w;
+    return w;
+}
+
+WindowHandle* guiCopyWindow(WindowHandle* source)
+{
+    WindowHandle* w = guiAllocWindow();
+    if (!w)
+        return nullptr;
+    *w = *source;
+    // A shared id would be closed and freed twice.
+    w->receiver = ReceiverFor(source->frameHandler);
+    if (IsViewDrawType(source->draw))
+        RegisterViewWindow(w);
+    Append(w);
+    return w;
 }
 
 WindowHandle* guiCloneWindowTree(WindowHandle** list, WindowHandle* source)
 {
-    RecordCall("guiCloneWindowTree");
-    return {};
-}
-
-void guiCloseWindow(WindowHandle* window, int32_t delay)
-{
-    RecordCall("guiCloseWindow");
-}
-
-void guiTickWindow(WindowHandle* window)
-{
-    RecordCall("guiTickWindow");
-}
-
-bool guiHitTestNever(WindowHandle* window, int32_t x, int32_t y)
-{
-    RecordCall("guiHitTestNever");
-    return {};
-}
-
-// The screen rectangle from the anchors of the window and its parents; a
-// window without parent measures from a 0 x 0 reference.
-bool guiWindowRect(WindowHandle* window, int32_t* outX, int32_t* outY)
-{
-    int32_t x = 0, y = 0, referenceWidth = 0, referenceHeight = 0;
-    for (const WindowHandle* w = window; w; w = w->parent) {
-        if (w->parent) {
-            referenceWidth = w->parent->width;
-            referenceHeight = w->parent->height;
-        }
-        switch (w->anchor) {
-        case 1:
-            x += referenceWidth - w->x - w->width;
-            y += w->y;
-            break;
-        case 2:
-            x += w->x;
-            y += referenceHeight - w->y - w->height;
-            break;
-        case 3:
-            x += referenceWidth - w->x - w->width;
-            y += referenceHeight - w->y - w->height;
-            break;
-        case 4: // attached: its own offset; as a parent it adds nothing
-            if (w == window) {
-                x += w->x;
-                y += w->y;
-            }
-            break;
-        case 6:
-            x += w->x + referenceWidth / 2 - w->width / 2;
-            y += w->y + referenceHeight / 2 - w->height / 2;
-            break;
-        default:
-            x += w->x;
-            y += w->y;
-            break;
-        }
+    if (!source)
+        return nullptr;
+    WindowHandle* copy = guiCopyWindow(source);
+    if (!copy)
+        return nullptr;
+    // Copies append to the list being walked: stop at the first copy.
+    for (WindowHandle* w = *list; w && w != copy; w = w->next) {
+        if (w->parent != source)
+            continue;
+        if (WindowHandle* child = guiCopyWindow(w))
+            child->parent = copy;
     }
-    window->screenRect[0] = x;
-    window->screenRect[1] = y;
-    window->screenRect[2] = x + window->width - 1;
-    window->screenRect[3] = y + window->height - 1;
-    *outX = x;
-    *outY = y;
-    return true;
-}
-
-void guiRedrawOverlapping(WindowHandle* window)
-{
-    RecordCall("guiRedrawOverlapping");
+    return copy;
 }
 
 void guiRequestFullRedraw()
 {
-    RecordCall("guiRequestFullRedraw");
+    gWindows.fullRedrawRequest = 1;
+}
+
+void guiRedrawWindowAndChildren(WindowHandle* window)
+{
+    Redraw(window);
+    for (WindowHandle* w = ListHead(); w; w = w->next)
+        if (w->parent == window)
+            Redraw(w);
+}
+
+bool guiRectsOverlap(const int16_t* a, const int16_t* b)
+{
+    if (a[2] < b[0] || b[2] < a[0] || a[3] < b[1])
+        return false;
+    return b[3] >= a[1];
+}
+
+WindowHandle* guiFindWindowBeneath(WindowHandle* window)
+{
+    const int16_t cx = static_cast<int16_t>((window->rect[0] + window->rect[2]) / 2 - 1);
+    const int16_t cy = static_cast<int16_t>((window->rect[1] + window->rect[3]) / 2 - 1);
+    const int16_t square[4] = {cx, cy, static_cast<int16_t>(cx + 2), static_cast<int16_t>(cy + 2)};
+    WindowHandle* found = nullptr;
+    for (WindowHandle* w = ListHead(); w; w = w->next)
+        if (w != window && guiRectsOverlap(w->rect, square))
+            found = w;
+    return found;
+}
+
+void guiRedrawOverlapping(WindowHandle* window)
+{
+    guiRedrawWindowAndChildren(window);
+    WindowHandle* w = ListHead();
+    while (w && w != window)
+        w = w->next;
+    for (w = w ? w->next : nullptr; w; w = w->next)
+        if (guiRectsOverlap(window->rect, w->rect))
+            Redraw(w);
+}
+
+void guiRedrawWithUnderlying(WindowHandle* window)
+{
+    Redraw(window);
+    for (WindowHandle* w = ListHead(); w && w != window; w = w->next)
+        if (guiRectsOverlap(window->rect, w->rect))
+            Redraw(w);
+}
+
+void guiCloseWindow(WindowHandle* window, int32_t delay)
+{
+    if (!window)
+        return;
+    PostItemMessage(window->receiver, window->receiver, delay, kCloseMessage, 0, nullptr);
+    for (WindowHandle* w = ListHead(); w; w = w->next)
+        if (w->parent == window)
+            PostItemMessage(window->receiver, w->receiver, delay, kCloseMessage, 0, nullptr);
+}
+
+void guiDeleteWindowLater(WindowHandle* window)
+{
+    window->flags |= kWindowDeleteLater;
+}
+
+WindowHandle* guiDeleteWindow(WindowHandle* window)
+{
+    if (!(window->flags & kWindowInUse)) {
+        FatalError("Attempt to delete Window Handle already removed or believed to be removed!");
+        return nullptr;
+    }
+    if (gWindows.hot == window)
+        gWindows.hot = nullptr;
+    if (!Unlink(window))
+        return nullptr;
+    Free(window);
+    return window;
+}
+
+WindowHandle* guiTopAncestor(WindowHandle* window)
+{
+    // A parent's record may be freed and reused below its old child, so the
+    // walk is bounded by the pool's size.
+    for (int step = 0; window && window->parent && step < kWindowPoolSize; ++step)
+        window = window->parent;
+    return window;
+}
+
+void guiBringToFront(WindowHandle* window)
+{
+    WindowHandle* top = guiTopAncestor(window);
+    WindowHandle** before = &ListHead();
+    while (*before && *before != top)
+        before = &(*before)->next;
+    if (!*before)
+        return;
+    WindowHandle* last = top;
+    while (last->next && guiTopAncestor(last->next) == top)
+        last = last->next;
+    if (!last->next)
+        return; // already at the end
+    *before = last->next;
+    WindowHandle* tail = *before;
+    while (tail->next)
+        tail = tail->next;
+    tail->next = top;
+    last->next = nullptr;
+}
+
+void guiKeepWindowOnScreen(WindowHandle* window)
+{
+    window->x = std::max<int16_t>(window->x, 0);
+    window->y = std::max<int16_t>(window->y, 0);
+    if (window->x + window->width >= gScreenMode.width)
+        window->x = Narrow(gScreenMode.width - window->width - 1);
+    if (window->y + window->height >= gScreenMode.height)
+        window->y = Narrow(gScreenMode.height - window->height - 1);
+}
+
+bool guiWindowRect(WindowHandle* window, int32_t* outX, int32_t* outY)
+{
+    int32_t X = 0, Y = 0;
+    if (window->anchor == kAnchorAttached) {
+        if (window->attachTo) {
+            X = window->attachTo->rect[0];
+            Y = window->attachTo->rect[1];
+        }
+        X += window->x;
+        Y += window->y;
+    } else {
+        int32_t W = 0, H = 0; // a step without a reference keeps the last
+        const WindowHandle* main = gScreens.current->mainWindow;
+        int steps = 0; // bounded, as in guiTopAncestor
+        for (const WindowHandle* w = window; w && steps < kWindowPoolSize; w = w->parent, ++steps) {
+            if (w->parent) {
+                W = w->parent->width;
+                H = w->parent->height;
+            } else if (main) {
+                W = main->width;
+                H = main->height;
+            }
+            if (w->anchor < 0 || w->anchor >= kAnchorTypes)
+                continue;
+            const AnchorRule rule = kAnchorRules[w->anchor];
+            X += Place(rule.horizontal, w->x, w->width, W);
+            Y += Place(rule.vertical, w->y, w->height, H);
+        }
+    }
+    int32_t r[4] = {X, Y, X + window->width - 1, Y + window->height - 1};
+    bool visible = true;
+    if (window->anchor == kAnchorClipped && window->parent) {
+        const int32_t ox = X - window->x, oy = Y - window->y;
+        r[0] = std::max(r[0], ox);
+        r[1] = std::max(r[1], oy);
+        r[2] = std::min(r[2], ox + window->parent->width - 1);
+        r[3] = std::min(r[3], oy + window->parent->height - 1);
+        visible = r[0] < r[2] && r[1] < r[3];
+    }
+    for (int i = 0; i < 4; ++i)
+        window->rect[i] = Narrow(r[i]);
+    if (outX)
+        *outX = r[0];
+    if (outY)
+        *outY = r[1];
+    return visible;
+}
+
+bool guiHitTestRect(WindowHandle* window, int32_t x, int32_t y)
+{
+    if ((window->flags & kWindowBound) && (!window->boundText || !window->boundText[0]))
+        return false;
+    if (!guiWindowRect(window, nullptr, nullptr))
+        return false;
+    const int16_t* r = window->rect;
+    return r[0] < x && x < r[2] && r[1] < y && y < r[3];
+}
+
+bool guiHitTestNever(WindowHandle*, int32_t, int32_t)
+{
+    return false;
 }
 
 void guiClearScreenBuffers()
 {
-    RecordCall("guiClearScreenBuffers");
+    const int passes = gWindows.redrawValue > 1 ? 2 : 1;
+    for (int i = 0; i < passes; ++i) {
+        const Canvas screen = ScreenCanvas();
+        if (screen.pixels)
+            CanvasClear(screen, 0);
+        DisplayPresent(gScreenMode);
+        DisplayLock(gScreenMode);
+    }
+}
+
+void guiDrawOutline(const Canvas& canvas, uint8_t colour, int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    CanvasLine(canvas, Narrow(left + 1), top, Narrow(right - 1), top, colour);
+    CanvasLine(canvas, right, Narrow(top + 1), right, Narrow(bottom - 1), colour);
+    CanvasLine(canvas, Narrow(right - 1), bottom, Narrow(left + 1), bottom, colour);
+    CanvasLine(canvas, left, Narrow(bottom - 1), left, Narrow(top + 1), colour);
 }
 
 void guiUpdateScreen()
 {
-    RecordCall("guiUpdateScreen");
+    FadeFlash();
+    if (gWindows.fullRedrawRequest) {
+        gWindows.fullRedrawRequest = 0;
+        gWindows.redrawAll = 1;
+    }
+    gScreens.viewCountPublished = int16_t(ViewWindowCount());
+    gWindows.previousMouseX = gWindows.mouseX;
+    gWindows.previousMouseY = gWindows.mouseY;
+    gWindows.mouseX = gMouse.x;
+    gWindows.mouseY = gMouse.y;
+
+    if (gWindows.mainViewOnly) {
+        gWindows.current = gWindows.mainView;
+        guiDrawMainView();
+    } else {
+        if (!AnyButtonHeld())
+            HitTest();
+        HandleHotWindow();
+        const Screen* screen = gScreens.current;
+        const uint32_t changes = gScreens.changes;
+        WindowHandle* previous = nullptr; // the last window passed that is still listed
+        for (WindowHandle* w = ListHead(); w;) {
+            if (gWindows.redrawAll)
+                Redraw(w);
+            if (w->frameHandler) {
+                gWindows.current = w;
+                guiWindowRect(w, nullptr, nullptr);
+                std::memcpy(gWindows.clip, w->rect, sizeof gWindows.clip);
+                w->frameHandler(w);
+                if (gWindows.mainViewOnly || gScreens.changes != changes || gScreens.current != screen)
+                    break;
+            }
+            // A handler may delete windows at once (its own among them): the
+            // pass goes on from the last window it knows to be listed, and
+            // never follows the link of a freed record.
+            if (w->flags & kWindowInUse) {
+                previous = w;
+                w = w->next;
+            } else {
+                w = previous && (previous->flags & kWindowInUse) ? previous->next : ListHead();
+            }
+        }
+        gWindows.redrawAll = 0;
+    }
+    Sweep();
+}
+
+void guiTickWindow(WindowHandle* window)
+{
+    ItemMessage message;
+    if (FetchItemMessage(window->receiver, &message) && message.kind == kCloseMessage) {
+        guiDeleteWindowLater(window);
+        return;
+    }
+    if (window->flags & kWindowPressPending) {
+        window->flags &= ~kWindowPressPending;
+        if (window->pressHandler)
+            window->pressHandler(window);
+        return;
+    }
+    if (window->flags & kWindowClickPending) {
+        window->flags &= ~kWindowClickPending;
+        if (window->clickHandler)
+            window->clickHandler(window);
+        const int16_t text = window->messageText;
+        if (text >= 0 && text < kTextTableEntries && !(window->flags & kWindowSkipMessageOnce) && gTextTable[text])
+            guiDisplayMessage(gTextTable[text], kMessageLineTime);
+        window->flags &= ~kWindowSkipMessageOnce;
+        return;
+    }
+    if (window->flags & kWindowNotifyPending) {
+        window->flags &= ~kWindowNotifyPending;
+        if (window->notifyHandler)
+            window->notifyHandler(window);
+        return;
+    }
+    if ((window->flags & kWindowBound) && (!window->boundText || !window->boundText[0]))
+        return;
+    if (window->redrawCount == 0)
+        return;
+    if ((window->flags & kWindowHeldByDrawing) && gWindows.drawingHeld)
+        return;
+    --window->redrawCount;
+    if (window->draw)
+        window->draw(window);
+    if (window->flags & kWindowBound)
+        window->redrawCount = gWindows.redrawValue;
+}
+
+void guiDrawMainView()
+{
+    WindowHandle* view = gWindows.mainView;
+    if (!view || !guiWindowRect(view, nullptr, nullptr))
+        return;
+    RenderViewWindow(view);
+    const bool logActive = gMessageLogTypingPosition < gMessageLogTextLength;
+    if (MissionEndState == kMissionDebrief) {
+        // The debrief: the log over the view until it is typed and spoken.
+        gDebriefSpeechLength = std::max(0, gDebriefSpeechLength - gFrameClock.frameTicks);
+        if (logActive)
+            guiDrawMessageLog(view->rect[0] + 44, view->rect[1] + 30, view->width - 48, 70);
+        else if (gDebriefSpeechLength == 0)
+            gLoopFlags.endOfMissionRequest = 255;
+        return;
+    }
+    if (logActive)
+        guiDrawMessageLog(view->rect[0] + 4, view->rect[1] + 10, view->width - 168, 80);
 }
 
 WindowHandle* guiPopupText(const char* text, int32_t delay)
 {
-    RecordCall("guiPopupText");
-    return {};
+    WindowHandle* w = guiCreateWindow(kAnchorCentred, nullptr, nullptr, guiTickWindow, guiDrawButtonWindow, 0, 0,
+                                      kPopupWidth, kPopupHeight, 0);
+    if (!w)
+        return nullptr;
+    const ScriptSymbol* font = FindScriptSymbol(kPopupFont);
+    if (font && font->value && !SymbolHoldsValueBytes(font) && !(font->type & kSymbolSceneItem))
+        w->font = static_cast<Resource*>(font->value);
+    w->text = text;
+    TraceWindow("window+", w);
+    guiCloseWindow(w, delay);
+    return w;
 }
 
-WindowHandle* guiBindClick(const char* name, WindowRoutine handler)
+void TraceWindow(const char* event, WindowHandle* window)
 {
-    RecordCall("guiBindClick");
-    return {};
-}
-
-WindowHandle* guiBindDraw(const char* name, WindowRoutine draw)
-{
-    RecordCall("guiBindDraw");
-    return {};
-}
-
-WindowHandle* guiBindNotify(const char* name, WindowRoutine handler)
-{
-    RecordCall("guiBindNotify");
-    return {};
+    if (!TraceOn())
+        return;
+    guiWindowRect(window, nullptr, nullptr);
+    char name[80];
+    TraceLine(event, "%s %d %d %d %d %d", TraceQuoted(window->elementName ? window->elementName : "-", name, sizeof name),
+              window->anchor, window->rect[0], window->rect[1], window->rect[2], window->rect[3]);
 }
