@@ -1,9 +1,16 @@
 // The window draw types that the window statements install.
+//
+// Each draw type paints its window into the screen canvas inside the
+// rectangle guiWindowRect places, and draws nothing when the window is
+// invisible. Meter styles and graphs set their redraw countdown again so
+// they are drawn every frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct WindowHandle;
+struct Canvas;
 
 void guiDrawBoxWindow(WindowHandle* window);
 void guiDrawRectWindow(WindowHandle* window);
@@ -16,16 +23,78 @@ void guiDrawVerticalBarWindow(WindowHandle* window);
 void guiDrawHorizontalBarWindow(WindowHandle* window);
 void guiDrawCentredVBarWindow(WindowHandle* window);
 void guiDrawCentredHBarWindow(WindowHandle* window);
+// Vertical bar inset by 2 in a frame of its own colour: 97 above 75 % of
+// the maximum, 160 above 25 %, else 64.
 void guiDrawLevelBarWindow(WindowHandle* window);
+// The same the other way: 64 from 75 %, 160 from 50 %, else 97.
+void guiDrawWarningBarWindow(WindowHandle* window);
 void guiDrawNumberWindow(WindowHandle* window);
 void guiDrawXYDeviationWindow(WindowHandle* window);
 void guiDrawCheckBoxWindow(WindowHandle* window);
 void guiDrawUpArrowWindow(WindowHandle* window);
 void guiDrawDownArrowWindow(WindowHandle* window);
+// One line of the contact list for the Contact row in the window's subject:
+// label, class columns and range; the current contact highlighted.
 void guiDrawCardWindow(WindowHandle* window);
+// The card's range text of a distance in metres (a negative one is 0).
+void guiFormatCardRange(double metres, char* buffer, std::size_t size);
+// The contact list's scroll bar: its picture and the thumb over the lines
+// shown; the thumb's ends are kept in value and maximum.
+void guiDrawContactScrollBarWindow(WindowHandle* window);
+// The order status line: scrolls its text, 64 while value is 9999.
+void guiDrawTickerWindow(WindowHandle* window);
 void guiDrawLoggerWindow(WindowHandle* window);
 void guiDrawProfileWindow(WindowHandle* window);
 void guiDrawVideoWindow(WindowHandle* window);
 void guiDrawOverlayWindow(WindowHandle* window);
 void guiDraw3DWindow(WindowHandle* window);
 void guiDraw3DWireWindow(WindowHandle* window);
+
+// Three lines centred on (x, y): half the size wide, a quarter of the size
+// above and below, the apex up or down.
+void guiDrawUpTriangle(const Canvas& canvas, int16_t x, int16_t y, int16_t size, uint8_t colour);
+void guiDrawDownTriangle(const Canvas& canvas, int16_t x, int16_t y, int16_t size, uint8_t colour);
+
+// The target read-outs of the bridge stations. The panel describes the
+// Contact row in its subject (a vessel, a missile or only its frame); the
+// label and name lines show the SceneItem in their subject as their text.
+void guiDrawTargetPanelWindow(WindowHandle* window);
+void guiDrawTargetInfoWindow(WindowHandle* window);
+void guiDrawTargetLabelWindow(WindowHandle* window);
+void guiDrawTargetNameWindow(WindowHandle* window);
+// The silhouette colour of a ship by its hull damage taken and maximum hull.
+uint8_t guiHealthShade(int32_t taken, int32_t maximumHull);
+// One repair team of the player's ship, team = the window's value (0-3).
+void guiDrawRepairTeamWindow(WindowHandle* window);
+
+// The down picture while the window's text is non-empty, else the up one.
+void guiDrawIndicatorWindow(WindowHandle* window);
+// The string type in the default font, the highlight font while hot.
+void guiDrawHotTextWindow(WindowHandle* window);
+// The rect type with its text centred at the top in 246.
+void guiDrawTitledBoxWindow(WindowHandle* window);
+// The button type; with kWindowOutlined a frame in 47 one pixel outside.
+void guiDrawOutlinedButtonWindow(WindowHandle* window);
+// A horizontal bar in the level gauge's colours.
+void guiDrawLevelHBarWindow(WindowHandle* window);
+// A triangle filling the window: 47, 250 when hot, 249 when pressed.
+void guiDrawRightArrowWindow(WindowHandle* window);
+void guiDrawLeftArrowWindow(WindowHandle* window);
+
+// The ENG station: a layer button (layer = the window's value) drawn as a
+// button, checked and framed in 64 while its layer is shown; the tab
+// marker moved to the selected tab; one priority group's systems
+// (group = the window's value) by health, the selected one framed.
+void guiDrawEngToggleWindow(WindowHandle* window);
+void guiDrawEngTabMarkerWindow(WindowHandle* window);
+void guiDrawEngSystemListWindow(WindowHandle* window);
+
+struct SceneItem;
+// A row of 2 x 2 squares, 3 pixels from start to start, one per system of
+// the ship's list from index first to last (0 and 0: all), coloured by
+// health: 58 up to 0.2, 64 up to 0.5, 160 below 1, 97 at 1.
+void guiDrawSystemHealthSquares(const Canvas& canvas, const SceneItem* ship, int32_t first, int32_t last, int16_t x,
+                                int16_t y);
+// The squares of the window's range (value to maximum) for the ship it
+// shows, only when that ship is the player's.
+void guiDrawSystemsHealthWindow(WindowHandle* window);
