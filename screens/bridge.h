@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "system/raster.h"
 
 #include "screens/comstation.h"
 #include "screens/navstation.h"
 #include "screens/wepstation.h"
 
 struct WindowHandle;
+struct FilmClip;
 struct SceneItem;
 struct RasterFont;
 
@@ -44,8 +48,134 @@ extern const RasterFont* gBridgeFonts[kBridgeFonts];
 // instead of showing the player's ship first.
 extern uint8_t gDebriefAtFlightEnd;
 
+// The bridge's single values that the key handler and the stations keep
+// and the HUD, the view and the weapons read.
+extern uint8_t WingOrderPrefix; // the next order key addresses the wing; lasts one key
+extern uint8_t OrbitViewByKey;  // the external view that the orbit key entered
+extern uint8_t KeyListShown;    // the key-list picture is up
+extern int16_t HudDebugPage;    // 0..2, the flight HUD's debug page
+extern int16_t TrailsHidden;    // 0 or 1
+extern int16_t AxisExchange;    // 0 or 1: two control axes exchanged
+extern uint8_t gProfilerShown;  // the frame profiler's display
+constexpr int16_t kStationOverview = 0;
+constexpr int16_t kStationCom = 1;
+constexpr int16_t kStationNav = 2;
+constexpr int16_t kStationWep = 3;
+constexpr int16_t kStationEng = 4;
+constexpr int16_t kStationOptions = 5;
+
+// Carries out one key (scan code in the high byte) through the key map.
 void guiBridgeKeyHandler(uint16_t keyCode);
+// Shows the key-list picture (from the overview it first goes to NAV).
+void ShowKeyList();
+
+// The one-line message line: guiDisplayMessage replaces whatever it shows
+// by the text (cut to 79 characters) for `time` ticks; guiTickMessageLine,
+// once a frame, returns the text to draw this frame (it blinks for its
+// first 80 ticks) or null.
+constexpr int kMessageLineText = 80;
+struct MessageLine {
+    char text[kMessageLineText];
+    int32_t displayTime; // ticks
+    int32_t startTime;   // game clock when it was set
+};
+constexpr const char* kIdleMessageText = "---------";
+struct MessageLineState {
+    MessageLine queue[1] = {};
+    int16_t count = 0;
+    const char* shown = kIdleMessageText; // the first record's text, or the idle text
+    int32_t remaining = 0;                // ticks
+    int32_t shownDisplayTime = 0;
+    int32_t shownStartTime = 0;
+    uint8_t newText = 0;
+};
+extern MessageLineState gMessageLine;
 void guiDisplayMessage(const char* text, int32_t time);
+const char* guiTickMessageLine();
+// Back to the idle text with no queued record.
+void ResetMessageLine();
+
+// The station views and the station selectors. A refused selection does
+// nothing at all.
+void guiSelectComView(WindowHandle* window);
+void guiSelectNavView(WindowHandle* window);
+void guiSelectWepView(WindowHandle* window);
+void guiSelectEngView(WindowHandle* window);
+// From the overview as the view selectors; from a station the same
+// without the sit-down film.
+void guiSelectComStation();
+void guiGoToNavStation();
+void guiSelectWepStation();
+void guiSelectEngStation();
+// The options screen in flight: the simulation stands while it is up.
+void guiGoToOptions();
+void LeaveOptionsScreen();
+// "OptExit": leaves the options screen when it was entered from flight.
+void guiLeaveOptionsScreen(WindowHandle* window);
+// The leave buttons of the four stations: back to the station's ahead view.
+void guiLeaveComStation(WindowHandle* window);
+void guiLeaveNavStation(WindowHandle* window);
+void guiLeaveWepStation(WindowHandle* window);
+void guiLeaveEngStation(WindowHandle* window);
+// Draw type of a station view's backdrop: its ambient films, else its picture.
+void guiDrawStationViewFilm(WindowHandle* window);
+void guiSetupBridgeScreen();
+void guiStatusLampFrame(WindowHandle* window);
+extern WindowHandle* gBridgeRoot; // the "Bridge" screen's 3D view
+
+constexpr int kStationViews = 12;
+// The twelve station views in view-index order ("CMDStand" .. "ENGRgt").
+extern const char* const kStationViewScreens[kStationViews];
+
+// The bridge's icon pictures, loaded once at registration.
+constexpr int kContactIcons = 12;
+constexpr int kDriveLamps = 10;
+constexpr int kWeaponSlotIcons = 13;
+constexpr int kClassIcons = 19;
+struct BridgeIcons {
+    Bitmap* contact[kContactIcons]; // four icons x normal, nav target, weapons target
+    Bitmap* driveLamps[kDriveLamps];
+    Bitmap* starMapMarker;
+    Bitmap* weaponSlots[kWeaponSlotIcons];
+    Bitmap* navCursor;
+    uint8_t* navCursorRuns;
+    Bitmap* classIcons[kClassIcons]; // null for classes without an icon
+    uint8_t* classRuns[kClassIcons]; // run lists for transparent drawing
+    const RasterFont* rFont;
+    const RasterFont* gFont;
+    int32_t weaponSlotState[8][4][2];
+};
+extern BridgeIcons gBridgeIcons;
+// Registers the bridge's and the front end's screens.
+void RegisterBridgeScreens();
+void LoadBridgeIcons();
+
+// The comms arm, its speaker and the comms text area.
+constexpr int kCommsPanelWidth = 368;
+constexpr int kCommsPanelHeight = 168;
+struct CommsArmState {
+    std::vector<uint8_t> panel; // the screen under the arm
+    FilmClip* armIn = nullptr;
+    FilmClip* armOut = nullptr;
+    uint8_t shownThisFrame = 0;
+    int32_t speaker = -1;  // -1 none, 0..3 the crew of the four stations
+    int32_t state = 0;     // 0 working, 1 listening, 2 talking
+    int32_t hold = 4;      // counts down in the listening state
+    int32_t nextClip = -1; // -1 none pending
+    int32_t clip = -1;     // the clip shown, -1 none
+    FilmClip* speakerClip = nullptr;
+};
+extern CommsArmState gCommsArm;
+void CloseCommsArm();
+void guiDrawCommsArm(WindowHandle* window);
+void guiSetCommsSpeaker(const char* name);
+// The next clip of the speaker's clip table for its state.
+int32_t ChooseSpeakerClip();
+// The clip file of the speaker's clip table, or null.
+const char* SpeakerClipName(int32_t speaker, int32_t clip);
+void guiRemoteLink(WindowHandle* window);
+void guiCycleRemoteCamera(WindowHandle* window);
+void guiViewFrame(WindowHandle* window);
 void EndRemoteLink(int32_t ignored);
 // The station to come back to: SaveStationScreen keeps the current station
 // and whether the external view was up, once (a later save keeps the first);
@@ -59,5 +189,19 @@ void CloseCommsFilms();
 void TickCommsFilm();
 void ClearCommandOverlays();
 void guiToggleCommsArm();
-void RepeatContactHatActions();
+// The joystick hat's contact actions: at once, then again after 30 ticks
+// of holding, then every frame.
+void RepeatContactHatActions(uint32_t bits);
+struct ContactHatState {
+    uint32_t bits; // last frame's hat and button bits
+    int32_t held;  // ticks they have been held
+};
+extern ContactHatState gContactHat;
+// Points the 3D viewer at the current contact; at WEP it also becomes the
+// weapons target.
+void PointAtCurrentContact();
+// A station is remembered for RestoreStationScreen.
+bool StationSaved();
+// Sim flag cleared whenever the player's weapons target changes.
+constexpr uint32_t kSimTargetSettled = 0x10000;
 void StartPlayerJump();
