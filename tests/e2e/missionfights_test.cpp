@@ -1,0 +1,183 @@
+// The demo missions' fights as a new player meets them: the game itself on
+// the dummy drivers with a fixed frame time, a seed and an input table,
+// judged by the ships the game reports. In mission 1, left alone, the
+// corvette holds out against the raider for well over a minute and a half;
+// flown by the README's recipe after a minute spent reading the screens
+// (WEP, T for the raider, G twice for the turret, Enter pressed again and
+// again) the raider is destroyed, and no friendly ship is lost or even hit
+// by the player, whatever the seed. In mission 3 the player's turret never
+// strikes the escort or the outpost either.
+#include "tests/support/game_run.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One ship of a "ships" line.
+struct Ship {
+    bool destroyed = false; // by the player
+    bool gone = false;      // no longer there, whoever destroyed it
+    int hits = 0;           // the player's hits on it
+    int hull = -1;          // percent, -1 once it is gone
+};
+
+// A run: its output and its ships by pass and name.
+struct Flight {
+    GameRun run;
+    std::map<long, std::map<std::string, Ship>> ships;
+
+    // The first pass at which the ship is reported destroyed by the player;
+    // 0 when never.
+    long KilledAt(const std::string& name) const
+    {
+        for (const auto& [pass, fleet] : ships)
+            if (auto s = fleet.find(name); s != fleet.end() && s->second.destroyed)
+                return pass;
+        return 0;
+    }
+};
+
+constexpr long kObjectivesClosed = 610; // the briefing is over by then
+constexpr long kPassesPerSecond = 20;   // at the fixed frame time below
+constexpr long kLastPass = kObjectivesClosed + 140 * kPassesPerSecond;
+
+std::string ShipsEvery(long from, long step)
+{
+    std::string table;
+    for (long pass = from; pass < kLastPass; pass += step)
+        table += std::to_string(pass) + " ships\n";
+    return table + std::to_string(kLastPass) + " quit\n";
+}
+
+Flight Fly(const fs::path& folder, const char* mission, const std::string& table, uint32_t seed)
+{
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << table;
+    Flight flight;
+    flight.run = RunGame({"-w", mission},
+                         {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                          "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                          "KELVANDRIST_SEED=" + std::to_string(seed),
+                          "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                         folder);
+    const std::regex line(R"(ship (\d+) (.+) destroyed=(\d) hits=(\d+)( gone)?(?: hull=(-?\d+) .*)?)");
+    std::istringstream lines(flight.run.output);
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line))
+            continue;
+        Ship& s = flight.ships[std::stol(m[1])][m[2]];
+        s.destroyed = m[3] == "1";
+        s.hits = std::stoi(m[4]);
+        s.gone = m[5].matched;
+        s.hull = m[6].matched ? std::stoi(m[6]) : -1;
+    }
+    return flight;
+}
+
+// The runs of one table under each seed, four at a time.
+std::vector<Flight> FlySeeds(const ScratchFolder& scratch, const char* mission, const std::string& table,
+                             uint32_t seeds)
+{
+    std::vector<Flight> flights(seeds);
+    constexpr uint32_t kAtOnce = 4;
+    for (uint32_t first = 0; first < seeds; first += kAtOnce) {
+        std::vector<std::thread> runs;
+        for (uint32_t i = first; i < std::min(seeds, first + kAtOnce); ++i)
+            runs.emplace_back([&, i] { flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), mission, table, i + 1); });
+        for (std::thread& run : runs)
+            run.join();
+    }
+    return flights;
+}
+
+const char* const kFriends[] = {"Escort", "Outpost"};
+
+} // namespace
+
+// Nobody at the keys: the raider attacks the corvette from the moment the
+// objectives close, and the corvette is still there 90 seconds later.
+TEST(MissionOne, LeftAloneTheCorvetteHoldsOutForNinetySeconds)
+{
+    ScratchFolder scratch{"missionone_alone"};
+    const long ninetySeconds = kObjectivesClosed + 90 * kPassesPerSecond;
+    const std::vector<Flight> flights =
+        FlySeeds(scratch, "mission01.scr", "610 click CMDObjv\n" + ShipsEvery(kObjectivesClosed, 100), 3);
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        ASSERT_TRUE(f.ships.count(ninetySeconds)) << f.run.output;
+        const Ship corvette = f.ships.at(ninetySeconds).at("Vorn");
+        EXPECT_FALSE(corvette.gone) << f.run.output;
+        EXPECT_GT(corvette.hull, 0);
+        EXPECT_LT(corvette.hull, 100) << "the raider fires and hits";
+        EXPECT_FALSE(f.ships.at(ninetySeconds).at("Raider").gone) << "the raider keeps at it";
+    }
+}
+
+// The README's recipe after a minute of reading: the raider is destroyed
+// and the escort and the outpost are never hit by the corvette's gun, in
+// every one of ten seeds.
+TEST(MissionOne, TheReadmesRecipeWinsWithNoFriendHit)
+{
+    ScratchFolder scratch{"missionone_recipe"};
+    const long start = kObjectivesClosed + 60 * kPassesPerSecond;
+    std::string table = "610 click CMDObjv\n" + std::to_string(start) + " key F3\n" + std::to_string(start + 20) +
+                        " key T\n" + std::to_string(start + 30) + " key G\n" + std::to_string(start + 36) +
+                        " key G\n";
+    for (long pass = start + 50; pass < start + 90 * kPassesPerSecond; pass += 4)
+        table += std::to_string(pass) + " key Return\n";
+    table += ShipsEvery(kObjectivesClosed, 50);
+    const std::vector<Flight> flights = FlySeeds(scratch, "mission01.scr", table, 10);
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        const long killed = f.KilledAt("Raider");
+        ASSERT_GT(killed, start) << "the raider is destroyed by the corvette" << f.run.output;
+        const auto& last = f.ships.rbegin()->second;
+        EXPECT_FALSE(last.at("Vorn").gone);
+        for (const char* name : kFriends) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(last.at(name).gone) << "no friendly ship is lost";
+            EXPECT_EQ(last.at(name).hits, 0) << "nor hit by the player";
+        }
+    }
+}
+
+// Mission 3 fought at WEP from the start, the nearest hostile taken as
+// target every ten seconds: whether the corvette wins or falls to the five
+// raiders, its turret never strikes the escort or the outpost.
+TEST(MissionThree, ThePlayersTurretNeverStrikesAFriend)
+{
+    ScratchFolder scratch{"missionthree"};
+    std::string table = "610 click CMDObjv\n620 key F3\n630 key T\n640 key G\n646 key G\n";
+    for (long pass = 660; pass < kObjectivesClosed + 60 * kPassesPerSecond; pass += 4)
+        table += std::to_string(pass) + (pass % 200 ? " key Return\n" : " key T\n");
+    table += ShipsEvery(kObjectivesClosed, 50);
+    const std::vector<Flight> flights = FlySeeds(scratch, "mission03.scr", table, 4);
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        ASSERT_FALSE(f.ships.empty()) << f.run.output;
+        for (const auto& [pass, fleet] : f.ships)
+            for (const char* name : kFriends) {
+                ASSERT_TRUE(fleet.count(name)) << pass << " " << name;
+                EXPECT_EQ(fleet.at(name).hits, 0) << pass << " " << name << " hit by the player";
+                EXPECT_FALSE(fleet.at(name).gone) << pass << " " << name;
+            }
+    }
+}
