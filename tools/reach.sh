@@ -58,8 +58,13 @@ cp -r data "$scratch/data"
 cp "${tours[@]}" "$scratch/data/zqk/resource/scripts/missions/"
 # The texts the flights show (their STRING statements name them).
 cp tests/e2e/flights/*.txt "$scratch/data/zqk/resource/text/"
+# The look tour ends in a message box only the game can show (its points
+# file written, "-debugfile" off); the suite flies it in the game, which
+# the end-to-end runs below count.
+in_game_only=" tour_look.scr "
 for mission in "${missions[@]}" "${tours[@]}"; do
   name=$(basename "$mission")
+  [[ $in_game_only == *" $name "* ]] && continue
   echo "reach: script_run -f $name"
   if ! "$build/tools/script_run" -f -C "$scratch/data" -n "$frames" "$name" >"$logs/flight_$name.log" 2>&1; then
     failed+=("script_run -f $name")
