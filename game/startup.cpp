@@ -367,7 +367,6 @@ int StartFullGame()
         return 0;
     if (!EnsureDisplayOpen())
         return 0;
-    platform::PrepareFilmsInBackground(); // the front end's first frame plays a clip
 
     TakeFontSlots();
 
