@@ -6,7 +6,6 @@
 #include "ai/aistate.h"
 #include "ai/weapons.h"
 #include "platform/files.h"
-#include "platform/film.h"
 #include "platform/joystick.h"
 #include "platform/window.h"
 #include "screens/engineering.h"
