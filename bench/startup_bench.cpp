@@ -11,13 +11,16 @@
 // wall time of a step includes waiting for a core, its processor time does
 // not. process_cpu_ms is the child's whole processor time.
 // The film that opens flight (navsit.smk) is opened but not played: the
-// loop plays it for its own length before the first flight frame. The
+// loop plays it for its own length before the first flight frame. Opening
+// it loads the film libraries (FFmpeg), which the front end's start-up
+// does not: its first clip loads them in its first frame. The
 // children's own output (the game's messages) is discarded; a start-up that
 // fails ends the benchmark with an error.
 #include <benchmark/benchmark.h>
 
 #include "bench/gamerun.h"
 
+#include "ai/aistate.h"
 #include "game/frameloop.h"
 #include "game/startup.h"
 #include "screens/bridge.h"
@@ -44,6 +47,7 @@
 #include "ui/messagelog.h"
 #include "ui/screens.h"
 #include "ui/windows.h"
+#include "view/colourtables.h"
 #include "view/viewstart.h"
 #include "world/messages.h"
 #include "world/scenelist.h"
@@ -138,6 +142,7 @@ std::vector<Step> StartupSteps(bool mission)
         {"config",
          [] {
              ReadOptionTable();
+             LoadAIStateTable();
              LocateVideoFolder();
              RunScriptFile("Kelvandrist.ini");
              CheckVideoFolder();
@@ -146,7 +151,16 @@ std::vector<Step> StartupSteps(bool mission)
                  gCurrentPalette = static_cast<const PaletteEntry*>(palette->data);
              return true;
          }},
-        {"init_script", [] { return RunScriptFile("zqk\\resource\\scripts\\init\\init.scr"); }},
+        {"init_script",
+         [] {
+             if (!RunScriptFile("zqk\\resource\\scripts\\init\\init.scr"))
+                 return false;
+             if (Resource* map = ResRegisterLoad("zqk\\resource\\art\\klvstd.cmp", ResType::ColourMap);
+                 map && !gCurrentColourMap)
+                 gCurrentColourMap = static_cast<const uint8_t*>(map->data);
+             gRampLookup = gCurrentColourMap;
+             return true;
+         }},
         {"key_bindings", [] { return RunScriptFile("zqk\\resource\\scripts\\init\\keybind2.scr"); }},
         {"display",
          [] {
@@ -189,6 +203,7 @@ std::vector<Step> StartupSteps(bool mission)
          [] {
              ReadStateFile();
              ReadCaptainSlot();
+             LoadFrontEndPalette();
              return true;
          }},
         {"screen_layouts", [] { return RunScriptFile("zqk\\resource\\scripts\\gui\\test0_x.gui"); }},

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <thread>
 
 namespace platform {
 namespace {
@@ -58,14 +57,6 @@ bool LoadTable(FfmpegLibrary& table)
     return whole;
 }
 
-std::thread gLoader;
-
-void JoinLoader()
-{
-    if (gLoader.joinable())
-        gLoader.join();
-}
-
 } // namespace
 
 const FfmpegLibrary* Ffmpeg()
@@ -73,17 +64,6 @@ const FfmpegLibrary* Ffmpeg()
     static FfmpegLibrary table;
     static const bool loaded = LoadTable(table);
     return loaded ? &table : nullptr;
-}
-
-void LoadFfmpegInBackground()
-{
-    if (gLoader.joinable())
-        return;
-    gLoader = std::thread([] { Ffmpeg(); });
-    // Joined before the process's static objects and the libraries go,
-    // whichever way the process ends.
-    static const bool joinAtExit = std::atexit(JoinLoader) == 0;
-    (void)joinAtExit;
 }
 
 } // namespace platform

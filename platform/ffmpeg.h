@@ -80,8 +80,4 @@ struct FfmpegLibrary {
 // open.
 const FfmpegLibrary* Ffmpeg();
 
-// Starts loading the table on a thread of its own; the process waits for
-// that thread before it ends.
-void LoadFfmpegInBackground();
-
 } // namespace platform
