@@ -501,5 +501,3 @@ void AvoidCollision(SceneItem* item)
     CheckFloatSanity(sim->thrust.z);
 }
 
-void PlacementHook(SceneItem*) {}
-void AttachToNearbyBody(SceneItem*) {}

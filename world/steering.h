@@ -126,6 +126,3 @@ float ApproachSpeedWithStandoff(SceneItem* item, FlightModel* model, float dista
 // position itself while in LDS.
 void AvoidCollision(SceneItem* item);
 
-// Run after the script's placement statements; they do nothing.
-void PlacementHook(SceneItem* item);
-void AttachToNearbyBody(SceneItem* item);
