@@ -500,4 +500,3 @@ void AvoidCollision(SceneItem* item)
     sim->thrust = thrust;
     CheckFloatSanity(sim->thrust.z);
 }
-

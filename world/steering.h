@@ -125,4 +125,3 @@ float ApproachSpeedWithStandoff(SceneItem* item, FlightModel* model, float dista
 // noted in its Avatar: thrust away scaled by closeness, or a push of the
 // position itself while in LDS.
 void AvoidCollision(SceneItem* item);
-
