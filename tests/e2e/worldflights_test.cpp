@@ -38,8 +38,8 @@ constexpr long kBraked = 0x2000000;
 // Each launcher kind at work: the tanker's countermeasure flares carry it
 // through twenty seconds of seekers (the mission is won only then), the
 // disruptor's shots keep the freighter braked, the remote missile's burst
-// hurts the ship beside it, and the ship the script braked for three
-// seconds is free again at the end.
+// hurts the ship beside it, the ship the script braked for three seconds
+// is free again at the end, and the hunted group leader is gone.
 TEST(WorldFlights, LaunchersFlaresAndTheDisruptorEachLeaveTheirMark)
 {
     const ProgramRun run = FlyFlight("flight_world5_launchers.scr", 3000, true);
@@ -52,4 +52,6 @@ TEST(WorldFlights, LaunchersFlaresAndTheDisruptorEachLeaveTheirMark)
     const int mark = LastHull(run.out, "mark");
     EXPECT_GE(mark, 0) << run.out;
     EXPECT_LT(mark, 100) << run.out;
+    EXPECT_EQ(SimFlags(run.out, "lead"), -1) << run.out;
+    EXPECT_GE(SimFlags(run.out, "wing"), 0) << run.out;
 }
