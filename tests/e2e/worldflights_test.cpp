@@ -31,6 +31,16 @@ int LastHull(const std::string& out, const std::string& ship)
     return hull;
 }
 
+// A ship's z on its last ship line.
+double LastZ(const std::string& out, const std::string& ship)
+{
+    const std::regex line("\\n\\d+ " + ship + " at \\S+ \\S+ (\\S+) ");
+    double z = 0;
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+        z = std::stod((*it)[1]);
+    return z;
+}
+
 constexpr long kBraked = 0x2000000;
 
 } // namespace
@@ -39,7 +49,8 @@ constexpr long kBraked = 0x2000000;
 // through twenty seconds of seekers (the mission is won only then), the
 // disruptor's shots keep the freighter braked, the remote missile's burst
 // hurts the ship beside it, the ship the script braked for three seconds
-// is free again at the end, and the hunted group leader is gone.
+// is free again at the end, the hunted group leader is gone, and the hull
+// that drifted into a ship at rest has pushed it away.
 TEST(WorldFlights, LaunchersFlaresAndTheDisruptorEachLeaveTheirMark)
 {
     const ProgramRun run = FlyFlight("flight_world5_launchers.scr", 3000, true);
@@ -54,4 +65,5 @@ TEST(WorldFlights, LaunchersFlaresAndTheDisruptorEachLeaveTheirMark)
     EXPECT_LT(mark, 100) << run.out;
     EXPECT_EQ(SimFlags(run.out, "lead"), -1) << run.out;
     EXPECT_GE(SimFlags(run.out, "wing"), 0) << run.out;
+    EXPECT_LT(LastZ(run.out, "bump1"), -10000.0) << run.out;
 }
