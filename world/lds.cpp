@@ -167,14 +167,6 @@ float LdsSpeedForDistance(float distance, const FlightModel* model)
     return static_cast<float>(std::fmax(v, kLdsStartSpeed));
 }
 
-float LdsTimeForSpeed(float speed, const FlightModel* model)
-{
-    const double b = GrowthBase(model);
-    if (b <= 1.0 || speed <= 0.0f)
-        return 0.0f;
-    return static_cast<float>(std::log(speed / kLdsStartSpeed) / std::log(b));
-}
-
 float LdsGrowthRate(float speed, const FlightModel* model)
 {
     // ln(b) x 100,000 x b^t at the time t that reaches `speed` is ln(b) x v.

@@ -317,13 +317,6 @@ ItemMessage* FetchItemMessage(uint32_t receiver, ItemMessage* out)
     return nullptr;
 }
 
-int32_t CopyMessageBody(const ItemMessage* message, void* destination)
-{
-    int32_t n = message->BodyLength();
-    std::memcpy(destination, message->body, n);
-    return n;
-}
-
 int16_t DelayItemMessages(const SceneItem* item, int32_t delay, uint16_t kind)
 {
     int16_t count = 0;

@@ -367,12 +367,6 @@ void SteerFromInput(SceneItem* item)
     SpeedSetpointKeys();
 }
 
-void SteerWithoutThrust(SceneItem* item)
-{
-    SteerFromInput(item);
-    item->sim->thrust.z = 0.0f;
-}
-
 void ApplyFlightAssist(SceneItem* item)
 {
     Sim* sim = item->sim;

@@ -500,6 +500,3 @@ void AvoidCollision(SceneItem* item)
     sim->thrust = thrust;
     CheckFloatSanity(sim->thrust.z);
 }
-
-void PlacementHook(SceneItem*) {}
-void AttachToNearbyBody(SceneItem*) {}

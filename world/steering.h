@@ -125,7 +125,3 @@ float ApproachSpeedWithStandoff(SceneItem* item, FlightModel* model, float dista
 // noted in its Avatar: thrust away scaled by closeness, or a push of the
 // position itself while in LDS.
 void AvoidCollision(SceneItem* item);
-
-// Run after the script's placement statements; they do nothing.
-void PlacementHook(SceneItem* item);
-void AttachToNearbyBody(SceneItem* item);

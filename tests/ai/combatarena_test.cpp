@@ -19,7 +19,7 @@
 #include "tests/support/world_fixture.h"
 #include "view/viewstart.h"
 #include "world/collisions.h"
-#include "world/digest.h"
+#include "tests/support/world_digest.h"
 #include "world/floatingorigin.h"
 #include "world/itemmessages.h"
 #include "world/lds.h"

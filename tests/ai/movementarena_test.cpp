@@ -11,7 +11,7 @@
 #include "system/crand.h"
 #include "system/frameclock.h"
 #include "tests/support/world_fixture.h"
-#include "world/digest.h"
+#include "tests/support/world_digest.h"
 #include "world/floatingorigin.h"
 #include "world/lds.h"
 #include "world/physics.h"

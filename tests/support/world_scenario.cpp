@@ -4,7 +4,7 @@
 #include "system/frameclock.h"
 #include "screens/bridge.h"
 #include "world/collisions.h"
-#include "world/digest.h"
+#include "tests/support/world_digest.h"
 #include "world/itemmessages.h"
 #include "world/floatingorigin.h"
 #include "world/messages.h"

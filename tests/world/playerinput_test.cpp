@@ -22,7 +22,7 @@
 #include "tests/support/world_fixture.h"
 #include "ui/contacts.h"
 #include "world/behaviours.h"
-#include "world/digest.h"
+#include "tests/support/world_digest.h"
 #include "world/floatingorigin.h"
 #include "world/itemmessages.h"
 #include "world/messages.h"
@@ -281,20 +281,6 @@ TEST_F(PlayerInputTest, ReboundThrustKeysThrustAndTheOldOnesDoNot)
     Key(SDL_SCANCODE_A, false);
     gFlightKeys[kKeyForward] = 0x39;
     gFlightKeys[kKeyReverse] = 0x36;
-}
-
-TEST_F(PlayerInputTest, SteeringWithoutThrustDropsOnlyTheForwardThrust)
-{
-    const float a = ship_->sim->flightModel->acceleration;
-    Key(SDL_SCANCODE_SPACE, true);
-    Key(SDL_SCANCODE_BACKSLASH, true);
-    Key(SDL_SCANCODE_KP_6, true);
-    Frame();
-    SteerWithoutThrust(ship_);
-    EXPECT_EQ(ship_->sim->thrust.z, 0.0f);
-    EXPECT_GT(ship_->sim->thrust.x, 0.0f); // the strafe stays
-    SteerFromInput(ship_);
-    EXPECT_EQ(ship_->sim->thrust.z, a);
 }
 
 TEST_F(PlayerInputTest, FlightAssistHoldsTheSetPointAndCancelsDrift)

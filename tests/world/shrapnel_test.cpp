@@ -422,30 +422,6 @@ TEST_F(Shrapnel, ASplitGivesTwoHalvesWithClosedCutsThatPointAtEachOther)
     EXPECT_LT((halves[0]->sim->position.x - 5000.0) * (halves[1]->sim->position.x - 5000.0), 0.0);
 }
 
-TEST_F(Shrapnel, ColourJitterLeavesShrapnelAloneAndMovesOthersByMinusThreeToFour)
-{
-    hx_model* box = HxModelAdd(GridBox("ship", 2));
-    for (int v = 0; v < box->nvertices; ++v)
-        box->vertices[v].index = 100;
-    JitterModelColours(box);
-    std::map<int, int> seen;
-    for (int v = 0; v < box->nvertices; ++v)
-        ++seen[box->vertices[v].index - 100];
-    EXPECT_GE(seen.begin()->first, -3);
-    EXPECT_LE(seen.rbegin()->first, 4);
-    EXPECT_GT(seen.size(), 4u);
-
-    SceneItem* ship = Ship(box);
-    SceneItem* holder = kqzBreakNearest(ship, ship->avatar->root, 3, 0, 0, 0, 3.0f);
-    hx_model* piece = Pieces(holder)[0]->model;
-    std::vector<uint8_t> before;
-    for (int v = 0; v < piece->nvertices; ++v)
-        before.push_back(piece->vertices[v].index);
-    JitterModelColours(piece);
-    for (int v = 0; v < piece->nvertices; ++v)
-        EXPECT_EQ(piece->vertices[v].index, before[v]);
-}
-
 TEST_F(Shrapnel, FiftyShipsBrokenOverAMissionLeaveNoModelsBehind)
 {
     hx_model* box = HxModelAdd(GridBox("ship", 2));

@@ -1,5 +1,5 @@
 // The world-state digest: FNV-1a over the state, field by field.
-#include "world/digest.h"
+#include "tests/support/world_digest.h"
 
 #include <cstring>
 

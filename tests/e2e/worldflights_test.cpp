@@ -1,0 +1,69 @@
+// The world's munitions, contacts and control routines, flown: the small
+// test missions of tests/e2e/flights on a copy of the demo tree, headless
+// (script_run -f), judged by the outcome, the ship lines and the field dump.
+#include "tests/support/script_run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+namespace {
+
+// A ship's Sim flags from the field dump; -1 when the ship is not there.
+long SimFlags(const std::string& out, const std::string& ship)
+{
+    const std::regex dump("ship " + ship + R"( kind [^\n]*\n(?:  [^\n]*\n)*?  sense \S+ item \S+ sim (0x[0-9a-f]+) )");
+    std::smatch m;
+    if (!std::regex_search(out, m, dump))
+        return -1;
+    return std::strtol(m[1].str().c_str(), nullptr, 16);
+}
+
+// A ship's hull (percent) on its last ship line; -1 when it has none.
+int LastHull(const std::string& out, const std::string& ship)
+{
+    const std::regex line("\\n\\d+ " + ship + " at \\S+ \\S+ \\S+ hull (\\d+) ");
+    int hull = -1;
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+        hull = std::stoi((*it)[1]);
+    return hull;
+}
+
+// A ship's z on its last ship line.
+double LastZ(const std::string& out, const std::string& ship)
+{
+    const std::regex line("\\n\\d+ " + ship + " at \\S+ \\S+ (\\S+) ");
+    double z = 0;
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+        z = std::stod((*it)[1]);
+    return z;
+}
+
+constexpr long kBraked = 0x2000000;
+
+} // namespace
+
+// Each launcher kind at work: the tanker's countermeasure flares carry it
+// through twenty seconds of seekers (the mission is won only then), the
+// disruptor's shots keep the freighter braked, the remote missile's burst
+// hurts the ship beside it, the ship the script braked for three seconds
+// is free again at the end, the hunted group leader is gone, and the hull
+// that drifted into a ship at rest has pushed it away.
+TEST(WorldFlights, LaunchersFlaresAndTheDisruptorEachLeaveTheirMark)
+{
+    const ProgramRun run = FlyFlight("flight_world5_launchers.scr", 3000, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    EXPECT_EQ(SimFlags(run.out, "braked") & kBraked, kBraked) << run.out;
+    const long tester = SimFlags(run.out, "tester");
+    ASSERT_GE(tester, 0) << run.out;
+    EXPECT_EQ(tester & kBraked, 0) << run.out;
+    const int mark = LastHull(run.out, "mark");
+    EXPECT_GE(mark, 0) << run.out;
+    EXPECT_LT(mark, 100) << run.out;
+    EXPECT_EQ(SimFlags(run.out, "lead"), -1) << run.out;
+    EXPECT_GE(SimFlags(run.out, "wing"), 0) << run.out;
+    EXPECT_LT(LastZ(run.out, "bump1"), -10000.0) << run.out;
+}
