@@ -163,7 +163,8 @@ TEST(StarMap, TheMapZoomsEntersASystemChoosesABodyAndLeavesAgain)
 
 // A gate with one ring docked to it agrees on the ring's colour from its
 // first frame; the player's corvette flying at it is sent on only once it
-// comes within 5000 of the gate, to the star of that colour.
+// comes within 5000 of the gate, to the star of that colour, where the
+// mission finds it beside the arrival point (named by its body number).
 TEST(StarGate, ACorvetteFlyingIntoAnAgreeingGateIsSentToItsStar)
 {
     ScratchFolder scratch{"stargate_flight"};
