@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/combathelpers.h"
+#include "ai/docking.h"
 #include "script/vitalobjects.h"
 #include "system/frameclock.h"
 #include "ui/hud.h"
@@ -33,15 +34,17 @@ double Distance(const WorldPosition& a, const WorldPosition& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// The gate's members: the items of its coupling list.
+// The gate's members: the items docked at its dock points (a mission
+// couples each member to the gate with DOCK).
 std::vector<SceneItem*> GateMembers(SceneItem* gate)
 {
     std::vector<SceneItem*> members;
     if (!gate->sim || !gate->sim->shipInfo)
         return members;
-    for (CouplingLink* link = gate->sim->shipInfo->couplings; link; link = link->next)
-        if (link->partner && link->partner->item && link->partner->item->avatar)
-            members.push_back(link->partner->item);
+    for (DockPoint* point = gate->sim->shipInfo->dockPoints; point; point = point->next)
+        if (SceneItem* member = (point->flags & kDockEngaged) ? point->partnerItem.Get() : nullptr)
+            if (member->avatar)
+                members.push_back(member);
     return members;
 }
 

@@ -781,6 +781,7 @@ void CreateSolarMapWindow()
         if (!guiWindowRect(window, nullptr, nullptr))
             return;
         gStarMapRect = {window->rect[0], window->rect[1], window->rect[2], window->rect[3]};
+        UpdateStarMapCamera(static_cast<float>(gFrameClock.frameTicks));
         DrawStarMap(screen, gStarMapRect, d);
     });
     WindowHandle* map = guiBindClick("SolarMap", [](WindowHandle*) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/docking.h"
 #include "platform/files.h"
 #include "script/interpreter.h"
 #include "system/errors.h"
@@ -442,9 +443,9 @@ int MoveToSystem(const char* target, const char* arrival)
     if (gPlayerItem) {
         gPlayerItem->sceneGeneration = star->system;
         if (gPlayerItem->sim && gPlayerItem->sim->shipInfo)
-            for (CouplingLink* link = gPlayerItem->sim->shipInfo->couplings; link; link = link->next)
-                if ((link->flags & 2) && link->partner && link->partner->item)
-                    link->partner->item->sceneGeneration = star->system;
+            for (DockPoint* point = gPlayerItem->sim->shipInfo->dockPoints; point; point = point->next)
+                if (SceneItem* partner = (point->flags & kDockEngaged) ? point->partnerItem.Get() : nullptr)
+                    partner->sceneGeneration = star->system;
         if (body->sceneItem && gPlayerItem->sim) {
             PlaceAtBody(gPlayerItem, body);
             Sim* sim = gPlayerItem->sim;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/docking.h"
 #include "framework/fw.h"
 #include "framework/pixelmap.h"
 #include "framework/resource.h"
@@ -60,20 +61,19 @@ protected:
         WorldTest::TearDown();
     }
 
-    // A gate whose members show the colours.
+    // A gate whose members, docked at its dock points, show the colours.
     SceneItem* MakeGate(std::initializer_list<uint8_t> colours)
     {
         SceneItem* gate = MakeItem(SIM_STARGATE);
         MakeShip(gate);
         int i = 0;
-        CouplingLink** slot = &gate->sim->shipInfo->couplings;
         for (uint8_t c : colours) {
             SceneItem* member = MakeItem();
+            MakeShip(member);
             member->avatar->colour = c;
-            partners[i].item = member;
-            links[i] = {2, nullptr, &partners[i]};
-            *slot = &links[i];
-            slot = &links[i].next;
+            DockPoint* own = AddDockPoint(gate, kDockFree, 1, 0, 0, 0, 0, 0, 0, 10);
+            DockPoint* theirs = AddDockPoint(member, kDockFree, 1, 0, 0, 0, 0, 0, 0, 1);
+            EXPECT_EQ(CoupleAtDockPoints(gate, member, own, theirs, 0), 1);
             members[i++] = member;
         }
         return gate;
@@ -107,8 +107,6 @@ protected:
     static inline size_t stockRuns = 0;
 
     SceneItem* player = nullptr;
-    CouplingLink links[4]{};
-    CouplingPartner partners[4]{};
     SceneItem* members[4]{};
 };
 
