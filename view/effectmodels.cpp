@@ -313,11 +313,6 @@ hx_model* BoltModel(int32_t colourVariant, int32_t n)
     return gEffects.beams[n][colourVariant];
 }
 
-hx_model* ExplosionCardModel()
-{
-    return gEffects.explosion;
-}
-
 void ShadeSkySphere(hx_model* model, int32_t low, int32_t high, hx_material* material, bool banded)
 {
     if (!HasArrays(model) || model->nvertices > kMaxShadedVertices)

@@ -36,8 +36,6 @@ hx_model* MakeExplosionCard(float size);
 // Lets go of the effect models and the plasma film as the framework ends
 // (its end frees the models).
 void ForgetEffectModels();
-// The explosion card of the effect models, or null before they exist.
-hx_model* ExplosionCardModel();
 // Per-frame 3D callback of a weapon bolt: stretches it along its flight to
 // a third of its speed (bounded by twice the distance to its target) and
 // counts its travel (Avatar::travel).

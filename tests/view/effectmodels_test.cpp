@@ -162,7 +162,7 @@ TEST_F(EffectModels, TheStartUpMakesFourSetsOfSevenBeamsAndTheCard)
     EXPECT_EQ(BoltModel(7, 0), nullptr);
     EXPECT_EQ(BoltModel(0, 4), nullptr);
 
-    hx_model* card = ExplosionCardModel();
+    hx_model* card = HxModelFind("Explosion");
     ASSERT_NE(card, nullptr);
     EXPECT_STREQ(card->identifier, "Explosion");
     ASSERT_EQ(card->nvertices, 4);
@@ -175,7 +175,6 @@ TEST_F(EffectModels, TheStartUpMakesFourSetsOfSevenBeamsAndTheCard)
     // The view's end lets them go with the framework.
     ShutdownP3D();
     EXPECT_EQ(BoltModel(0, 0), nullptr);
-    EXPECT_EQ(ExplosionCardModel(), nullptr);
     InitializeP3D();
     EXPECT_NE(BoltModel(6, 3), nullptr);
 }
