@@ -956,7 +956,13 @@ bool SavePlanetSphere()
     return std::fclose(file) == 0 && written && saved;
 }
 
-// The textures of the named planets: latitude bands of one ramp.
+// The textures of the named planets: latitude stripes across one 32-entry
+// band of the palette (bands start at 16, 48, 80, ...), the band the
+// planets' shade table lights each texel within, so a planet keeps the hues
+// of its band from its dark side to its lit one. The bands used run through
+// two hues each: red to orange, orange to yellow, yellow to green, green to
+// cyan (the grey band at 16, the sky's at 176 and the rocks' at 208 are
+// left out).
 // clang-format off
 constexpr const char* kPlanetNames[20] = {
     "earth",  "mars",   "venus",  "mercury", "jupiter", "saturn", "uranus",
@@ -964,12 +970,14 @@ constexpr const char* kPlanetNames[20] = {
     "titan",  "triton", "ice",    "lava",    "desert",  "ocean",
 };
 // clang-format on
-std::vector<uint8_t> MakePlanetTexture(int ramp, int half)
+constexpr int kPlanetBands[4] = {144, 48, 80, 112}; // earth's is green to cyan
+std::vector<uint8_t> MakePlanetTexture(int planet, int half)
 {
+    const int band = kPlanetBands[planet % 4];
     std::vector<uint8_t> pixels(32 * 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            pixels[size_t(y * 32 + x)] = uint8_t(10 + ramp * 29 + (y + x / 8 + half * 3) % 29);
+            pixels[size_t(y * 32 + x)] = uint8_t(band + 4 + (y + x / 8 + half * 3) % 24);
     return pixels;
 }
 
@@ -1061,7 +1069,7 @@ int main(int argc, char** argv)
         for (int half = 2; half <= 3; ++half)
             ok = ok && SavePixelmap(std::string("zqk/resource/art/textures/planets/") + kPlanetNames[i] +
                                         std::to_string(half) + ".pix",
-                                    MakePlanetTexture(i % 8, half), 32, 32);
+                                    MakePlanetTexture(i, half), 32, 32);
     ok = ok && WriteViewData(gFolder);
     HxCoreEnd();
     ok = ok && SaveBumpPictures(rgb);

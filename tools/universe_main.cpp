@@ -6,7 +6,11 @@
 // at the origin, the stars of systems 2 to 26 next, then more named stars,
 // then unnamed ones out to the edge of the map; named stars come first, as
 // travel looks stars up among the named ones. The body table beside it
-// (excelrichsys.csv) is written by hand.
+// (excelrichsys.csv) is written by hand: orbits in km, radii in thousands
+// of km (a built system draws its bodies a few times larger than life and
+// its orbits at true size; radii in km would swallow the inner orbits). The
+// sun's radius is some four times its true one, so that its glow is drawn
+// as far out as Mars: a smaller star is too small to be shown.
 #include <cmath>
 #include <cstdio>
 #include <cstring>

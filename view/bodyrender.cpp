@@ -98,12 +98,6 @@ void UpdatePlanetRender(SceneItem* item)
     }
 }
 
-void UpdateShimmerPlanetRender(SceneItem* item)
-{
-    AnimatePlasmaShimmer(item, 0);
-    UpdatePlanetRender(item);
-}
-
 void UpdateVideoPlanetRender(SceneItem* item)
 {
     AdvancePlasmaFilm(item);

@@ -22,8 +22,7 @@ constexpr double kCorpseRange = 300000.0;
 // by its drawn size, each part's camera-relative position stored and its
 // level of detail picked through the planet model pool.
 void UpdatePlanetRender(SceneItem* item);
-// The same for a body under the plasma shimmer, and one showing a film.
-void UpdateShimmerPlanetRender(SceneItem* item);
+// The same for a body showing a film.
 void UpdateVideoPlanetRender(SceneItem* item);
 // The detail of a body's part by its apparent size: the pool's sphere or
 // the one-point model on the second TDP's actor (attached when big enough);

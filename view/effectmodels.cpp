@@ -239,16 +239,6 @@ void SetModelMaterial(hx_model* model, const char* materialName)
         model->faces[f].material = material;
 }
 
-void ClearModelMaterials(hx_model* model)
-{
-    if (!HasArrays(model))
-        return;
-    for (int i = 0; i < model->nvertices; ++i)
-        model->vertices[i].index = kNeutralColour;
-    for (int f = 0; f < model->nfaces; ++f)
-        model->faces[f].material = nullptr;
-}
-
 hx_model* MakePlasmaBeam(int16_t columns, int16_t rows, float width)
 {
     const int n = columns * rows;
@@ -321,11 +311,6 @@ hx_model* BoltModel(int32_t colourVariant, int32_t n)
     if (n < 0 || n >= kBeamSets || colourVariant < 0 || colourVariant >= kBeamKinds)
         return nullptr;
     return gEffects.beams[n][colourVariant];
-}
-
-hx_model* ExplosionCardModel()
-{
-    return gEffects.explosion;
 }
 
 void ShadeSkySphere(hx_model* model, int32_t low, int32_t high, hx_material* material, bool banded)

@@ -21,8 +21,6 @@ void AnimatePlasmaShimmer(SceneItem* item, int32_t intensity);
 void FlipModelFaces(hx_model* model);
 // Every vertex colour 128 and every face the named material (null when unknown).
 void SetModelMaterial(hx_model* model, const char* materialName);
-// Every vertex colour 128 and every face's material cleared.
-void ClearModelMaterials(hx_model* model);
 // Writes the model to the file: 1 on success, 0 when it cannot be written.
 int32_t SaveModelFile(const char* fileName, hx_model* model);
 // The four sets of seven plasma beams and the explosion card, made once at
@@ -38,8 +36,6 @@ hx_model* MakeExplosionCard(float size);
 // Lets go of the effect models and the plasma film as the framework ends
 // (its end frees the models).
 void ForgetEffectModels();
-// The explosion card of the effect models, or null before they exist.
-hx_model* ExplosionCardModel();
 // Per-frame 3D callback of a weapon bolt: stretches it along its flight to
 // a third of its speed (bounded by twice the distance to its target) and
 // counts its travel (Avatar::travel).

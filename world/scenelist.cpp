@@ -358,7 +358,6 @@ void ResetSceneList()
     gPlayerShipLost = 0;
     gFrameClock.timeCompression = 1.0f;
     ResetConversationLists();
-    ClearBeltWatchList();
 }
 
 void ResetSimulation()

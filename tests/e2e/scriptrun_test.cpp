@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                             // MONOLINK: the ferry steers by its pods, which ride on it.
                             R"(ship ferry [^\n]*\n[^\n]*\n[^\n]*control other [^\n]*\n(  [^\n]*\n)*  targets pod1 pod2 -\n)"}},
                       Tour{"sky",
-                           "PLANET PLACE CORPSE",
+                           "PLANET PLACE NEBMODEL STARFIELD CORPSE",
                            {// Each body where PLACE put it (hundreds of metres), its radius from its
                             // size: half the size in units of 200000, the sun's as the planet's.
                             R"(\nitem world control none position 0\.0 0\.0 90000000\.0 radius 4000000\.0\n)",

@@ -443,20 +443,26 @@ namespace {
 // ahead, its disc round the middle of the view. A ring of the disc (clear
 // of the target marks at its middle) is the planet's textured face: no sky
 // in it, and the many colours of its texture rather than one flat colour,
-// drawn over the sun's glow behind it rather than darkened under it.
+// drawn over the sun's glow behind it rather than darkened under it; and
+// on the screen those colours are hues (Earth's green and cyan), not greys.
 TEST_F(ViewPlay, TheDiscOfThePlanetAheadShowsItsTexture)
 {
-    const GameRun run = Run("60 key V\n" + Shot(70) + "72 quit\n", {"-w", "planetshow95.scr"});
+    const std::string rgbShot = "70 shot " + (folder / "rgb70.ppm").string() + "\n";
+    const GameRun run = Run("60 key V\n" + Shot(70) + rgbShot + "72 quit\n", {"-w", "planetshow95.scr"});
     ASSERT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const Indices frame = Frame(70);
     ASSERT_FALSE(frame.Empty());
+    std::ifstream in(folder / "rgb70.ppm", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "P6\n640 480\n255\n";
+    ASSERT_EQ(bytes.size(), header.size() + std::size_t(kScreenWidth) * kScreenHeight * 3);
 
     const int cx = (kNavigationView.left + kNavigationView.right) / 2;
     const int cy = (kNavigationView.top + kNavigationView.bottom) / 2;
     constexpr int kInner = 20, kOuter = 40, kSkyFirst = 176, kSkyLast = 207;
     std::vector<int> colours(256, 0);
-    int ring = 0, sky = 0;
+    int ring = 0, sky = 0, hued = 0;
     for (int y = cy - kOuter; y <= cy + kOuter; ++y)
         for (int x = cx - kOuter; x <= cx + kOuter; ++x) {
             const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
@@ -466,8 +472,12 @@ TEST_F(ViewPlay, TheDiscOfThePlanetAheadShowsItsTexture)
             const int index = frame.At(x, y);
             sky += index >= kSkyFirst && index <= kSkyLast;
             ++colours[std::size_t(index)];
+            const std::size_t at = header.size() + (std::size_t(y) * kScreenWidth + std::size_t(x)) * 3;
+            const auto [low, high] = std::minmax({uint8_t(bytes[at]), uint8_t(bytes[at + 1]), uint8_t(bytes[at + 2])});
+            hued += high - low > 40;
         }
     EXPECT_LT(sky, ring / 20) << "the planet covers the ring";
+    EXPECT_GT(hued, ring / 2) << "the face in its texture's hues, not in greys";
     EXPECT_GE(std::count_if(colours.begin(), colours.end(), [&](int n) { return n > ring / 50; }), 8)
         << "the texture's many colours across the face";
     EXPECT_LT(*std::max_element(colours.begin(), colours.end()), ring / 2) << "not one flat colour";

@@ -162,7 +162,7 @@ TEST_F(EffectModels, TheStartUpMakesFourSetsOfSevenBeamsAndTheCard)
     EXPECT_EQ(BoltModel(7, 0), nullptr);
     EXPECT_EQ(BoltModel(0, 4), nullptr);
 
-    hx_model* card = ExplosionCardModel();
+    hx_model* card = HxModelFind("Explosion");
     ASSERT_NE(card, nullptr);
     EXPECT_STREQ(card->identifier, "Explosion");
     ASSERT_EQ(card->nvertices, 4);
@@ -175,7 +175,6 @@ TEST_F(EffectModels, TheStartUpMakesFourSetsOfSevenBeamsAndTheCard)
     // The view's end lets them go with the framework.
     ShutdownP3D();
     EXPECT_EQ(BoltModel(0, 0), nullptr);
-    EXPECT_EQ(ExplosionCardModel(), nullptr);
     InitializeP3D();
     EXPECT_NE(BoltModel(6, 3), nullptr);
 }
@@ -450,7 +449,7 @@ TEST_F(EffectModels, ANearBoltIsDrawnByItsLightsSpreadAlongHalfItsLength)
     EXPECT_NEAR(actor->t.t.mat.m[2][2], 10000.0f, 1.0f);
 }
 
-TEST_F(EffectModels, ScriptEditsFlipTheWindingAndSetOrClearMaterials)
+TEST_F(EffectModels, ScriptEditsFlipTheWindingAndSetMaterials)
 {
     hx_material* hull = Flat("Hull", 20);
     hx_model* ship = Ship("edited", {});
@@ -463,8 +462,6 @@ TEST_F(EffectModels, ScriptEditsFlipTheWindingAndSetOrClearMaterials)
     SetModelMaterial(ship, "Hull");
     EXPECT_EQ(ship->faces[11].material, hull);
     EXPECT_EQ(ship->vertices[5].index, 128);
-    ClearModelMaterials(ship);
-    EXPECT_EQ(ship->faces[11].material, nullptr);
 
     EXPECT_EQ(SaveModelFile("edited.dat", ship), 1);
     EXPECT_EQ(SaveModelFile("no such folder/edited.dat", ship), 0);

@@ -287,6 +287,18 @@ TEST(DemoUniverse, HoldsTheSystemsTheMissionsAndTheGatesTravelTo)
             EXPECT_GE(gBodies[i].period, 1) << gBodies[i].name;
         }
     }
+    // Sol's bodies as a built system draws them (orbits x 100, a planet's
+    // sphere of radius / 2 x 1e5 x the planet scale x 2, a star's of
+    // radius / 2 x 1e5 x 10), each clear of the body it orbits.
+    auto builtRadius = [](const SystemBody& b) {
+        return b.radius / 2 * 1e5 * ((b.classFlags & kBodyStar) ? 10 : kPlanetScale * 2);
+    };
+    for (int i = 0; i < gBodyCount; ++i) {
+        const SystemBody& b = gBodies[i];
+        if (b.id >= 100 || !b.parent || b.parent == &b || (b.classFlags & (kBodyBelt | kBodyLagrange)))
+            continue;
+        EXPECT_GT(b.orbitRadius * 100.0 * (1 - b.eccentricity), builtRadius(b) + builtRadius(*b.parent)) << b.name;
+    }
     ResetUniverse();
 }
 
