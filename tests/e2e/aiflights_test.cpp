@@ -394,12 +394,14 @@ TEST(AiFlights, HitsOnACrewDeckKillCrewAndOnAKeelOpenItUp)
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.out, m, std::regex("ship tender kind [^\n]*\n(?:  [^\n]*\n)*?  sense 0x(\\w+) ")))
         << run.out;
-    EXPECT_NE(std::stoul(m[1], nullptr, 16) & 0x04000000u, 0u) << "crippled by its crew's losses:\n" << run.out;
+    EXPECT_NE(std::stoul(m[1], nullptr, 16) & 0x04000000u, 0u) << "crippled by its crew's losses:\n"
+                                                               << run.out;
     const std::regex hulk("\n(\\d+) orehulk at [^\n]* hull (\\d+) ");
     std::vector<int> hull;
     for (auto from = run.out.cbegin(); std::regex_search(from, run.out.cend(), m, hulk); from = m[0].second)
         hull.push_back(std::stoi(m[2]));
     ASSERT_GE(hull.size(), 2u) << run.out;
     EXPECT_EQ(hull[0], 100) << run.out;
-    EXPECT_LE(hull[1], 50) << "half the hull at once, not worn down:\n" << run.out;
+    EXPECT_LE(hull[1], 50) << "half the hull at once, not worn down:\n"
+                           << run.out;
 }
