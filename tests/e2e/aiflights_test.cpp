@@ -402,3 +402,28 @@ TEST(AiFlights, HitsOnACrewDeckKillCrewAndOnAKeelOpenItUp)
     EXPECT_LE(hull[1], 50) << "half the hull at once, not worn down:\n"
                            << run.out;
 }
+
+// A drifter set moving on "StopAbsolute" comes to rest near where the order
+// found it; a bus on "BusDriverNotStopping" flies at its first stop without
+// slowing (the mission is won only when the drifter is by its marker and the
+// bus reached its stop).
+TEST(AiFlights, AStopOrderBringsADrifterToRestAndANonStoppingBusKeepsGoing)
+{
+    const ProgramRun run = FlyFlight("flight_ai5_stops.scr", 3000);
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(FlightWon(run)) << run.out;
+    const std::map<int, Vec> drifter = Track(run.out, "drifter");
+    ASSERT_GE(drifter.size(), 3u) << run.out;
+    const Vec last = drifter.rbegin()->second, before = std::prev(drifter.rbegin())->second;
+    EXPECT_EQ(last.z, before.z) << "at rest:\n"
+                                << run.out;
+    EXPECT_LT(std::sqrt(Dot(last, last)), 5000.0) << run.out;
+    const std::map<int, Vec> bus = Track(run.out, "bus");
+    double step = 0;
+    for (auto at = bus.begin(); std::next(at) != bus.end(); ++at) {
+        const double next = std::next(at)->second.z - at->second.z;
+        EXPECT_GT(next, step) << "frame " << at->first << ": still gathering speed\n"
+                              << run.out;
+        step = next;
+    }
+}
