@@ -408,26 +408,6 @@ void ElectFixedAttackLeader(SceneItem* item)
     sim->secondTarget = sim->target.Get();
 }
 
-void TellPeerAboutLeader(SceneItem* item)
-{
-    const ShipInfo* shipInfo = ShipInfoOf(item);
-    if (!shipInfo)
-        return;
-    SceneItem* peers[kMaxShipInfos];
-    int count = 0;
-    for (SceneItem* other = gSceneList.next; InList(other, &gSceneList) && count < kMaxShipInfos;
-         other = other->next) {
-        const ShipInfo* peer = ShipInfoOf(other);
-        if (other != item && peer && peer->side == shipInfo->side)
-            peers[count++] = other;
-    }
-    if (count == 0)
-        return;
-    SceneItem* peer = peers[CRand() % count];
-    const ItemBody body{ItemHandle(item->sim->target)};
-    PostItemMessage(item->receiver, peer->receiver, 0, kMsgSetTarget, body);
-}
-
 // ---- Placement ------------------------------------------------------------------------
 
 void FormationSlotPosition(SceneItem* item, SceneItem* leader, float spacing, int32_t slot)

@@ -71,8 +71,6 @@ void DetachGroupLeader(SceneItem* item);
 // The answer to message 17: the group learns its leader, or the item
 // becomes it and attacks; its leader then becomes its target.
 void ElectFixedAttackLeader(SceneItem* item);
-// Posts message 5 (the item's target) to a random ship of the item's side.
-void TellPeerAboutLeader(SceneItem* item);
 
 // Places the item at formation slot n behind the leader, moving with it.
 void FormationSlotPosition(SceneItem* item, SceneItem* leader, float spacing, int32_t slot);

@@ -317,12 +317,6 @@ void EnableDockPoint(SceneItem* item, int32_t n)
         point->flags |= kDockFree;
 }
 
-void DisableDockPoint(SceneItem* item, int32_t n)
-{
-    if (DockPoint* point = NthDockPoint(item, n, nullptr))
-        point->flags &= ~kDockFree;
-}
-
 SceneItem* FindDockedItem(SceneItem* ship, SceneItem* other)
 {
     for (DockPoint* point = FirstPoint(ship); point; point = point->next) {

@@ -92,7 +92,6 @@ const OrderProgram OrderProgramTable[kOrderProgramCount + 1] = {
 
 WingSlot gWingSlots[kWingSlotCount] = {};
 char gWingReply[kWingReplySize] = {};
-int32_t gNextWingman = 0;
 
 namespace {
 
@@ -639,31 +638,6 @@ bool OrderWingman(SceneItem* commander, WingSlot& slot, int32_t type)
     return true;
 }
 
-bool CrewDamaged(SceneItem* item)
-{
-    const ShipInfo* shipInfo = ShipInfoOf(item);
-    return shipInfo && (shipInfo->damage.capabilities & 0x80);
-}
-
-// CommandWingmen over the slots that pass `take`.
-template <typename Take>
-void CommandWingmenWhere(SceneItem* commander, int32_t type, Take take)
-{
-    if (WingFrozen())
-        return;
-    PruneWingmen();
-    bool accepted = false;
-    for (WingSlot& slot : gWingSlots) {
-        if (!slot.item || !take(slot) || (type == 8 && slot.lastCommandType == 8))
-            continue;
-        accepted = OrderWingman(commander, slot, type) || accepted;
-    }
-    if (!accepted)
-        return;
-    char names[512];
-    ListWingmenNames(names, sizeof names);
-    LogWingReply(names);
-}
 
 } // namespace
 
@@ -842,15 +816,24 @@ void ListWingmenNames(char* out, size_t capacity)
         append(" ");
 }
 
+// Every wingman given the order (but a second docking order to one already
+// docking); the wing's names are logged when one accepts.
 void CommandWingmen(SceneItem* commander, int32_t type)
 {
-    CommandWingmenWhere(commander, type, [](const WingSlot&) { return true; });
-}
-
-void CommandSelectedWingmen(SceneItem* commander, int32_t type)
-{
-    CommandWingmenWhere(commander, type,
-                        [](const WingSlot& slot) { return slot.selected && !CrewDamaged(slot.item); });
+    if (WingFrozen())
+        return;
+    PruneWingmen();
+    bool accepted = false;
+    for (WingSlot& slot : gWingSlots) {
+        if (!slot.item || (type == 8 && slot.lastCommandType == 8))
+            continue;
+        accepted = OrderWingman(commander, slot, type) || accepted;
+    }
+    if (!accepted)
+        return;
+    char names[512];
+    ListWingmenNames(names, sizeof names);
+    LogWingReply(names);
 }
 
 void RegroupWingmen(SceneItem* commander)
@@ -870,25 +853,4 @@ void RegroupWingmen(SceneItem* commander)
     char names[512];
     ListWingmenNames(names, sizeof names);
     LogWingReply(names);
-}
-
-void CommandNextWingman(SceneItem* commander, int32_t type)
-{
-    if (WingFrozen())
-        return;
-    PruneWingmen();
-    for (int step = 0; step < kWingSlotCount; ++step) {
-        const int32_t i = ((gNextWingman % kWingSlotCount) + kWingSlotCount + step) % kWingSlotCount;
-        WingSlot& slot = gWingSlots[i];
-        if (!slot.item || CrewDamaged(slot.item))
-            continue;
-        gNextWingman = (i + 1) % kWingSlotCount;
-        if (OrderWingman(commander, slot, type)) {
-            const ShipInfo* shipInfo = ShipInfoOf(slot.item);
-            char name[128];
-            FormatWingReply(name, sizeof name, "%s ", shipInfo->name, nullptr);
-            LogWingReply(name);
-        }
-        return;
-    }
 }

@@ -34,10 +34,9 @@ constexpr int kWingSlotCount = 13;
 
 extern const OrderProgram OrderProgramTable[kOrderProgramCount + 1];
 extern WingSlot gWingSlots[kWingSlotCount];
-// The wing's reply to the last command, and where CommandNextWingman stands.
+// The wing's reply to the last command.
 constexpr size_t kWingReplySize = 256;
 extern char gWingReply[kWingReplySize];
-extern int32_t gNextWingman;
 
 // ---- Slots (the ShipInfo first; n is a slot number 0..7) -----------------
 
@@ -112,5 +111,3 @@ int32_t GiveWingmanOrder(SceneItem* commander, SceneItem* wingman, int32_t type)
 void ListWingmenNames(char* out, size_t capacity);
 void CommandWingmen(SceneItem* commander, int32_t type);
 void RegroupWingmen(SceneItem* commander);
-void CommandSelectedWingmen(SceneItem* commander, int32_t type);
-void CommandNextWingman(SceneItem* commander, int32_t type);

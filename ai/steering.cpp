@@ -116,12 +116,6 @@ float MatchVelocity(SceneItem* ship, float vx, float vy, float vz, FlightModel* 
     return std::fmax(0.0f, 1.0f - VecLength(difference) / 3000.0f);
 }
 
-float MatchVelocityInFrame(SceneItem* ship, float vx, float vy, float vz, FlightModel* model)
-{
-    const Vector3 nose = Nose(ship->sim->matrix);
-    return MatchVelocity(ship, vx, vy, vz, model, nose.x, nose.y, nose.z);
-}
-
 float ThrustTowardVelocity(SceneItem* ship, float dx, float dy, float dz, FlightModel* model, float facingX, float facingY, float facingZ)
 {
     Sim* sim = ship->sim;

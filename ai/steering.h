@@ -29,8 +29,6 @@ float ApproachPointBraking(SceneItem* ship, float x, float y, float z, float fac
 // Thrusts toward a velocity, facing the given way; answers
 // 1 - |difference| / 3000, not below 0.
 float MatchVelocity(SceneItem* ship, float vx, float vy, float vz, FlightModel* model, float facingX, float facingY, float facingZ);
-// The same facing along the ship's own nose.
-float MatchVelocityInFrame(SceneItem* ship, float vx, float vy, float vz, FlightModel* model);
 // One turn step toward the facing and a thrust along the velocity
 // difference (world axes): within the second thrust, or, for a larger
 // difference, its forward part within +acceleration and -acceleration / 2.

@@ -189,6 +189,22 @@ void OtherShips(const std::filesystem::path& dir)
     Save(dir / "freighter_BOX.lwo", freighterBoxes);
     LowDetail(dir, "freighter_LOW.lwo", {-9, -9, -40}, {9, 9, 34});
 
+    // Two freighter hulls whose hits do more than wear the hull down. The
+    // tender's whole hull is the crew deck by its gun mount and its hard
+    // points: a hit there kills crew, knocks out the mount near it and
+    // wears the hard points. The ore hulk's is a strained keel: a hit
+    // there marks and opens up the structure.
+    Save(dir / "tender.lwo", freighter);
+    Object tenderBoxes;
+    AddHullBox(tenderBoxes, "SYS_67", {-9, -9, -30}, {9, 9, 34});
+    Save(dir / "tender_BOX.lwo", tenderBoxes);
+    LowDetail(dir, "tender_LOW.lwo", {-9, -9, -40}, {9, 9, 34});
+    Save(dir / "orehulk.lwo", freighter);
+    Object hulkBoxes;
+    AddHullBox(hulkBoxes, "SYS_384", {-9, -9, -30}, {9, 9, 34});
+    Save(dir / "orehulk_BOX.lwo", hulkBoxes);
+    LowDetail(dir, "orehulk_LOW.lwo", {-9, -9, -40}, {9, 9, 34});
+
     Object station;
     int16_t shull = station.AddSurface(Hull());
     int16_t lights = station.AddSurface(Window());

@@ -116,7 +116,7 @@ bool RayHitsHullBounds(const Matrix4& rayFrame, const Matrix4& partFrame, TDP* p
     if (!crossed)
         return false;
     if (SceneItem* owner = part->owner)
-        owner->avatar->pendingHitEffects = bits & kBoxHitEffects;
+        owner->avatar->pendingHitEffects = bits; // with the box's "effects present" bit
     if (point) {
         Vector3 world;
         MatRotateVec(partFrame, kept, world);

@@ -42,7 +42,6 @@ protected:
         ClearOrderSlots(info_);
         info_->tickAccumulator = 0;
         std::memset(gWingSlots, 0, sizeof gWingSlots);
-        gNextWingman = 0;
         gTargetSearchIgnoredItem = nullptr;
     }
     void TearDown() override
@@ -706,19 +705,6 @@ TEST_F(OrdersTest, CommandsGoToTheWingAndTheReplyNamesIt)
     EXPECT_EQ(gWingSlots[1].lastCommandTime, 1234u);
     EXPECT_EQ(a->sim->shipInfo->stateStack[0].stateId, 43);
     EXPECT_STRNE(gMessageLogPendingText, "");
-
-    // Selected wingmen only, and not one with a damaged crew.
-    gWingSlots[0].selected = gWingSlots[1].selected = 1;
-    b->sim->shipInfo->damage.capabilities = 0x80;
-    CommandSelectedWingmen(commander, 5);
-    EXPECT_EQ(gWingSlots[0].lastCommandType, 5);
-    EXPECT_EQ(gWingSlots[1].lastCommandType, 1);
-
-    // One at a time, in turn, past the damaged one.
-    CommandNextWingman(commander, 6);
-    EXPECT_EQ(gWingSlots[0].lastCommandType, 6);
-    CommandNextWingman(commander, 0);
-    EXPECT_EQ(gWingSlots[0].lastCommandType, 0);
 
     // A second docking command skips those already docking.
     commander->sim->target = Ship(0, 0);

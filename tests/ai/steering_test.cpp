@@ -65,9 +65,9 @@ TEST_F(AISteering, MatchVelocityAnswersByTheGapUpTo3000)
         NextFrame(ship);
         EXPECT_FLOAT_EQ(MatchVelocity(ship, c[0], 0, 0, m, 0, 0, 1), c[1]);
     }
-    // In its own frame it faces along its nose: no turn.
+    // Facing along its nose: no turn.
     NextFrame(ship);
-    EXPECT_FLOAT_EQ(MatchVelocityInFrame(ship, 0, 0, 300, m), 0.9f);
+    EXPECT_FLOAT_EQ(MatchVelocity(ship, 0, 0, 300, m, 0, 0, 1), 0.9f);
     EXPECT_EQ(ship->yawRemaining, 0.0f);
     EXPECT_EQ(ship->pitchRemaining, 0.0f);
     EXPECT_EQ(ship->sim->thrust.z, 100.0f);

@@ -377,3 +377,53 @@ TEST(AiFlights, ACarriersImpactActionDocksThePlayersShipLinedUpWithIt)
     EXPECT_NEAR(carrier.at(last).z, at.z, 1.0) << "coupled:\n"
                                                << run.out;
 }
+
+// Hits on a hull whose boxes carry hit effects: the tender's crew deck
+// loses crew (the tender is marked damaged) and it holds together under
+// fire; the ore hulk's keel opens up by half its hull at the first hit and
+// breaks at the next (the mission is won only so). The struck box's
+// "effects present" bit used to be dropped, so no hit ever had an effect.
+TEST(AiFlights, HitsOnACrewDeckKillCrewAndOnAKeelOpenItUp)
+{
+    const ProgramRun run = FlyFlight("flight_world_damage.scr", 3500, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(FlightWon(run)) << run.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex("ship tender kind [^\n]*\n(?:  [^\n]*\n)*?  sense 0x(\\w+) ")))
+        << run.out;
+    EXPECT_NE(std::stoul(m[1], nullptr, 16) & 0x04000000u, 0u) << "crippled by its crew's losses:\n"
+                                                               << run.out;
+    const std::regex hulk("\n(\\d+) orehulk at [^\n]* hull (\\d+) ");
+    std::vector<int> hull;
+    for (auto from = run.out.cbegin(); std::regex_search(from, run.out.cend(), m, hulk); from = m[0].second)
+        hull.push_back(std::stoi(m[2]));
+    ASSERT_GE(hull.size(), 2u) << run.out;
+    EXPECT_EQ(hull[0], 100) << run.out;
+    EXPECT_LE(hull[1], 50) << "half the hull at once, not worn down:\n"
+                           << run.out;
+}
+
+// A drifter set moving on "StopAbsolute" comes to rest near where the order
+// found it; a bus on "BusDriverNotStopping" flies at its first stop without
+// slowing (the mission is won only when the drifter is by its marker and the
+// bus reached its stop).
+TEST(AiFlights, AStopOrderBringsADrifterToRestAndANonStoppingBusKeepsGoing)
+{
+    const ProgramRun run = FlyFlight("flight_ai5_stops.scr", 3000);
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(FlightWon(run)) << run.out;
+    const std::map<int, Vec> drifter = Track(run.out, "drifter");
+    ASSERT_GE(drifter.size(), 3u) << run.out;
+    const Vec last = drifter.rbegin()->second, before = std::prev(drifter.rbegin())->second;
+    EXPECT_EQ(last.z, before.z) << "at rest:\n"
+                                << run.out;
+    EXPECT_LT(std::sqrt(Dot(last, last)), 5000.0) << run.out;
+    const std::map<int, Vec> bus = Track(run.out, "bus");
+    double step = 0;
+    for (auto at = bus.begin(); std::next(at) != bus.end(); ++at) {
+        const double next = std::next(at)->second.z - at->second.z;
+        EXPECT_GT(next, step) << "frame " << at->first << ": still gathering speed\n"
+                              << run.out;
+        step = next;
+    }
+}

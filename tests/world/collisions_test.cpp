@@ -296,7 +296,7 @@ TEST_F(CollisionTest, AProjectileAtTheFastestMissileSpeedDoesNotTunnelThroughAMo
             ClearContacts();
             SceneItem* hull = Body({0, 0, 0}, 20000, kTdpCollides);
             HullBounds* shape = Shape(hull, 20000);
-            AddBox(shape, {-30000, -15000, -15000}, {30000, 15000, 15000}, 0x200);
+            AddBox(shape, {-30000, -15000, -15000}, {30000, 15000, 15000}, 0x210);
             hull->sim->velocity = {0, 4000, 0};
             hull->perFrame = worldscenario::Drift;
             // The projectile flies along its z axis toward the hull from far off.
@@ -312,7 +312,8 @@ TEST_F(CollisionTest, AProjectileAtTheFastestMissileSpeedDoesNotTunnelThroughAMo
             SCOPED_TRACE(ticks * 10 + miss);
             if (miss == 0.0f) {
                 ASSERT_EQ(hits, 2);
-                EXPECT_EQ(hull->avatar->pendingHitEffects, 0x200u);
+                // The box's bits whole: its effect bits and "effects present".
+                EXPECT_EQ(hull->avatar->pendingHitEffects, 0x210u);
                 // The struck point lies on the hull's rear face.
                 EXPECT_NEAR(Contacts()[0].contact.z, -15000.0f, 1.0f);
             } else {

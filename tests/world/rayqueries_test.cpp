@@ -61,8 +61,9 @@ TEST_F(WorldTest, RaysCrossBoxesOnlyStrictlyInsideAFace)
         EXPECT_NEAR(point.x, c.point.x, 1e-3);
         EXPECT_NEAR(point.y, c.point.y, 1e-3);
         EXPECT_NEAR(point.z, c.point.z, 1e-3);
+        // Every box crossed hands on all its bits (the exclusion bit too).
         const bool both = c.origin.x == 0 && c.origin.y == 0;
-        EXPECT_EQ(item->avatar->pendingHitEffects, both ? 0x900u : 0x100u);
+        EXPECT_EQ(item->avatar->pendingHitEffects, both ? 0x904u : 0x104u);
     }
 }
 
