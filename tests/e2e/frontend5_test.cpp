@@ -300,3 +300,53 @@ TEST(EngineeringRow, ShowsThePickedSystemAndItsPowerSwitchTurnsItOff)
     EXPECT_GT(lit(Slurp(before)), 4);
     EXPECT_EQ(lit(Slurp(after)), 0);
 }
+
+// The stations' own buttons: each station's leave button stands the player
+// at its console (the pointer at the right edge turns the view right), and
+// the view's buttons sit the player down at the stations it shows; the
+// option page opened in flight is left by its exit for the station.
+TEST(StationButtons, LeaveEachStationAndSitDownFromTheViews)
+{
+    ScratchFolder scratch{"frontend5_stations"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const Walk walk = RunWalk(folder,
+                              "30 key F1\n"
+                              "60 state\n"
+                              "70 click COMQuit\n"
+                              "120 state\n"
+                              "130 click Butt4\n" // ENG
+                              "180 state\n"
+                              "190 click ENGQuit\n"
+                              "240 state\n"
+                              "250 click Butt2\n" // NAV
+                              "300 state\n"
+                              "310 key F3\n"
+                              "340 state\n"
+                              "350 click WEPQuit\n"
+                              "400 state\n"
+                              "410 click Butt1\n" // COM
+                              "460 state\n"
+                              "470 key Left Shift+O\n"
+                              "520 state\n"
+                              "530 click OptExit\n"
+                              "580 state\n"
+                              "590 quit\n",
+                              {"-w", "stationshow96.scr"});
+    ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+    EXPECT_EQ(walk.run.exitCode, 0) << walk.run.output;
+    const std::pair<long, const char*> expected[] = {
+        {60, "COM"},
+        {120, "CMDRgt"},
+        {180, "ENG"},
+        {240, "ENGRgt"},
+        {300, "NAV"},
+        {340, "WEP"},
+        {400, "WEPRgt"},
+        {460, "COM"},
+        {520, "OptionScreen"},
+        {580, "COM"},
+    };
+    for (const auto& [pass, screen] : expected)
+        EXPECT_EQ(walk.screens.count(pass) ? walk.screens.at(pass) : "", screen) << "pass " << pass << "\n"
+                                                                                 << walk.run.output;
+}
