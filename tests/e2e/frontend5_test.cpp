@@ -350,3 +350,24 @@ TEST(StationButtons, LeaveEachStationAndSitDownFromTheViews)
         EXPECT_EQ(walk.screens.count(pass) ? walk.screens.at(pass) : "", screen) << "pass " << pass << "\n"
                                                                                  << walk.run.output;
 }
+
+// WEP's fire mode label turns ripple and back with each click.
+TEST(WeaponsButtons, TheFireModeTurnsRippleAndBack)
+{
+    ScratchFolder scratch{"frontend5_wep"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const Walk walk = RunWalk(folder,
+                              "30 key F3\n"
+                              "100 state\n"
+                              "110 click WEPBotR2\n"
+                              "150 state\n"
+                              "160 click WEPBotR2\n"
+                              "200 state\n"
+                              "210 quit\n",
+                              {"-w", "stationshow96.scr"});
+    ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+    ASSERT_EQ(walk.screens.at(100), "WEP") << walk.run.output;
+    EXPECT_FALSE(walk.Drew("RIPPLE", -1, 100));
+    EXPECT_TRUE(walk.Drew("RIPPLE", 100, 150));
+    EXPECT_TRUE(walk.Drew("NORMAL", 150, 200));
+}
