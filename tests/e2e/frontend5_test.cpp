@@ -30,6 +30,7 @@ std::string Slurp(const fs::path& file)
 struct Walk {
     GameRun run;
     std::map<long, std::string> screens;
+    std::map<long, int> playerAi; // by pass: the AI state the player's ship "Vorn" runs
     struct Text {
         long pass;
         int x;
@@ -59,12 +60,14 @@ Walk RunWalk(const fs::path& folder, const std::string& table, const std::vector
                         "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
                         "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
                        folder);
-    const std::regex state(R"(state (\d+) screen=(\S*) )");
+    const std::regex state(R"(state (\d+) screen=(\S*) )"), ship(R"(^ship (\d+) Vorn .* ai=(\d+))");
     std::istringstream out(walk.run.output);
     for (std::string line; std::getline(out, line);) {
         std::smatch m;
         if (std::regex_search(line, m, state))
             walk.screens[std::stol(m[1])] = m[2];
+        else if (std::regex_search(line, m, ship))
+            walk.playerAi[std::stol(m[1])] = std::stoi(m[2]);
     }
     walk.trace = Slurp(folder / "trace.txt");
     const std::regex pass(R"(^\d+ pass (\d+)$)"), text(R"re(^\d+ text (-?\d+) -?\d+ -?\d+ -?\d+ "(.*)"$)re");
@@ -370,4 +373,30 @@ TEST(WeaponsButtons, TheFireModeTurnsRippleAndBack)
     EXPECT_FALSE(walk.Drew("RIPPLE", -1, 100));
     EXPECT_TRUE(walk.Drew("RIPPLE", 100, 150));
     EXPECT_TRUE(walk.Drew("NORMAL", 150, 200));
+}
+
+// NAV's order row steps through the orders with its step button and its
+// run button gives the ship the order shown: STOP REL, PURSUE, EVADE and
+// LDA DEF, each flown by the ship's own AI state.
+TEST(NavOrders, TheOrderRowStepsAndItsRunButtonGivesTheOrder)
+{
+    ScratchFolder scratch{"frontend5_nav"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    // From STOP four steps to STOP REL, then one step before each run.
+    std::string table = "40 click NAuto1\n60 click NAuto1\n80 click NAuto1\n100 click NAuto1\n"
+                        "120 state\n"
+                        "125 click NAutoX\n";
+    for (long pass = 160; pass <= 280; pass += 60)
+        table += std::to_string(pass) + " click NAuto1\n" + std::to_string(pass + 20) + " state\n" +
+                 std::to_string(pass + 20) + " ships\n" + std::to_string(pass + 25) + " click NAutoX\n";
+    table += "340 state\n340 ships\n350 quit\n";
+    const Walk walk = RunWalk(folder, table, {"-w", "stationshow96.scr"});
+    ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+    // The AI states: full stop relative, simple pursuit, flee, LDA defence.
+    const std::pair<long, int> orders[] = {{180, 66}, {240, 46}, {300, 59}, {340, 28}};
+    for (const auto& [pass, ai] : orders)
+        EXPECT_EQ(walk.playerAi.count(pass) ? walk.playerAi.at(pass) : -1, ai) << "pass " << pass << "\n"
+                                                                               << walk.run.output;
+    EXPECT_TRUE(walk.Drew("STOP REL", 120, 180));
+    EXPECT_TRUE(walk.Drew("LDA DEF", 300, 340));
 }
