@@ -400,3 +400,25 @@ TEST(NavOrders, TheOrderRowStepsAndItsRunButtonGivesTheOrder)
     EXPECT_TRUE(walk.Drew("STOP REL", 120, 180));
     EXPECT_TRUE(walk.Drew("LDA DEF", 300, 340));
 }
+
+// COM's briefing button plays mission 1's briefing again once it is over:
+// its first line is given to the log a second time.
+TEST(ComBriefing, TheBriefingButtonPlaysTheBriefingAgain)
+{
+    ScratchFolder scratch{"frontend5_brief"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const Walk walk = RunWalk(folder,
+                              "610 click CMDObjv\n"
+                              "700 state\n"
+                              "710 click CMDBrief\n"
+                              "900 state\n"
+                              "910 quit\n",
+                              {"-w", "mission01.scr"});
+    ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+    const std::regex first(R"re(\n\d+ log "\d+:\d\d Captain, a raider was seen near the outpost\.)re");
+    const auto lines = std::distance(std::sregex_iterator(walk.trace.begin(), walk.trace.end(), first), std::sregex_iterator());
+    EXPECT_EQ(lines, 2) << walk.trace.substr(0, 3000);
+    const std::size_t click = walk.trace.find(" pass 700\n");
+    ASSERT_NE(click, std::string::npos);
+    EXPECT_TRUE(std::regex_search(walk.trace.substr(click), first)) << "again after the click";
+}
