@@ -1,8 +1,10 @@
-// The career screens and the engineering station's system row walked in
-// the game itself on the dummy drivers, with an input table of clicks and
-// keys on career files of our own: each control's effect is read back from
-// the game's trace (screens entered, texts drawn), its state lines, the
-// career files it writes and its captured frames.
+// The career screens and the stations' buttons (the leave and view
+// buttons, ENG's system row, WEP's fire mode, NAV's order row, COM's
+// briefing) walked in the game itself on the dummy drivers, with an input
+// table of clicks and keys, on career files of our own: each control's
+// effect is read back from the game's trace (screens entered, texts drawn,
+// log lines), its state and ship lines, the career files it writes and its
+// captured frames.
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 
