@@ -146,8 +146,17 @@ void guiSystemOutputDraw(WindowHandle* window)
         return;
     if (const ShipSystem* system = gEngPanel.selectedSystem) {
         const unsigned language = gSettings.language <= 2 ? gSettings.language : 0;
-        window->text = system->names[language];
+        // Another system picked: its name is shown at once.
+        if (window->text != system->names[language]) {
+            window->text = system->names[language];
+            guiRedrawWindowAndChildren(window);
+        }
         gAmInjectorShown = system == FindShipSystem("AM INJECTOR") ? 255 : 0;
+        // The power switch shows whether the system is on.
+        if (window->clickHandler == guiToggleSystemPower && window->check != system->switchedOn) {
+            window->check = system->switchedOn;
+            guiRedrawWindowAndChildren(window);
+        }
         SetSystemValue(window, system->output * 1000.0f, 1000.0f);
     }
     guiTickWindow(window);

@@ -522,6 +522,23 @@ void MissionListScroll(WindowHandle* window)
     along = static_cast<int16_t>(content <= size ? 0 : std::clamp<int>(along, 0, content - size));
 }
 
+// Where a list's entries start on the screen: scrolled, or centred in the
+// element along an axis where they fit.
+struct ListOrigin {
+    int x, y;
+};
+ListOrigin ListOriginIn(const MissionList& list, const WindowHandle* window)
+{
+    const int16_t* r = window->rect;
+    const int width = r[2] - r[0] + 1, height = r[3] - r[1] + 1;
+    ListOrigin origin{r[0] - list.scrollX, r[1] - list.scrollY};
+    if (list.contentWidth < width)
+        origin.x = r[0] + (width - list.contentWidth) / 2;
+    if (list.contentHeight < height)
+        origin.y = r[1] + (height - list.contentHeight) / 2;
+    return origin;
+}
+
 // The draw of the two mission lists: a grid that moves with the scroll,
 // then the entries from the list's origin (centred when they fit).
 void MissionListDraw(WindowHandle* window)
@@ -542,14 +559,9 @@ void MissionListDraw(WindowHandle* window)
         if (y >= top)
             CanvasLineClipped(screen, static_cast<int16_t>(left), static_cast<int16_t>(y), static_cast<int16_t>(right),
                               static_cast<int16_t>(y), kGridColour, clip);
-    const int width = right - left + 1, height = bottom - top + 1;
-    int ox = left - list.scrollX, oy = top - list.scrollY;
-    if (list.contentWidth < width)
-        ox = left + (width - list.contentWidth) / 2;
-    if (list.contentHeight < height)
-        oy = top + (height - list.contentHeight) / 2;
+    const ListOrigin origin = ListOriginIn(list, window);
     for (int i = 0; i < list.count; ++i)
-        DrawListEntry(screen, list, i, ox, oy, clip);
+        DrawListEntry(screen, list, i, origin.x, origin.y, clip);
 }
 
 // The play buttons, each by its flag, with its caption by language.
@@ -908,8 +920,9 @@ void DiscOkClick(WindowHandle*)
 void ListClick(WindowHandle* window)
 {
     MissionList& list = window == gFrontScreens.availableWindow ? gAvailableList : gCompletedList;
-    const int x = gWindows.mouseX - window->rect[0] + list.scrollX;
-    const int y = gWindows.mouseY - window->rect[1] + list.scrollY;
+    // In the entries' own measure, from where they are drawn.
+    const ListOrigin origin = ListOriginIn(list, window);
+    const int x = gWindows.mouseX - origin.x, y = gWindows.mouseY - origin.y;
     for (int i = 0; i < list.count; ++i) {
         const MissionListEntry& e = list.entries[i];
         if (x >= e.left && x <= e.right && y >= e.top && y <= e.bottom) {

@@ -285,17 +285,19 @@ struct SystemElement {
     WindowRoutine frame;
     WindowRoutine draw;
 };
+// The selection lies beneath the name and the switch: made first, it is
+// drawn first and a click on the switch reaches the switch.
 constexpr SystemElement kSystemElements[] = {
+    {0, 104, guiSelectedSystemDraw, guiDrawLoggerWindow},        // selection
     {0, 90, guiSystemOutputDraw, guiDrawStringWindow},           // name label
     {92, kSmallBox, guiSystemOutputDraw, guiDrawCheckBoxWindow}, // power toggle
-    {0, 104, guiSelectedSystemDraw, guiDrawLoggerWindow},        // selection
     {106, 30, guiSystemOutputDraw, guiDrawNumberWindow},         // output
     {138, 4, guiSystemTemperatureDraw, nullptr},                 // temperature
     {144, 4, guiSystemTemperatureDraw, nullptr},                 // temperature
     {150, 30, guiSystemHealthDraw, guiDrawLevelBarWindow},       // health
     {182, 30, guiSystemLevelDraw, nullptr},                      // level
 };
-constexpr int kSystemPowerToggle = 1;
+constexpr int kSystemNameLabel = 1, kSystemPowerToggle = 2;
 
 void WinSystem(uint32_t& position)
 {
@@ -312,7 +314,7 @@ void WinSystem(uint32_t& position)
             continue;
         w->font = gWindowFont;
         w->boundText = &gSystemElementsOn;
-        if (i == 0)
+        if (i == kSystemNameLabel)
             w->text = system->name;
         if (i == kSystemPowerToggle) {
             w->clickHandler = guiToggleSystemPower;

@@ -191,6 +191,20 @@ void DrawTargetCard(const WindowHandle* view)
 
 // The last window that reports a hit becomes hot; the hot window stays
 // when none does.
+// A window drawn again, with the windows above it that it overlaps: a
+// backdrop the pointer leaves would otherwise cover them until they are
+// next drawn.
+void RedrawWithWindowsAbove(WindowHandle* window)
+{
+    Redraw(window);
+    bool above = false;
+    for (WindowHandle* w = ListHead(); w; w = w->next) {
+        if (above && guiRectsOverlap(w->rect, window->rect))
+            Redraw(w);
+        above = above || w == window;
+    }
+}
+
 void HitTest()
 {
     // A label being carried (pressed and draggable with the button up)
@@ -212,9 +226,9 @@ void HitTest()
     gMouse.leftPresses = gMouse.leftReleases = 0;
     gMouse.rightPresses = gMouse.rightReleases = 0;
     if (gWindows.hot && gWindows.hot != gWindows.mainWindow)
-        Redraw(gWindows.hot);
+        RedrawWithWindowsAbove(gWindows.hot);
     if (hit != gWindows.mainWindow)
-        Redraw(hit);
+        RedrawWithWindowsAbove(hit);
     gWindows.hot = hit;
 }
 
