@@ -380,8 +380,10 @@ void WinDialog(uint32_t& position)
         return;
     const Box b{w->x, w->y, w->width, w->height};
     const int16_t side = static_cast<int16_t>(b.w + 4);
+    // The frame is listed after its text: an outline only, or it would
+    // cover the text it frames.
     MakePart(head, kAnchorTopLeft, w, {-1, -1, static_cast<int16_t>(b.w + 2), static_cast<int16_t>(b.h + 2)},
-             guiTickWindow, guiDrawRectWindow);
+             guiTickWindow, guiDrawBoxWindow);
     if (WindowHandle* check = MakePart(head, kAnchorTopLeft, w, {side, 0, kSmallBox, kSmallBox}, guiTickWindow,
                                        guiDrawCheckBoxWindow)) {
         check->clickHandler = guiToggleElement;

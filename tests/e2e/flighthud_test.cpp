@@ -633,4 +633,86 @@ TEST_F(FlightHud, TheRemoteViewIsDrawnLiveWithItsCaptionAndItsHud)
     EXPECT_GT(bars, 200);
 }
 
+// A mission's own windows drawn over NAV, made once the bridge stands: a
+// box outlined in its colour, a text and a dialogue whose text shows inside
+// its frame, the dialogue's check box crossed and its two scroll arrows,
+// a selection logger, the frame profiler with its rows, a two-picture
+// switch showing its first picture and a wire view of the scene.
+TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_windows.scr",
+                  folder / "zqk/resource/scripts/missions/hud_windows.scr");
+    std::ofstream(folder / "table.txt") << Shot(100, "windows.pgm") + "110 quit\n";
+    run = RunGame({"-w", "hud_windows.scr"},
+                  {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                   "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
+                   "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
+                  folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    std::set<std::pair<int, int>> texts;
+    for (const auto& [frame, list] : trace.texts)
+        for (const DrawnText& t : list)
+            if (t.text.rfind("1:Destroy the raider", 0) == 0)
+                texts.insert({t.x, t.y});
+    EXPECT_TRUE(texts.count({100, 300})) << "the text window";
+    EXPECT_TRUE(texts.count({280, 300})) << "the dialogue";
+
+    const std::string frame = Indices(folder / "windows.pgm");
+    ASSERT_FALSE(frame.empty());
+    auto lit = [&](int left, int top, int right, int bottom) {
+        return (right - left) * (bottom - top) - Count(frame, 0, left, top, right, bottom);
+    };
+    EXPECT_GT(Count(frame, kHudColour, 20, 300, 80, 301), 50) << "the box's top edge in its colour";
+    EXPECT_GT(lit(284, 304, 428, 356), 100) << "the dialogue's text inside its frame";
+    EXPECT_GT(Count(frame, 42, 435, 301, 445, 311), 12) << "the check box's cross";
+    EXPECT_GT(Count(frame, 47, 435, 315, 445, 325), 6) << "the up arrow";
+    EXPECT_GT(Count(frame, 47, 435, 347, 445, 357), 6) << "the down arrow";
+    EXPECT_GT(Count(frame, 24, 20, 380, 120, 381), 90) << "the logger's frame";
+    EXPECT_GT(lit(142, 382, 258, 438), 10) << "the profiler's rows";
+    EXPECT_GT(lit(460, 300, 520, 322), 100) << "the switch's picture";
+    EXPECT_GT(Count(frame, kSky, 461, 361, 619, 459), 158 * 98 * 9 / 10) << "the wire view cleared to the sky";
+}
+
+// The hit shake at WEP, seen by two shots two passes apart of the station's
+// buttons (which stand still otherwise): none while the ship is unharmed,
+// rows shaken once its hull is hit, none again once the flash is over and
+// the repair teams raise the hull (a repair is no hit).
+TEST_F(FlightHud, WepShakesOnAHitAndNotWithoutOne)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_shake.scr",
+                  folder / "zqk/resource/scripts/missions/hud_shake.scr");
+    const std::vector<long> passes = {100, 295, 310, 400, 500, 600, 700};
+    std::string table = "10 key F3\n";
+    for (long pass : passes)
+        table += Shot(pass, std::to_string(pass) + ".pgm") + Shot(pass + 2, std::to_string(pass) + "b.pgm");
+    std::ofstream(folder / "table.txt") << table + "710 quit\n";
+    run = RunGame({"-w", "hud_shake.scr"},
+                  {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                   "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
+                   "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
+                  folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Pixels of WEP's button column that differ between the two shots.
+    auto moved = [&](long pass) {
+        const std::string a = Indices(folder / (std::to_string(pass) + ".pgm"));
+        const std::string b = Indices(folder / (std::to_string(pass) + "b.pgm"));
+        int n = 0;
+        for (int y = 20; y < 320; ++y)
+            for (int x = 505; x < 640; ++x)
+                n += a.empty() || b.empty() || a[std::size_t(y) * 640 + x] != b[std::size_t(y) * 640 + x];
+        return n;
+    };
+    // The hull is hit at tick 1500, pass 300.
+    EXPECT_EQ(moved(100), 0);
+    EXPECT_EQ(moved(295), 0);
+    EXPECT_GT(moved(310), 100) << "the hit shakes the panels";
+    for (long pass : {400L, 500L, 600L, 700L})
+        EXPECT_EQ(moved(pass), 0) << "no shake at pass " << pass;
+}
+
 } // namespace
