@@ -131,10 +131,20 @@ void Break(const fs::path& file, Damage damage, uintmax_t truncatedTo)
     case Damage::Empty:
         fs::resize_file(file, 0);
         break;
-    case Damage::Truncated:
+    case Damage::Truncated: {
         ASSERT_GT(fs::file_size(file), truncatedTo);
-        fs::resize_file(file, truncatedTo);
+        // A cut that falls just after a line's end leaves a whole, shorter
+        // file, which no reader can tell from one written that way: the cut
+        // is moved into the line.
+        std::uintmax_t cut = truncatedTo;
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(cut) - 1);
+        if (in.get() == '\n')
+            --cut;
+        in.close();
+        fs::resize_file(file, cut);
         break;
+    }
     case Damage::OverTheCap:
         fs::resize_file(file, kOverEveryCap);
         break;
