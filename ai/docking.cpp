@@ -317,7 +317,7 @@ void EnableDockPoint(SceneItem* item, int32_t n)
         point->flags |= kDockFree;
 }
 
-SceneItem* FindDockedItem(SceneItem* ship, SceneItem* other)
+SceneItem* FindDockedItem(const SceneItem* ship, const SceneItem* other)
 {
     for (DockPoint* point = FirstPoint(ship); point; point = point->next) {
         if (!(point->flags & kDockEngaged))
@@ -326,9 +326,18 @@ SceneItem* FindDockedItem(SceneItem* ship, SceneItem* other)
         if (!other)
             return partner;
         if (partner == other)
-            return other;
+            return partner;
     }
     return nullptr;
+}
+
+std::vector<SceneItem*> CoupledPartners(SceneItem* item)
+{
+    std::vector<SceneItem*> partners;
+    for (DockPoint* point = FirstPoint(item); point; point = point->next)
+        if (SceneItem* partner = (point->flags & kDockEngaged) ? point->partnerItem.Get() : nullptr)
+            partners.push_back(partner);
+    return partners;
 }
 
 int32_t DockPointsFree(SceneItem* a, SceneItem* b, int32_t i, int32_t j)
@@ -587,9 +596,8 @@ void ReleaseDockPointList(ShipInfo* shipInfo)
 void JumpDockedItems(SceneItem* item, int32_t systemNumber)
 {
     const JumpStartBody body{-systemNumber};
-    for (DockPoint* point = FirstPoint(item); point; point = point->next)
-        if (SceneItem* partner = (point->flags & kDockEngaged) ? point->partnerItem.Get() : nullptr)
-            PostItemMessage(item->receiver, partner->receiver, kJumpAlongDelay, kMsgJumpStart, body);
+    for (SceneItem* partner : CoupledPartners(item))
+        PostItemMessage(item->receiver, partner->receiver, kJumpAlongDelay, kMsgJumpStart, body);
 }
 
 void UpdateCoupledShip(SceneItem* item)

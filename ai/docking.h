@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "system/gamemath.h"
 #include "world/records.h"
@@ -69,7 +70,10 @@ DockPoint* NthDockPoint(SceneItem* item, int32_t n, DockPoint** predecessor);
 void EnableDockPoint(SceneItem* item, int32_t n);
 // With other: other when it is the partner of one of the ship's engaged
 // points, else null. Without: the partner of the first engaged point.
-SceneItem* FindDockedItem(SceneItem* ship, SceneItem* other);
+SceneItem* FindDockedItem(const SceneItem* ship, const SceneItem* other);
+// The partners of the item's engaged points, in list order: the items
+// coupled to it. A partner that is gone is left out.
+std::vector<SceneItem*> CoupledPartners(SceneItem* item);
 // 255 when a's i-th and b's j-th points exist, are free and neither engaged
 // nor following; else 0.
 int32_t DockPointsFree(SceneItem* a, SceneItem* b, int32_t i, int32_t j);

@@ -16,6 +16,7 @@
 
 #include "ai/aistate.h"
 #include "ai/combat.h"
+#include "ai/docking.h"
 #include "ai/orders.h"
 #include "ai/steering.h"
 #include "script/configstatements.h"
@@ -436,11 +437,7 @@ void RunProximityMine(SceneItem* item)
     Sim* sim = item->sim;
     Avatar* avatar = item->avatar;
     SceneItem* layer = LiveItem(avatar->params[kParamTetherAnchor]);
-    bool coupled = false;
-    if (sim->shipInfo)
-        for (const CouplingLink* link = sim->shipInfo->couplings; link; link = link->next)
-            coupled = coupled || (link->flags & 2);
-    if (!coupled)
+    if (!FindDockedItem(item, nullptr))
         CONTROL_AI(item);
     if (layer) {
         avatar->classFlags = (avatar->classFlags & ~kClassSides) | (layer->avatar->classFlags & kClassSides);

@@ -39,12 +39,9 @@ double Distance(const WorldPosition& a, const WorldPosition& b)
 std::vector<SceneItem*> GateMembers(SceneItem* gate)
 {
     std::vector<SceneItem*> members;
-    if (!gate->sim || !gate->sim->shipInfo)
-        return members;
-    for (DockPoint* point = gate->sim->shipInfo->dockPoints; point; point = point->next)
-        if (SceneItem* member = (point->flags & kDockEngaged) ? point->partnerItem.Get() : nullptr)
-            if (member->avatar)
-                members.push_back(member);
+    for (SceneItem* member : CoupledPartners(gate))
+        if (member->avatar)
+            members.push_back(member);
     return members;
 }
 

@@ -435,9 +435,6 @@ void ForgetItemInList(SceneItem& head, const SceneItem* gone)
                 clear(order.savedTarget);
                 clear(order.savedLeader);
             }
-            for (CouplingLink* link = info->couplings; link; link = link->next)
-                if (link->partner)
-                    clear(link->partner->item);
         }
     }
 }

@@ -421,17 +421,6 @@ struct FlightModel {
 };
 static_assert(sizeof(FlightModel) == 22 * 4);
 
-// A coupling link of a ship (docking, towing): flags, next, and the link
-// record that names the partner item.
-struct CouplingLink {
-    uint32_t flags; // 2: coupled
-    CouplingLink* next;
-    struct CouplingPartner* partner;
-};
-struct CouplingPartner {
-    ItemRef item;
-};
-
 // ShipInfo flags (u32).
 enum : uint32_t {
     kShipInUse = 0x1,
@@ -520,7 +509,6 @@ struct ShipInfo {
     DamageBlock damage;
     FlightModel flightModel;     // in use
     FlightModel baseFlightModel; // the unscaled copy
-    CouplingLink* couplings;
     int8_t hardPointCount;
     HardPoint hardPoints[kHardPoints];
     OrderSlot orders[kOrderSlots];
@@ -533,7 +521,7 @@ struct ShipInfo {
     // breaks apart clears it (ClearAIBlock).
     AIStateFrame stateStack[kAIStackFrames];
     int32_t currentFrame;    // index into stateStack
-    DockPoint* dockPoints;   // list head
+    DockPoint* dockPoints;   // list head; the engaged ones are its couplings
     int32_t collisionWord;   // copied by collision detection each frame
     int32_t heatTickCarry;   // quarter ticks owed to the attack heat's decay
     int32_t pointingCounter; // SeekPointing's hysteresis, 0..12

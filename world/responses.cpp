@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ai/combat.h"
+#include "ai/docking.h"
 #include "screens/bridge.h"
 #include "script/worldlink.h"
 #include "system/crand.h"
@@ -343,13 +344,10 @@ void CollideLdsField(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* other
     if (!(self->avatar->pendingHitEffects & kArmedByHit))
         return;
     // An armed field strikes every item coupled to it, once.
-    if (const ShipInfo* info = self->sim->shipInfo) {
-        HitPayload record{};
-        record.attacker = ItemHandle(self);
-        for (const CouplingLink* link = info->couplings; link; link = link->next)
-            if (SceneItem* member = link->partner ? link->partner->item.Get() : nullptr)
-                PostItemMessage(self->receiver, member->receiver, 0, kMsgHit, record);
-    }
+    HitPayload record{};
+    record.attacker = ItemHandle(self);
+    for (SceneItem* member : CoupledPartners(self))
+        PostItemMessage(self->receiver, member->receiver, 0, kMsgHit, record);
     self->avatar->pendingHitEffects = 0;
 }
 

@@ -555,11 +555,10 @@ int32_t kqzBreakNearestIntoSceneItems(const ShrapnelBreak* request)
             if (ShipInfo* info = AllocShipInfo()) {
                 *info = *from->shipInfo;
                 // Orders carry over; the stack and dock points stay the
-                // original's alone, and so does its coupling list: two
-                // records sharing one would free it twice. A piece leads
+                // original's alone: two records sharing one list would
+                // free it twice. A piece leads
                 // no group and has no repair on its way.
                 ClearAIBlock(info);
-                info->couplings = nullptr;
                 info->flags &= ~(kShipGroupLeader | kShipRepairPending);
                 info->damage.capabilities = -1;
                 info->damage.hullDamage = 0;

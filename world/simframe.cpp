@@ -64,18 +64,11 @@ public:
     explicit CoupledFlightModel(SceneItem* item)
     {
         Sim* sim = item->sim;
-        if (!sim || !sim->shipInfo)
-            return;
-        for (CouplingLink* link = sim->shipInfo->couplings; link; link = link->next) {
-            if (!(link->flags & 2))
-                continue;
-            SceneItem* partner = link->partner ? link->partner->item.Get() : nullptr;
-            if (partner && partner->sim && sim->mass < partner->sim->mass) {
-                sim_ = sim;
-                saved_ = sim->flightModel;
-                sim->flightModel = partner->sim->flightModel;
-            }
-            break;
+        const SceneItem* partner = FindDockedItem(item, nullptr);
+        if (sim && partner && partner->sim && sim->mass < partner->sim->mass) {
+            sim_ = sim;
+            saved_ = sim->flightModel;
+            sim->flightModel = partner->sim->flightModel;
         }
     }
     ~CoupledFlightModel()

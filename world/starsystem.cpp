@@ -442,10 +442,8 @@ int MoveToSystem(const char* target, const char* arrival)
 
     if (gPlayerItem) {
         gPlayerItem->sceneGeneration = star->system;
-        if (gPlayerItem->sim && gPlayerItem->sim->shipInfo)
-            for (DockPoint* point = gPlayerItem->sim->shipInfo->dockPoints; point; point = point->next)
-                if (SceneItem* partner = (point->flags & kDockEngaged) ? point->partnerItem.Get() : nullptr)
-                    partner->sceneGeneration = star->system;
+        for (SceneItem* partner : CoupledPartners(gPlayerItem))
+            partner->sceneGeneration = star->system;
         if (body->sceneItem && gPlayerItem->sim) {
             PlaceAtBody(gPlayerItem, body);
             Sim* sim = gPlayerItem->sim;

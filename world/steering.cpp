@@ -98,16 +98,8 @@ bool IsLive(const SceneItem* item) { return item && (item->flags & kItemInUse) &
 // coupled to one, else rest.
 Vector3 ReferenceVelocity(const SceneItem* item)
 {
-    const ShipInfo* info = item->sim->shipInfo;
-    if (!info)
-        return {};
-    for (const CouplingLink* link = info->couplings; link; link = link->next) {
-        if (!(link->flags & 2))
-            continue;
-        const SceneItem* carrier = link->partner ? link->partner->item.Get() : nullptr;
-        return IsLive(carrier) ? carrier->sim->velocity : Vector3{};
-    }
-    return {};
+    const SceneItem* carrier = FindDockedItem(item, nullptr);
+    return IsLive(carrier) ? carrier->sim->velocity : Vector3{};
 }
 
 float ZeroSmallMotionAgainst(SceneItem* item, const Vector3& reference)

@@ -842,10 +842,6 @@ TEST_F(HandlerTest, ADestructionIsLoggedWithKillerAndVictim)
 TEST_F(HandlerTest, ADestroyedItemLeavesNoReferenceBehind)
 {
     Scene s = BuildScene();
-    CouplingPartner partner{};
-    partner.item = s.ship;
-    CouplingLink link{2, nullptr, &partner};
-    s.other->sim->shipInfo->couplings = &link;
     s.other->sim->towLink = s.ship;
     s.other->sim->flags |= kSimTowed;
     s.other->sim->secondTarget = s.ship;
@@ -868,7 +864,6 @@ TEST_F(HandlerTest, ADestroyedItemLeavesNoReferenceBehind)
 
     NoteItemDestroyed(s.ship, nullptr);
 
-    EXPECT_EQ(partner.item, nullptr);
     EXPECT_EQ(s.other->sim->towLink, nullptr);
     EXPECT_FALSE(s.other->sim->flags & kSimTowed);
     EXPECT_EQ(s.other->sim->secondTarget, nullptr);
@@ -885,7 +880,6 @@ TEST_F(HandlerTest, ADestroyedItemLeavesNoReferenceBehind)
     EXPECT_EQ(gControlledItem, s.player);
     EXPECT_EQ(IsContact(s.ship), 0);
     EXPECT_EQ(gContacts.playerTarget, s.other); // the target was another: none looked for
-    s.other->sim->shipInfo->couplings = nullptr;
 }
 
 TEST_F(HandlerTest, AnEcmFlareDivertsTheMissilesAimedAtTheShipItProtects)

@@ -128,8 +128,8 @@ TEST_F(WorldTest, ReferencesToADeletedItemNeverReadAsItsSlotsNextItem)
     SceneItem* target = worldtest::MakeItem();
     ship->sim->target = target;
     ship->avatar->escort = target;
-    CouplingPartner partner{};
-    partner.item = target;
+    ItemRef partner{};
+    partner = target;
     EXPECT_EQ(ship->sim->target, target);
     EXPECT_EQ(ship->sim->target->sim, target->sim);
 
@@ -141,7 +141,7 @@ TEST_F(WorldTest, ReferencesToADeletedItemNeverReadAsItsSlotsNextItem)
     ASSERT_EQ(newcomer, target);
     EXPECT_EQ(ship->sim->target, nullptr);
     EXPECT_EQ(ship->avatar->escort, nullptr);
-    EXPECT_EQ(partner.item, nullptr);
+    EXPECT_EQ(partner.Get(), nullptr);
     EXPECT_FALSE(ship->sim->target.Is(newcomer));
 }
 

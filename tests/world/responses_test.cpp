@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/docking.h"
 #include "framework/scene.h"
 #include "screens/bridge.h"
 #include "system/calltrace.h"
@@ -314,14 +315,15 @@ TEST_F(ResponseTest, AnLdsFieldTowsWhatItTouchesButNotProjectiles)
     SceneItem* shot = Receiving({400, 0, 0}, 10, 1);
     shot->avatar->root->flags |= kTdpMovingPoint;
     field->avatar->pendingHitEffects = kArmedByHit;
-    // The field's members: two coupled items.
+    // The field's members: two items docked to it, and a free port between.
     SceneItem* members[2] = {Receiving({0, 900, 0}, 10, 1), Receiving({0, -900, 0}, 10, 1)};
     Hull(field, 100, 0, 0);
-    CouplingPartner partners[2] = {{}, {}};
-    CouplingLink links[2] = {{0, &links[1], &partners[0]}, {0, nullptr, &partners[1]}};
-    partners[0].item = members[0];
-    partners[1].item = members[1];
-    field->sim->shipInfo->couplings = &links[0];
+    AddDockPoint(field, kDockFree, 1, 0, 0, 0, 0, 0, 0, 10);
+    for (SceneItem* member : members) {
+        Hull(member, 100, 0, 0);
+        DockPoint* own = AddDockPoint(field, kDockFree, 1, 0, 0, 0, 0, 0, 0, 10);
+        ASSERT_EQ(CoupleAtDockPoints(field, member, own, AddDockPoint(member, kDockFree, 1, 0, 0, 0, 0, 0, 0, 1), 0), 1);
+    }
     int16_t handled = 0;
     CollideLdsField(field, field->avatar->root, ship, ship->avatar->root, &handled, nullptr);
     EXPECT_EQ(handled, 1);
@@ -334,7 +336,6 @@ TEST_F(ResponseTest, AnLdsFieldTowsWhatItTouchesButNotProjectiles)
         EXPECT_EQ(hit.record.attacker, ItemHandle(field));
     }
     EXPECT_EQ(Next(ship).kind, 0xFFFF);
-    field->sim->shipInfo->couplings = nullptr;
     handled = 0;
     CollideLdsField(field, field->avatar->root, shot, shot->avatar->root, &handled, nullptr);
     EXPECT_EQ(handled, 0);

@@ -343,8 +343,6 @@ TEST_F(Shrapnel, PiecesAsSceneItemsFlyFromTheShipsPlaceAsShipsOfTheirOwn)
     own->currentFrame = 1;
     DockPoint* const dockList = reinterpret_cast<DockPoint*>(own); // any non-null list head
     own->dockPoints = dockList;
-    CouplingLink couplings{};
-    own->couplings = &couplings;
     own->flags |= kShipGroupLeader | kShipRepairPending;
     ShrapnelBreak request{ship, ship->avatar->root, 5, 0, 0, 0, 3.0f, 0, 1};
     const int made = kqzBreakNearestIntoSceneItems(&request);
@@ -369,7 +367,6 @@ TEST_F(Shrapnel, PiecesAsSceneItemsFlyFromTheShipsPlaceAsShipsOfTheirOwn)
         EXPECT_EQ(s->sim->shipInfo->stateStack[1].stateId, 0);
         EXPECT_EQ(s->sim->shipInfo->currentFrame, 0);
         EXPECT_EQ(s->sim->shipInfo->dockPoints, nullptr);
-        EXPECT_EQ(s->sim->shipInfo->couplings, nullptr) << "two pieces must not share a list";
         EXPECT_EQ(s->sim->shipInfo->flags & (kShipGroupLeader | kShipRepairPending), 0u);
         EXPECT_EQ(s->sim->hull, 0) << "the hull value of a light body";
         EXPECT_GE(s->pitchDemand, 0.0f);
@@ -388,7 +385,6 @@ TEST_F(Shrapnel, PiecesAsSceneItemsFlyFromTheShipsPlaceAsShipsOfTheirOwn)
     for (SceneItem* s : items)
         DeleteSceneItem(s);
     own->dockPoints = nullptr;
-    own->couplings = nullptr;
     EXPECT_EQ(HxModelCount("Shrapnel*"), 0);
 }
 

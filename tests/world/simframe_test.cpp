@@ -300,19 +300,21 @@ TEST_F(WorldTest, ACoupledLighterShipFliesOnThePartnersLimits)
     worldtest::MakeShip(heavy);
     light->sim->mass = 10;
     heavy->sim->mass = 1000;
-    CouplingPartner partner{};
-    partner.item = heavy;
-    CouplingLink loose{0, nullptr, nullptr};
-    CouplingLink link{2, nullptr, &partner};
-    loose.next = &link;
-    info->couplings = &loose;
+    // A free port first, then the one docked to the heavy ship (which
+    // rides along: the light one keeps its own routine).
+    AddDockPoint(light, kDockFree, 1, 0, 0, 0, 0, 0, 0, 10);
+    DockPoint* own = AddDockPoint(light, kDockFree, 1, 0, 0, 0, 0, 0, 0, 10);
+    ASSERT_EQ(CoupleAtDockPoints(light, heavy, own, AddDockPoint(heavy, kDockFree, 1, 0, 0, 0, 0, 0, 0, 1), 0), 1);
     RunSimulationFrame();
     EXPECT_EQ(seen, heavy->sim->flightModel);
     EXPECT_EQ(light->sim->flightModel, &info->flightModel);
     light->sim->mass = 5000; // the heavier side keeps its own
     RunSimulationFrame();
     EXPECT_EQ(seen, &info->flightModel);
-    info->couplings = nullptr;
+    light->sim->mass = 10; // undocked, it flies on its own again
+    UnlinkDockPoints(own);
+    RunSimulationFrame();
+    EXPECT_EQ(seen, &info->flightModel);
 }
 
 TEST_F(WorldTest, TheStopFlagAbandonsTheSimulationPass)

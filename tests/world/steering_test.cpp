@@ -4,6 +4,7 @@
 // approaches that stop at the stand-off, and collision avoidance.
 #include <cmath>
 
+#include "ai/docking.h"
 #include "system/frameclock.h"
 #include "tests/support/world_fixture.h"
 #include "world/physics.h"
@@ -413,15 +414,13 @@ TEST_F(WorldTest, StopInPlaceBrakesWithinTheLimits)
     }
     // Coupled to a carrier, it brakes to the carrier's velocity.
     SceneItem* carrier = MakeFlyer();
+    DockPoint* own = AddDockPoint(ship, kDockFree, 1, 0, 0, 0, 0, 0, 0, 10);
+    ASSERT_EQ(CoupleAtDockPoints(ship, carrier, own, AddDockPoint(carrier, kDockFree, 1, 0, 0, 0, 0, 0, 0, 1), 0), 1);
     carrier->sim->velocity = {0, 0, 1};
-    CouplingPartner partner{};
-    partner.item = carrier;
-    CouplingLink link{2, nullptr, &partner};
-    ship->sim->shipInfo->couplings = &link;
     ship->sim->velocity = {0, 0, 2};
     StopInPlace(ship);
     EXPECT_NEAR(ship->sim->thrust.z, -20, 1e-3);
-    ship->sim->shipInfo->couplings = nullptr;
+    UnlinkDockPoints(own);
     // A frame of no ticks asks for nothing.
     gFrameClock.frameSeconds = 0;
     StopInPlace(ship);
