@@ -433,8 +433,10 @@ void FocusSelectedSystem()
 
 void NextSystem()
 {
+    // Past the last system the list starts again at its first (not at the
+    // ship's first-made system, which would cycle between two names).
     const int32_t at = PositionOf(gEngPanel.selectedSystem);
-    Select(at + 1 < kMaxShipSystems ? AtPosition(at + 1) : nullptr);
+    Select(AtPosition(at + 1 < SystemCount() ? at + 1 : 0));
     FocusSelectedSystem();
 }
 

@@ -242,6 +242,9 @@ constexpr GameFontRow kGameFonts[] = {
     {"fonts/sans14.fon", 14, false},
     {"fonts/sans16.fon", 16, false},
     {"fonts/sans20.fon", 20, false},
+    // Last, so that the rows above keep their numbers: the small font of the
+    // engineering station's selected-system row, whose boxes are 12 high.
+    {"fonts/sans7.fon", 7, false},
 };
 constexpr int kInkLevel = 96; // maker grey (0-252) below which a pixel is background
 // The made fonts by row, kept for the captions painted into the front end's

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -258,8 +259,9 @@ TEST(CareerScreens, PlayAgainRestartExtraAndTheDiscRequest)
 }
 
 // ENG's system row shows the system the list keys pick (period the next,
-// comma the one before) and its power switch; a click on the switch turns
-// the system off, and the switch shows it.
+// comma the one before, both wrapping at the list's ends), a click on the
+// schematic picks or the Next button steps to, and its power switch; a
+// click on the switch turns the system off, and the switch shows it.
 TEST(EngineeringRow, ShowsThePickedSystemAndItsPowerSwitchTurnsItOff)
 {
     ScratchFolder scratch{"frontend5_eng"};
@@ -280,7 +282,17 @@ TEST(EngineeringRow, ShowsThePickedSystemAndItsPowerSwitchTurnsItOff)
                                   "200 shot " +
                                   after.string() +
                                   "\n"
-                                  "210 quit\n",
+                                  "205 state\n"
+                                  "210 click 210 154\n" // the reactor's box on the schematic
+                                  "230 state\n"
+                                  "240 key ,\n"
+                                  "245 key ,\n"
+                                  "250 key ,\n"
+                                  "255 key ,\n" // before the first: the last
+                                  "260 state\n"
+                                  "270 click ENGSys\n" // past the last: the first
+                                  "290 state\n"
+                                  "300 quit\n",
                               {"-w", "stationshow96.scr"});
     ASSERT_EQ(walk.run.hung, "") << walk.run.output;
     ASSERT_EQ(walk.screens.at(100), "ENG") << walk.run.output;
@@ -288,6 +300,18 @@ TEST(EngineeringRow, ShowsThePickedSystemAndItsPowerSwitchTurnsItOff)
     EXPECT_TRUE(walk.Drew("HULL ARMOUR", -1, 100));
     EXPECT_TRUE(walk.Drew("DOCK PORTS", 100, 120)) << "the next system";
     EXPECT_TRUE(walk.Drew("HULL ARMOUR", 120, 140)) << "and back";
+    // A click on the schematic picks the system under the pointer; the
+    // station's Next button wraps from the last system to the list's first.
+    // (The row's name is the text drawn at x 218; the lists draw theirs
+    // further left or right.)
+    auto rowShows = [&](const std::string& name, long from, long to) {
+        return std::any_of(walk.texts.begin(), walk.texts.end(), [&](const Walk::Text& t) {
+            return t.pass >= from && t.pass < to && t.x == 218 && t.text == name;
+        });
+    };
+    EXPECT_TRUE(rowShows("REACTOR", 205, 230));
+    EXPECT_TRUE(rowShows("DOCK PORTS", 230, 260));
+    EXPECT_TRUE(rowShows("AM SUPPLY", 260, 290));
     // Inside the switch's box (308, 464)-(319, 475): a cross while the
     // system is on, none once the click turned it off.
     auto lit = [](const std::string& ppm) {
