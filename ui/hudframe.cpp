@@ -674,10 +674,11 @@ namespace {
 
 constexpr int32_t kDamageFlashTicks = 200;
 
-// A change of the player's hull since the last frame flashes the panels.
+// A hit (the player's hull lower than last frame) flashes the panels; the
+// repair teams raising it again do not.
 void NoteDamage(const Sim* player)
 {
-    if (gHudFrame.damageSeen && player->hull != gHudFrame.lastDamage)
+    if (gHudFrame.damageSeen && player->hull < gHudFrame.lastDamage)
         gLastHitAmount = std::max(gLastHitAmount, kDamageFlashTicks);
     gHudFrame.lastDamage = player->hull;
     gHudFrame.damageSeen = 1;

@@ -676,4 +676,43 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_GT(Count(frame, kSky, 461, 361, 619, 459), 158 * 98 * 9 / 10) << "the wire view cleared to the sky";
 }
 
+// The hit shake at WEP, seen by two shots two passes apart of the station's
+// buttons (which stand still otherwise): none while the ship is unharmed,
+// rows shaken once its hull is hit, none again once the flash is over and
+// the repair teams raise the hull (a repair is no hit).
+TEST_F(FlightHud, WepShakesOnAHitAndNotWithoutOne)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_shake.scr",
+                  folder / "zqk/resource/scripts/missions/hud_shake.scr");
+    const std::vector<long> passes = {100, 295, 310, 400, 500, 600, 700};
+    std::string table = "10 key F3\n";
+    for (long pass : passes)
+        table += Shot(pass, std::to_string(pass) + ".pgm") + Shot(pass + 2, std::to_string(pass) + "b.pgm");
+    std::ofstream(folder / "table.txt") << table + "710 quit\n";
+    run = RunGame({"-w", "hud_shake.scr"},
+                  {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                   "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
+                   "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
+                  folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Pixels of WEP's button column that differ between the two shots.
+    auto moved = [&](long pass) {
+        const std::string a = Indices(folder / (std::to_string(pass) + ".pgm"));
+        const std::string b = Indices(folder / (std::to_string(pass) + "b.pgm"));
+        int n = 0;
+        for (int y = 20; y < 320; ++y)
+            for (int x = 505; x < 640; ++x)
+                n += a.empty() || b.empty() || a[std::size_t(y) * 640 + x] != b[std::size_t(y) * 640 + x];
+        return n;
+    };
+    // The hull is hit at tick 1500, pass 300.
+    EXPECT_EQ(moved(100), 0);
+    EXPECT_EQ(moved(295), 0);
+    EXPECT_GT(moved(310), 100) << "the hit shakes the panels";
+    for (long pass : {400L, 500L, 600L, 700L})
+        EXPECT_EQ(moved(pass), 0) << "no shake at pass " << pass;
+}
+
 } // namespace

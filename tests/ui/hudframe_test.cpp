@@ -378,14 +378,17 @@ TEST_F(HudFrameView, OnlyFiveIncomingMissilesAreListedAndTheListEmpties)
     EXPECT_EQ(Count(kHud, 639 - 300, 0, 639 - 252, 479 - 20), 0);
 }
 
-TEST_F(HudFrameView, AChangeOfTheHullFlashesThePanels)
+TEST_F(HudFrameView, AHitFlashesThePanelsARepairDoesNot)
 {
-    player->sim->hull = 100;
+    player->sim->hull = 80;
     Draw();
     EXPECT_EQ(gLastHitAmount, 0); // the first frame only notes the hull
     Draw();
     EXPECT_EQ(gLastHitAmount, 0);
-    player->sim->hull = 80;
+    player->sim->hull = 81; // repaired
+    Draw();
+    EXPECT_EQ(gLastHitAmount, 0);
+    player->sim->hull = 70; // hit
     Draw();
     EXPECT_EQ(gLastHitAmount, 200);
     gLastHitAmount = 0;
