@@ -234,7 +234,7 @@ void CanvasJitterRows(const Canvas& canvas, uint8_t strength, int16_t x1, int16_
     if (!canvas.pixels || width <= 1 || bottom - top + 1 <= 1)
         return;
     for (int y = top; y < bottom; ++y) {
-        int shift = CRand() % s - s / 2;
+        int shift = ScreenRand() % s - s / 2;
         uint8_t* row = PixelAt(canvas, left, y);
         int n = std::abs(shift) % width;
         if (shift > 0)

@@ -3,7 +3,14 @@
 
 namespace {
 uint32_t gState = 1;
+uint32_t gScreenState = 1;
+
+int Step(uint32_t& state)
+{
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7fff);
 }
+} // namespace
 
 void CRandSeed(uint32_t seed)
 {
@@ -12,6 +19,10 @@ void CRandSeed(uint32_t seed)
 
 int CRand()
 {
-    gState = gState * 214013u + 2531011u;
-    return static_cast<int>((gState >> 16) & 0x7fff);
+    return Step(gState);
+}
+
+int ScreenRand()
+{
+    return Step(gScreenState);
 }

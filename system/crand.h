@@ -10,3 +10,8 @@ constexpr int kCRandMax = 32767;
 
 void CRandSeed(uint32_t seed);
 int CRand(); // 0 .. kCRandMax
+
+// The same generator with a sequence of its own, for what only the screen
+// shows (a hit's shaking rows, a jittered HUD, flickering brackets): how
+// often the screen shakes must never change what the world draws next.
+int ScreenRand(); // 0 .. kCRandMax

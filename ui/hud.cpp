@@ -532,7 +532,7 @@ void DrawHudLinesJittered(HUD* element)
         const HudPoint& b = element->points[s.to];
         const int32_t left = std::min(Pixel(a.screenX), Pixel(b.screenX));
         const int32_t w = std::abs(Pixel(a.screenX) - Pixel(b.screenX));
-        const int32_t m = w > 0 ? CRand() % w : 0;
+        const int32_t m = w > 0 ? ScreenRand() % w : 0;
         if (m == 0)
             continue;
         const int32_t y = (Pixel(a.screenY) + Pixel(b.screenY)) / 2;
@@ -1720,7 +1720,7 @@ void DrawContactBrackets(HUD*)
 {
     if (gDirectorOn)
         return;
-    if (gLastHitAmount != 0 && CRand() % 500 < gLastHitAmount)
+    if (gLastHitAmount != 0 && ScreenRand() % 500 < gLastHitAmount)
         return;
     for (Contact& row : gContacts.rows)
         if ((row.rowFlags & kContactUsed) && (row.rowFlags & kContactVisible) && row.item)

@@ -773,7 +773,7 @@ void CAM_PLAYER(SceneItem* camera)
         const float fraction = gScreenShake[1] > 0 ? static_cast<float>(left) / gScreenShake[1] : 0.0f;
         if (fraction > 0.0f) {
             for (void (*turn)(float, Matrix4&) : {MatRotX, MatRotY, MatRotZ})
-                turn((CRand() * 2.0f / kCRandMax - 1.0f) * kShakeDegrees * fraction, m);
+                turn((ScreenRand() * 2.0f / kCRandMax - 1.0f) * kShakeDegrees * fraction, m);
         }
     }
     camera->sim->matrix = m;
