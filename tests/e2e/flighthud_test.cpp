@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -100,12 +101,19 @@ protected:
     Trace Run(const std::string& table)
     {
         std::ofstream(folder / "table.txt") << table;
-        run = RunGame({"-w", "mission01.scr"},
+        Play({"-w", "mission01.scr"});
+        return ReadTrace(folder / "trace.txt");
+    }
+
+    // The game on the table already written, with a fixed frame time and
+    // the trace.
+    void Play(const std::vector<std::string>& arguments)
+    {
+        run = RunGame(arguments,
                       {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                        "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
                        "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
                       folder);
-        return ReadTrace(folder / "trace.txt");
     }
 
     std::string Shot(long pass, const std::string& name) const
@@ -320,11 +328,7 @@ TEST_F(FlightHud, TheDebugPagesAndTheLevelBarsAreDrawnOverTheView)
                                                Shot(870, "bars.pgm") +
                                                "880 key F9\n"
                                                "910 quit\n";
-    run = RunGame({"-w", "-powers", "mission01.scr"},
-                  {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
-                   "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                   "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
-                  folder);
+    Play({"-w", "-powers", "mission01.scr"});
     ASSERT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const Trace trace = ReadTrace(folder / "trace.txt");
@@ -400,11 +404,7 @@ TEST_F(FlightHud, TheMouseReadoutIsDrawnOnlyWithTheDeveloperKeys)
     EXPECT_EQ(readouts(player), 0);
     fs::remove(folder / "trace.txt");
     std::ofstream(folder / "table.txt") << table;
-    run = RunGame({"-w", "-powers", "mission01.scr"},
-                  {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
-                   "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                   "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
-                  folder);
+    Play({"-w", "-powers", "mission01.scr"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_GT(readouts(ReadTrace(folder / "trace.txt")), 0);
 }
@@ -547,11 +547,7 @@ TEST_F(FlightHud, AtALagrangeDeviceTheJumpLampsTheDestinationAndTheFightersSight
     fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_lagrange.scr",
                   folder / "zqk/resource/scripts/missions/hud_lagrange.scr");
     std::ofstream(folder / "table.txt") << Shot(150, "lagrange.pgm") + "170 quit\n";
-    run = RunGame({"-w", "-powers", "hud_lagrange.scr"},
-                  {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
-                   "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                   "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
-                  folder);
+    Play({"-w", "-powers", "hud_lagrange.scr"});
     ASSERT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const Trace trace = ReadTrace(folder / "trace.txt");
@@ -599,11 +595,7 @@ TEST_F(FlightHud, TheRemoteViewIsDrawnLiveWithItsCaptionAndItsHud)
                                            "420 click CdC0\n"
                                            "440 click REMLink\n" +
                                                Shot(500, "linked.pgm") + "505 quit\n";
-    run = RunGame({"-w", "stationshow96.scr"},
-                  {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
-                   "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                   "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
-                  folder);
+    Play({"-w", "stationshow96.scr"});
     ASSERT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const Trace trace = ReadTrace(folder / "trace.txt");
@@ -644,11 +636,7 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_windows.scr",
                   folder / "zqk/resource/scripts/missions/hud_windows.scr");
     std::ofstream(folder / "table.txt") << Shot(100, "windows.pgm") + "110 quit\n";
-    run = RunGame({"-w", "hud_windows.scr"},
-                  {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
-                   "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                   "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
-                  folder);
+    Play({"-w", "hud_windows.scr"});
     ASSERT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const Trace trace = ReadTrace(folder / "trace.txt");
@@ -690,11 +678,7 @@ TEST_F(FlightHud, WepShakesOnAHitAndNotWithoutOne)
     for (long pass : passes)
         table += Shot(pass, std::to_string(pass) + ".pgm") + Shot(pass + 2, std::to_string(pass) + "b.pgm");
     std::ofstream(folder / "table.txt") << table + "710 quit\n";
-    run = RunGame({"-w", "hud_shake.scr"},
-                  {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
-                   "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                   "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
-                  folder);
+    Play({"-w", "hud_shake.scr"});
     ASSERT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Pixels of WEP's button column that differ between the two shots.
