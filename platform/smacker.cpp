@@ -21,9 +21,9 @@ namespace platform::smacker {
 namespace {
 
 constexpr size_t kHeaderBytes = 104;
-constexpr int kByteTreeDepth = 32;  // no byte needs a longer code
+constexpr int kByteTreeDepth = 32;     // no byte needs a longer code
 constexpr size_t kByteTreeNodes = 511; // 256 leaves
-constexpr int kBigTreeDepth = 500;  // deeper is damage (and would exhaust the stack)
+constexpr int kBigTreeDepth = 500;     // deeper is damage (and would exhaust the stack)
 
 constexpr uint32_t kFlagRing = 0x01;
 constexpr uint32_t kFlagInterlaced = 0x02;
@@ -436,7 +436,11 @@ Error Decoder::DecodeVideo(const uint8_t* bits, size_t size, uint8_t* picture)
         const uint16_t type = Code(r, type_);
         int run = std::min(kRuns[(type >> 2) & 0x3F], blocks - block);
         // SMK4 full blocks may be coded at half resolution.
-        enum { kWhole, kDoubled, kHalf } mode = kWhole;
+        enum {
+            kWhole,
+            kDoubled,
+            kHalf
+        } mode = kWhole;
         if ((type & 3) == kFull && version4_) {
             if (r.Bit())
                 mode = kDoubled;

@@ -40,14 +40,14 @@ namespace platform::smacker {
 
 enum class Error : uint8_t {
     None,
-    NotSmacker,    // no "SMK2" or "SMK4" signature
-    BadHeader,     // a size of zero or past what we play, a frame table the file cannot hold
-    BadTrees,      // a Huffman tree that runs past its bytes or nests too deep
-    Truncated,     // the frame lies past the end of the file
-    BadFrame,      // a chunk larger than its frame
-    BadVideo,      // the block codes run past the frame's bits
-    BadAudio,      // an audio chunk that cannot be unpacked (its frame still shows)
-    End,           // no frame after the last
+    NotSmacker, // no "SMK2" or "SMK4" signature
+    BadHeader,  // a size of zero or past what we play, a frame table the file cannot hold
+    BadTrees,   // a Huffman tree that runs past its bytes or nests too deep
+    Truncated,  // the frame lies past the end of the file
+    BadFrame,   // a chunk larger than its frame
+    BadVideo,   // the block codes run past the frame's bits
+    BadAudio,   // an audio chunk that cannot be unpacked (its frame still shows)
+    End,        // no frame after the last
 };
 
 // A name for an error, for messages.
@@ -138,7 +138,7 @@ private:
     BigTree mmap_, mclr_, full_, type_;
 
     int current_ = -1;
-    size_t nextAt_ = 0; // where the next frame starts
+    size_t nextAt_ = 0;            // where the next frame starts
     std::vector<uint8_t> picture_; // width x height as coded
     std::vector<uint8_t> work_;    // the frame being decoded
     std::vector<uint8_t> display_; // interlaced or doubled: the rows spread out
