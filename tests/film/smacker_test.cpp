@@ -245,10 +245,10 @@ TEST(SmackerDecoder, MonoBlocksTakeTwoColoursAndTheCacheRecallsRecentOnesWithinA
     constexpr uint16_t kRecent = 0x0807, kSecond = 0x0A09, kThird = 0x0C0B;
     const uint16_t escapes[3] = {kRecent, kSecond, kThird};
     Bits trees;
-    PutBigTree(trees, {0x8421}, kNoEscapes);                                           // MMAP
+    PutBigTree(trees, {0x8421}, kNoEscapes);                                                 // MMAP
     const Codes colour = PutBigTree(trees, {kA, kC, kE, kRecent, kSecond, kThird}, escapes); // MCLR
-    trees.Put(0, 1);                                                                    // no FULL tree
-    PutBigTree(trees, {TypeCode(kMono, 3)}, kNoEscapes);                                // four mono blocks
+    trees.Put(0, 1);                                                                         // no FULL tree
+    PutBigTree(trees, {TypeCode(kMono, 3)}, kNoEscapes);                                     // four mono blocks
     std::vector<Chunks> frames(2);
     frames[0].palette = SetEntries(1);
     for (uint16_t c : {kA, kC, kE, kThird})
@@ -282,9 +282,9 @@ TEST(SmackerDecoder, Smk4FullBlocksMayBeCodedAtHalfResolution)
     std::vector<Chunks> frames(1);
     frames[0].palette = SetEntries(1);
     Bits& v = frames[0].video;
-    v.Path("1").Path(full.at(kAB)).Path(full.at(kCD));                       // doubled: 2 x 2 pixels a byte
+    v.Path("1").Path(full.at(kAB)).Path(full.at(kCD));                                        // doubled: 2 x 2 pixels a byte
     v.Path("01").Path(full.at(kAB)).Path(full.at(kCD)).Path(full.at(kCD)).Path(full.at(kAB)); // rows in pairs
-    v.Path("00");                                                             // whole
+    v.Path("00");                                                                             // whole
     for (int row = 0; row < 4; ++row)
         v.Path(full.at(kAB)).Path(full.at(kCD));
     const std::vector<uint8_t> bytes = Assemble({'4', 12, 4, 1}, trees, frames);
