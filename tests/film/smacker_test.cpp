@@ -139,7 +139,7 @@ std::vector<uint8_t> Assemble(const Header& h, const Bits& trees, const std::vec
             bytes.insert(bytes.end(), c.audio.begin(), c.audio.end());
         }
         bytes.insert(bytes.end(), c.video.bytes.begin(), c.video.bytes.end());
-        bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+        bytes.resize((bytes.size() + 4 + 3) / 4 * 4, 0); // spare bytes after the video, as encoders leave
         data.push_back(bytes);
         types.push_back(type);
     }
@@ -163,12 +163,21 @@ std::vector<uint8_t> Assemble(const Header& h, const Bits& trees, const std::vec
     return out;
 }
 
+// Skip codes keeping the entries from `entry` to the last as they are: a
+// chunk accounts for all 256.
+void KeepTheRest(std::vector<uint8_t>& codes, int entry)
+{
+    for (; entry < 256; entry += 128)
+        codes.push_back(static_cast<uint8_t>(0x80 | (std::min(128, 256 - entry) - 1)));
+}
+
 // A palette chunk setting entries 0..n-1 to (i, 2i, 3i) in 6-bit units.
 std::vector<uint8_t> SetEntries(int n)
 {
     std::vector<uint8_t> codes;
     for (int i = 0; i < n; ++i)
         codes.insert(codes.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(2 * i), static_cast<uint8_t>(3 * i)});
+    KeepTheRest(codes, n);
     return codes;
 }
 
@@ -304,9 +313,11 @@ TEST(SmackerDecoder, PaletteChunksKeepCopyAndSetEntries)
     frames[0].palette = SetEntries(4);
     // Keep entries 0-1, copy the old 0-1 to 2-3, set 4.
     frames[1].palette = {0x81, 0x41, 0x00, 0x3F, 0x00, 0x20};
+    KeepTheRest(frames[1].palette, 5);
     // Copies read the palette as it was before the chunk: entry 1 gets the
     // old entry 0, not the one this chunk has just set.
     frames[2].palette = {0x01, 0x01, 0x01, 0x40, 0x00};
+    KeepTheRest(frames[2].palette, 2);
     const std::vector<uint8_t> bytes = Assemble({'2', 4, 4, 3}, trees, frames);
 
     Decoder d;
@@ -370,7 +381,18 @@ TEST(SmackerDecoder, PackedAudioAddsHuffmanCodedStepsToEachChannelWrappingAround
     PutByteTree(stereo8, {0xFF});
     stereo8.Put(0, 1);
     stereo8.Put(0x90, 8).Put(0x70, 8);
+    // 16-bit stereo: four single-leaf trees, the left channel's low and
+    // high byte, then the right's: +2 and -2 a sample.
+    Bits stereo16;
+    stereo16.Put(1, 1).Put(1, 1).Put(1, 1);
+    for (uint16_t leaf : {0x02, 0x00, 0xFE, 0xFF}) {
+        stereo16.Put(1, 1);
+        PutByteTree(stereo16, {leaf});
+        stereo16.Put(0, 1);
+    }
+    stereo16.Put(0x01, 8).Put(0x00, 8).Put(0xFF, 8).Put(0x80, 8);
     const Case cases[] = {
+        {"16-bit stereo", kPacked | kPresent | k16Bit | kStereo, Packed(12, stereo16), {-128, 256, -126, 254, -124, 252}},
         {"16-bit mono", kPacked | kPresent | k16Bit, Packed(8, mono16), {32766, 32767, -32768, 32767}},
         {"8-bit stereo", kPacked | kPresent | kStereo, Packed(6, stereo8), {-4096, 4096, -3840, 3840, -3584, 3584}},
         {"a silent chunk", kPacked | kPresent | k16Bit, Packed(8, Bits().Put(0, 1)), {}},
