@@ -321,6 +321,14 @@ const char* ErrorName(Error error)
 Error Decoder::Open(const uint8_t* bytes, size_t size, int audioTrack)
 {
     *this = Decoder{};
+    const Error error = ReadHeader(bytes, size, audioTrack);
+    if (error != Error::None)
+        *this = Decoder{}; // no frames: Next ends at once
+    return error;
+}
+
+Error Decoder::ReadHeader(const uint8_t* bytes, size_t size, int audioTrack)
+{
     if (size < 4 || std::memcmp(bytes, "SMK", 3) != 0 || (bytes[3] != '2' && bytes[3] != '4'))
         return Error::NotSmacker;
     if (size < kHeaderBytes)

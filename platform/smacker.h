@@ -117,6 +117,7 @@ public:
     const std::vector<int16_t>& Samples() const { return samples_; }
 
 private:
+    Error ReadHeader(const uint8_t* bytes, size_t size, int audioTrack);
     void DecodePalette(const uint8_t* chunk, size_t size, uint8_t* palette) const;
     Error DecodeVideo(const uint8_t* bits, size_t size, uint8_t* picture);
     void Unfold();

@@ -540,9 +540,7 @@ TEST(SmackerDecoder, DamagedFilesGetTheirNamedError)
         Decoder d;
         const Error open = d.Open(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(open, c.open) << platform::smacker::ErrorName(open);
-        if (open != Error::None)
-            continue;
-        EXPECT_EQ(d.Next(), c.first);
+        EXPECT_EQ(d.Next(), c.first); // a film that did not open has no frames
     }
 }
 
