@@ -12,9 +12,9 @@
 // not. process_cpu_ms is the child's whole processor time.
 // The film that opens flight (navsit.smk) is opened but not played: the
 // loop plays it for its own length before the first flight frame. Opening
-// it loads the film libraries (FFmpeg), which the front end's start-up
-// does not: its first clip loads them in its first frame. The
-// children's own output (the game's messages) is discarded; a start-up that
+// it decodes its first frame with our own Smacker decoder: no film library
+// is loaded on the way to the first flight frame (FFmpeg is loaded only for
+// AVI films, the introduction's). The children's own output (the game's messages) is discarded; a start-up that
 // fails ends the benchmark with an error.
 #include <benchmark/benchmark.h>
 

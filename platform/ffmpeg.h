@@ -1,9 +1,11 @@
-// FFmpeg's libraries, loaded when the first film is opened or written.
+// FFmpeg's libraries, loaded when the first AVI film is opened or written
+// (Smacker films have a decoder of their own and never load them).
 //
 // Linked to the program they would cost every start-up about a fifth of a
 // second of processor time (FFmpeg's codecs bring in some hundred and fifty
 // libraries to map, relocate and initialise) before the first frame, for
-// films that come later, if at all. So the film module calls FFmpeg through
+// films that come later, if at all; even loaded on first use they cost some
+// fifty milliseconds. So the film module calls FFmpeg through
 // this table, filled by dlopen and dlsym the first time it is asked for. Only the
 // functions the films use are listed; FFmpeg's inline helpers (av_q2d)
 // are used directly from its headers.

@@ -1,4 +1,4 @@
-// Films through FFmpeg. See film.h.
+// Films: Smacker through our own decoder, AVI through FFmpeg. See film.h.
 #include "platform/film.h"
 
 #include "platform/audio.h"
@@ -6,6 +6,7 @@
 #include "platform/host.h"
 
 #include "platform/ffmpeg.h"
+#include "platform/smacker.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,8 +32,8 @@ double Now()
     return static_cast<double>(PerformanceCounter()) / static_cast<double>(PerformanceFrequency());
 }
 
-// FFmpeg's table; only called once Ffmpeg() has loaded it (every film was
-// opened through FilmOpenBytes, which checks).
+// FFmpeg's table; only called for films FFmpeg decodes, once Ffmpeg() has
+// loaded it (FilmOpenBytes checks before opening one).
 const FfmpegLibrary& Av()
 {
     return *Ffmpeg();
@@ -52,9 +53,14 @@ void QuietLog()
 struct Film {
     std::vector<uint8_t> bytes;
     bool cutShort = false; // its frames run past the end of its bytes
-    size_t position = 0;
     FilmSound sound = FilmSound::Off;
 
+    // A Smacker film: our decoder over `bytes`.
+    bool smacker = false;
+    smacker::Decoder decoder;
+
+    // Any other film: FFmpeg reading `bytes` from `position`.
+    size_t position = 0;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
@@ -66,6 +72,11 @@ struct Film {
     AVFrame* audioFrame = nullptr;
     bool flushed = false; // the decoder was told the input ended
     bool muted = false;   // decoding forward to a frame: no sound
+
+    // The current frame's palette indices (null when it has none: FFmpeg's
+    // frames in other pixel formats), `pitch` bytes a row.
+    const uint8_t* pixels = nullptr;
+    int pitch = 0;
 
     int width = 0, height = 0, frameCount = 1, current = -1;
     double frameSeconds = 0.1;
@@ -114,33 +125,24 @@ int64_t SeekBytes(void* opaque, int64_t offset, int whence)
     return target;
 }
 
-// A Smacker film holds its 104-byte header, then a size (u32) and a type
-// (u8) for every frame, one more with the ring frame (flags bit 0). A
-// header whose frame table the bytes cannot hold is damage: turned away
-// here, before the demuxer indexes millions of frames that are not there.
-bool SmackerFrameTableFits(const std::vector<uint8_t>& b)
+bool IsSmacker(const std::vector<uint8_t>& b)
 {
-    constexpr size_t kHeaderBytes = 104, kFrameTableBytes = 5;
-    if (b.size() < kHeaderBytes)
-        return false;
-    const uint64_t frames = (uint64_t{b[12]} | uint64_t{b[13]} << 8 | uint64_t{b[14]} << 16 | uint64_t{b[15]} << 24) +
-                            (b[20] & 1);
-    return frames <= (b.size() - kHeaderBytes) / kFrameTableBytes;
+    return b.size() >= 4 && std::memcmp(b.data(), "SMK", 3) == 0 && (b[3] == '2' || b[3] == '4');
 }
 
-// Only the two containers the game plays are probed for, by their
-// signatures: no other demuxer ever sees a film's bytes.
-const AVInputFormat* ContainerOf(const std::vector<uint8_t>& b)
+bool IsAvi(const std::vector<uint8_t>& b)
 {
-    if (b.size() >= 4 && b[0] == 'S' && b[1] == 'M' && b[2] == 'K' && (b[3] == '2' || b[3] == '4'))
-        return SmackerFrameTableFits(b) ? Av().av_find_input_format("smk") : nullptr;
-    if (b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "AVI ", 4) == 0)
-        return Av().av_find_input_format("avi");
-    return nullptr;
+    return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "AVI ", 4) == 0;
 }
 
 void CloseDecoding(Film& f)
 {
+    f.pixels = nullptr;
+    if (f.smacker) {
+        f.decoder.Rewind();
+        f.current = -1;
+        return;
+    }
     Av().avcodec_free_context(&f.video);
     Av().avcodec_free_context(&f.audio);
     Av().avformat_close_input(&f.format);
@@ -168,10 +170,12 @@ AVCodecContext* OpenDecoder(const AVStream* stream)
     return context;
 }
 
-// Opens the container and its decoders at the start of the bytes.
-bool OpenDecoding(Film& f)
+// Opens the AVI container and its decoders at the start of the bytes. Only
+// the container the game plays is probed for, by its signature: no other
+// demuxer ever sees a film's bytes.
+bool OpenFfmpegDecoding(Film& f)
 {
-    const AVInputFormat* container = ContainerOf(f.bytes);
+    const AVInputFormat* container = Av().av_find_input_format("avi");
     if (!container)
         return false;
     f.position = 0;
@@ -239,32 +243,42 @@ int16_t Sample16(const AVFrame* a, int channel, int index)
     }
 }
 
-// Queues a decoded audio frame on the film's stream voice.
-void QueueAudio(Film& f, const AVFrame* a)
+// Queues 16-bit samples (`channels` of 1 or 2 interleaved) on the film's
+// stream voice, made at the first sound.
+void QueueSamples(Film& f, uint32_t rate, int channels, const std::vector<int16_t>& samples)
 {
-    const int channels = a->ch_layout.nb_channels;
-    if (f.muted || channels < 1 || a->sample_rate <= 0)
+    if (f.muted || samples.empty() || rate == 0 || channels < 1 || channels > 2)
         return;
     if (!f.stream) {
         if (!AudioIsOpen())
             return;
-        const AudioFormat format{static_cast<uint32_t>(a->sample_rate), static_cast<uint16_t>(channels > 1 ? 2 : 1),
-                                 16};
-        const auto capacity = static_cast<uint32_t>(kStreamSeconds * a->sample_rate * format.channels * 2);
+        const AudioFormat format{rate, static_cast<uint16_t>(channels), 16};
+        const auto capacity = static_cast<uint32_t>(kStreamSeconds * rate * format.channels * 2);
         f.stream = AudioCreateStream(format, capacity);
         if (!f.stream)
             return;
     }
     std::vector<uint8_t> bytes;
-    const int out = channels > 1 ? 2 : 1;
-    bytes.reserve(static_cast<size_t>(a->nb_samples) * static_cast<size_t>(out) * 2);
-    for (int i = 0; i < a->nb_samples; ++i)
-        for (int c = 0; c < out; ++c) {
-            const int16_t s = Sample16(a, c, i);
-            bytes.push_back(static_cast<uint8_t>(s & 0xFF));
-            bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
-        }
+    bytes.reserve(samples.size() * 2);
+    for (const int16_t s : samples) {
+        bytes.push_back(static_cast<uint8_t>(s & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
     AudioStreamWrite(f.stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// Queues a decoded audio frame (its first two channels).
+void QueueAudio(Film& f, const AVFrame* a)
+{
+    const int channels = std::min(a->ch_layout.nb_channels, 2);
+    if (f.muted || channels < 1 || a->sample_rate <= 0)
+        return;
+    std::vector<int16_t> samples;
+    samples.reserve(static_cast<size_t>(a->nb_samples) * static_cast<size_t>(channels));
+    for (int i = 0; i < a->nb_samples; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples.push_back(Sample16(a, c, i));
+    QueueSamples(f, static_cast<uint32_t>(a->sample_rate), channels, samples);
 }
 
 void DecodeAudioPacket(Film& f)
@@ -295,9 +309,30 @@ void TakePalette(Film& f)
     }
 }
 
+// Decodes the next Smacker frame: an error at the end or on damage (a
+// frame whose sound alone is damaged still shows, silent: no error).
+smacker::Error DecodeNextSmacker(Film& f)
+{
+    const smacker::Error error = f.decoder.Next();
+    if (error != smacker::Error::None && error != smacker::Error::BadAudio)
+        return error;
+    f.current = f.decoder.Current();
+    f.pixels = f.decoder.Pixels();
+    f.pitch = f.width;
+    const uint8_t* entries = f.decoder.Palette();
+    for (int i = 0; i < 256; ++i)
+        f.palette[i] = PaletteColour{entries[3 * i], entries[3 * i + 1], entries[3 * i + 2], 0};
+    f.paletteChanged = f.decoder.PaletteChanged();
+    if (f.sound == FilmSound::On) {
+        const smacker::Track& track = f.decoder.AudioTrack(0);
+        QueueSamples(f, track.rate, track.channels, f.decoder.Samples());
+    }
+    return smacker::Error::None;
+}
+
 // Decodes packets until the next video frame; false at the end or on an
 // error (the film is then at its end).
-bool DecodeNextVideo(Film& f)
+bool DecodeNextFfmpeg(Film& f)
 {
     if (!f.format)
         return false;
@@ -336,6 +371,9 @@ bool DecodeNextVideo(Film& f)
         Av().av_frame_move_ref(f.frame, next);
         ++f.current;
         TakePalette(f);
+        const bool indexed = f.frame->format == AV_PIX_FMT_PAL8;
+        f.pixels = indexed ? f.frame->data[0] : nullptr;
+        f.pitch = indexed ? f.frame->linesize[0] : 0;
     }
     Av().av_frame_free(&next);
     return got;
@@ -361,59 +399,65 @@ void BuildRemap(Film& f, const PaletteColour* palette, int first, int last)
 
 } // namespace
 
+namespace {
+
+// Why the last Smacker film failed to open, for FilmOpen's message.
+smacker::Error gSmackerError = smacker::Error::None;
+
+// Opens a Smacker film at its first frame.
+bool OpenSmacker(Film& f)
+{
+    f.smacker = true;
+    gSmackerError = f.decoder.Open(f.bytes.data(), f.bytes.size(), f.sound == FilmSound::On ? 0 : -1);
+    if (gSmackerError != smacker::Error::None)
+        return false;
+    f.width = f.decoder.Width();
+    f.height = f.decoder.Height();
+    f.frameCount = f.decoder.FrameCount();
+    f.frameSeconds = std::clamp(f.decoder.FrameSeconds(), 0.001, 1.0);
+    f.cutShort = f.decoder.CutShort();
+    gSmackerError = DecodeNextSmacker(f);
+    return gSmackerError == smacker::Error::None;
+}
+
+// Opens an AVI film through FFmpeg (loaded now, if it was not) at its
+// first frame.
+bool OpenFfmpeg(Film& f)
+{
+    if (!IsAvi(f.bytes) || !Ffmpeg())
+        return false;
+    QuietLog();
+    return OpenFfmpegDecoding(f) && DecodeNextFfmpeg(f);
+}
+
+bool DecodeNext(Film& f)
+{
+    return f.smacker ? DecodeNextSmacker(f) == smacker::Error::None : DecodeNextFfmpeg(f);
+}
+
+} // namespace
+
 Film* FilmOpenBytes(std::vector<uint8_t> bytes, FilmSound sound)
 {
-    if (!Ffmpeg())
-        return nullptr;
-    QuietLog();
     auto* f = new Film;
     f->bytes = std::move(bytes);
     f->sound = sound;
-    if (!OpenDecoding(*f) || !DecodeNextVideo(*f)) {
+    if (!(IsSmacker(f->bytes) ? OpenSmacker(*f) : OpenFfmpeg(*f))) {
         FilmClose(f);
         return nullptr;
     }
     return f;
 }
 
-namespace {
-
-uint32_t Le32(const std::vector<uint8_t>& b, std::size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-// Whether a Smacker film holds all its frames: its header gives the frame
-// count, the size of its trees and each frame's size, and a film cut short
-// ends inside them (the decoder plays it up to the cut). Other files are
-// left to the decoder.
-bool SmackerFramesFit(const std::vector<uint8_t>& b)
-{
-    constexpr std::size_t kHeaderSize = 104;
-    if (b.size() < 4 || b[0] != 'S' || b[1] != 'M' || b[2] != 'K' || (b[3] != '2' && b[3] != '4'))
-        return true;
-    if (b.size() < kHeaderSize)
-        return false;
-    const uint64_t frames = uint64_t(Le32(b, 12)) + (Le32(b, 20) & 1); // a ring frame follows the last
-    uint64_t needed = kHeaderSize + frames * 5 + Le32(b, 52);
-    if (needed > b.size())
-        return false;
-    for (uint64_t i = 0; i < frames; ++i)
-        needed += Le32(b, kHeaderSize + i * 4) & ~3u; // the low bits are flags
-    return needed <= b.size();
-}
-
-} // namespace
-
 Film* FilmOpen(const char* path, FilmSound sound)
 {
     std::vector<uint8_t> bytes;
     if (!path || !ReadWholeFile(path, bytes, kMaxFilmBytes))
         return nullptr;
-    const bool cutShort = !SmackerFramesFit(bytes);
+    const bool smackerFile = IsSmacker(bytes);
     Film* film = FilmOpenBytes(std::move(bytes), sound);
-    if (film)
-        film->cutShort = cutShort;
+    if (!film && smackerFile)
+        std::fprintf(stderr, "Kelvandrist: film %s: %s\n", path, smacker::ErrorName(gSmackerError));
     return film;
 }
 
@@ -424,7 +468,8 @@ void FilmClose(Film* film)
     if (film->stream)
         AudioRelease(film->stream);
     CloseDecoding(*film);
-    Av().sws_freeContext(film->scaler);
+    if (film->scaler)
+        Av().sws_freeContext(film->scaler);
     delete film;
 }
 
@@ -439,7 +484,7 @@ bool FilmPaletteChanged(const Film* film) { return film->paletteChanged; }
 
 bool FilmCopyFrame(Film* f, uint8_t* dest, int destWidth, int destHeight, int pitch, int x, int y, bool skipZero)
 {
-    if (f->current < 0 || f->frame->format != AV_PIX_FMT_PAL8)
+    if (f->current < 0 || !f->pixels)
         return false;
     if (f->timedFrame != f->current) {
         // This frame is shown now: the next one is due a frame's time after
@@ -454,7 +499,7 @@ bool FilmCopyFrame(Film* f, uint8_t* dest, int destWidth, int destHeight, int pi
     const int x0 = std::max(0, -x), y0 = std::max(0, -y);
     const int x1 = std::min(f->width, destWidth - x), y1 = std::min(f->height, destHeight - y);
     for (int row = y0; row < y1; ++row) {
-        const uint8_t* from = f->frame->data[0] + static_cast<ptrdiff_t>(row) * f->frame->linesize[0];
+        const uint8_t* from = f->pixels + static_cast<ptrdiff_t>(row) * f->pitch;
         uint8_t* to = dest + static_cast<ptrdiff_t>(row + y) * pitch + x;
         for (int col = x0; col < x1; ++col) {
             const uint8_t p = from[col];
@@ -466,20 +511,44 @@ bool FilmCopyFrame(Film* f, uint8_t* dest, int destWidth, int destHeight, int pi
     return true;
 }
 
+namespace {
+
+// A Smacker frame scaled to 5-6-5 pixels, each taking the nearest film pixel.
+void CopyIndexed565(const Film& f, uint16_t* dest, int width, int height, int pitch)
+{
+    uint16_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const PaletteColour& c = f.palette[i];
+        colours[i] = static_cast<uint16_t>((c.red >> 3) << 11 | (c.green >> 2) << 5 | c.blue >> 3);
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = f.pixels + static_cast<ptrdiff_t>(static_cast<int64_t>(y) * f.height / height) * f.pitch;
+        auto* to = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(dest) + static_cast<ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < width; ++x)
+            to[x] = colours[from[static_cast<int64_t>(x) * f.width / width]];
+    }
+}
+
+} // namespace
+
 bool FilmCopyFrame565(Film* f, uint16_t* dest, int width, int height, int pitch)
 {
     if (f->current < 0 || width <= 0 || height <= 0)
         return false;
+    if (f->timedFrame != f->current) {
+        f->dueAt = Now() + f->frameSeconds;
+        f->timedFrame = f->current;
+    }
+    if (f->smacker) {
+        CopyIndexed565(*f, dest, width, height, pitch);
+        return true;
+    }
     f->scaler = Av().sws_getCachedContext(f->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->frame->format),
                                           width, height, AV_PIX_FMT_RGB565LE, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!f->scaler)
         return false;
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(dest), nullptr, nullptr, nullptr};
     const int pitches[4] = {pitch, 0, 0, 0};
-    if (f->timedFrame != f->current) {
-        f->dueAt = Now() + f->frameSeconds;
-        f->timedFrame = f->current;
-    }
     return Av().sws_scale(f->scaler, f->frame->data, f->frame->linesize, 0, f->height, planes, pitches) == height;
 }
 
@@ -487,7 +556,7 @@ bool FilmNext(Film* film)
 {
     if (film->current + 1 >= film->frameCount)
         return false;
-    return DecodeNextVideo(*film);
+    return DecodeNext(*film);
 }
 
 bool FilmWaiting(const Film* film)
@@ -503,13 +572,13 @@ bool FilmGoTo(Film* f, int frame)
         return true;
     if (frame < f->current) {
         CloseDecoding(*f);
-        if (!OpenDecoding(*f))
+        if (!f->smacker && !OpenFfmpegDecoding(*f))
             return false;
     }
     f->muted = true;
     bool ok = true;
     while (ok && f->current < frame)
-        ok = DecodeNextVideo(*f);
+        ok = DecodeNext(*f);
     f->muted = false;
     f->paletteChanged = true; // the palette may differ from the one last shown
     return ok;

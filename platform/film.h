@@ -1,4 +1,5 @@
-// Films: Smacker and AVI files decoded through FFmpeg.
+// Films: Smacker files decoded by our own decoder (smacker.h), AVI files
+// through FFmpeg, which is loaded only when the first AVI opens (ffmpeg.h).
 //
 // A Film is opened on a whole file (read into memory, so hostile or cut
 // files are only ever read within their bytes) and always holds its current
@@ -35,8 +36,8 @@ enum class FilmSound : uint8_t {
 };
 
 // Opens the film named by a data path (files.h); null when the file is
-// missing or no decodable video stream is in it. The first frame is
-// decoded at once.
+// missing or no decodable video stream is in it (a Smacker film that fails
+// names its error on standard error). The first frame is decoded at once.
 Film* FilmOpen(const char* path, FilmSound sound);
 // The same over bytes in memory.
 Film* FilmOpenBytes(std::vector<uint8_t> bytes, FilmSound sound);

@@ -137,6 +137,16 @@ int main(int argc, char** argv)
         for (size_t i = 104; i < flipped.size(); i += 97)
             flipped[i] ^= 0x21;
         ok &= Save(folder + "/flipped.smk", flipped);
+        // The same frames under other header settings: SMK4's full-block
+        // modes, rows doubled, the sound chunks read as packed audio.
+        auto patched = [&](size_t at, uint8_t value) {
+            std::vector<uint8_t> b = film;
+            b[at] = value;
+            return b;
+        };
+        ok &= Save(folder + "/smk4.smk", patched(3, '4'));
+        ok &= Save(folder + "/doubled.smk", patched(20, film[20] | 0x04));
+        ok &= Save(folder + "/packed.smk", patched(75, film[75] | 0x80));
         return ok ? 0 : 1;
     }
     ok &= Save(folder + "/wide.smk", smk::Write(smk::MakeFixtureFilm({640, 480, 6, 3})));

@@ -1,8 +1,7 @@
 // A minimal Smacker ("SMK2") writer for test films and demo data.
 //
-// FFmpeg reads Smacker but cannot write it, so films for the tests, the
-// fuzz seeds and the demo data come from here. The output is plain but
-// complete: a header, frame sizes and types, the four Huffman trees (MMAP,
+// Films for the tests, the fuzz seeds and the demo data come from here.
+// The output is plain but complete: a header, frame sizes and types, the four Huffman trees (MMAP,
 // MCLR, FULL, TYPE), and per frame an optional palette chunk, an optional
 // audio chunk of 16-bit mono PCM (unpacked), and the video bit stream.
 //

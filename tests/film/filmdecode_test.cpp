@@ -1,6 +1,8 @@
-// Our Smacker writer read back through FFmpeg (platform/film): every pixel,
+// Our Smacker writer's films read back through the film layer (platform/film,
+// our own Smacker decoder): every pixel,
 // the palette and its change flag, the frame rate, the audio track, going
-// back to a frame, damaged files, and AVI files that FFmpeg writes itself.
+// back to a frame, scaled 5-6-5 copies, damaged files, and AVI files that
+// FFmpeg writes and reads itself.
 #include "platform/audio.h"
 #include "platform/film.h"
 #include "tools/film_fixtures.h"
@@ -119,6 +121,31 @@ TEST(SmackerRoundTrip, CopiesAreClippedToTheDestinationAndCanSkipColourZero)
         }
 }
 
+TEST(SmackerRoundTrip, A565CopyScalesTheFrameThroughItsPalette)
+{
+    const smk::FixtureShape shape{64, 32, 2, -1, 0, true};
+    FilmPtr film = OpenFixture(shape);
+    ASSERT_TRUE(film);
+    // Twice the size, in a window whose rows are wider than the copy.
+    constexpr int kWidth = 128, kHeight = 64, kPitch = 2 * 160;
+    std::vector<uint16_t> pixels(static_cast<size_t>(160 * kHeight), 0xBEEF);
+    ASSERT_TRUE(platform::FilmCopyFrame565(film.get(), pixels.data(), kWidth, kHeight, kPitch));
+    const smk::Palette p = smk::FixturePalette(0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const uint16_t got = pixels[static_cast<size_t>(y * 160 + x)];
+            if (x >= kWidth) {
+                ASSERT_EQ(got, 0xBEEF) << x << "," << y;
+                continue;
+            }
+            const size_t i = smk::FixturePixel(0, x / 2, y / 2, shape.width, shape.height, true);
+            const auto want = static_cast<uint16_t>(smk::RoundTrip(p[3 * i]) >> 3 << 11 |
+                                                    smk::RoundTrip(p[3 * i + 1]) >> 2 << 5 |
+                                                    smk::RoundTrip(p[3 * i + 2]) >> 3);
+            ASSERT_EQ(got, want) << x << "," << y;
+        }
+}
+
 TEST(SmackerRoundTrip, TheWaitFollowsTheFilmsRateOnTheClock)
 {
     static double now = 0;
@@ -186,8 +213,8 @@ TEST(SmackerRoundTrip, DamagedFilmsEndInsteadOfCrashing)
 TEST(SmackerRoundTrip, AHeaderClaimingMoreFramesThanTheFileHoldsDoesNotOpen)
 {
     // Each frame takes five bytes of table after the 104-byte header: a
-    // count the file cannot hold is turned away at once (the demuxer would
-    // index millions of frames that are not there).
+    // count the file cannot hold is turned away at once (before a table is
+    // made for millions of frames that are not there).
     std::vector<uint8_t> bytes = smk::Write(smk::MakeFixtureFilm({64, 32, 6, 3}));
     ASSERT_TRUE(FilmPtr(platform::FilmOpenBytes(bytes, platform::FilmSound::Off)));
     bytes[14] = 0x95; // 9.7 million frames
