@@ -664,6 +664,103 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_GT(Count(frame, kSky, 461, 361, 619, 459), 158 * 98 * 9 / 10) << "the wire view cleared to the sky";
 }
 
+// A guided missile launched at COM and flown by remote link: its clock is
+// given centred on the upper line of COM's view and of the small remote
+// view beside it, from the launch on. Later the mission's vital decoy is
+// destroyed: the mission is failed, and the flight, which goes on a while,
+// says so blinking in the status word's place at NAV.
+TEST_F(FlightHud, AGuidedMissilesClockShowsWhileItIsFlownAndAFailedMissionBlinksInTheStatusWord)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_missile.scr",
+                  folder / "zqk/resource/scripts/missions/hud_missile.scr");
+    std::ofstream(folder / "table.txt") << "40 key M\n"
+                                           "60 key Return\n" +
+                                               Shot(100, "missile.pgm") + "480 quit\n";
+    Play({"-w", "hud_missile.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    // The frame of the fire command (80).
+    long fired = 0;
+    {
+        std::ifstream in(folder / "trace.txt");
+        const std::regex command(R"re((\d+) command 80)re");
+        for (std::string l; std::getline(in, l) && !fired;)
+            if (std::smatch m; std::regex_match(l, m, command))
+                fired = std::stol(m[1]);
+    }
+    ASSERT_GT(fired, 0) << "the missile was fired";
+    // COM's view: 36, 52 to 497, 235; the remote view's top is 204.
+    constexpr int kComLeft = 36, kComTop = 52, kComRight = 497, kRemoteTop = 204;
+    long firstClock = 0;
+    int clocks = 0, remoteClocks = 0;
+    std::set<long> failed;
+    for (const auto& [frame, texts] : trace.texts)
+        for (const DrawnText& t : texts) {
+            if (t.text == "MISSILE CLOCK 0" && t.colour == kHudColour && t.y == kComTop + 28) {
+                firstClock = firstClock ? firstClock : frame;
+                ++clocks;
+                EXPECT_GT(t.x, kComLeft + 100) << "centred";
+                EXPECT_LT(t.x, (kComLeft + kComRight) / 2);
+            }
+            remoteClocks += t.text == "MISSILE CLOCK 0" && t.y == kRemoteTop + 28;
+            if (t.text == "Mission failed." && t.colour == kHudColour && t.x == kViewLeft + 8 && t.y == kViewTop + 15)
+                failed.insert(frame);
+        }
+    EXPECT_GT(clocks, 100) << "the clock all through the missile's flight";
+    EXPECT_GE(firstClock, fired) << "not before the launch";
+    EXPECT_GT(remoteClocks, 100) << "and on the remote view's HUD";
+    ASSERT_FALSE(failed.empty()) << "the failed mission in the status word's place";
+    // Blinking: 100 ticks shown, 100 not, 5 ticks a frame.
+    const long span = *failed.rbegin() - *failed.begin() + 1;
+    EXPECT_GT(failed.size(), 30u);
+    EXPECT_GT(span - long(failed.size()), 15) << "dark between its lit spells";
+
+    const std::string frame = Indices(folder / "missile.pgm");
+    ASSERT_FALSE(frame.empty());
+    EXPECT_GT(Count(frame, kHudColour, kComLeft + 100, kComTop + 20, kComRight - 100, kComTop + 29), 30)
+        << "the clock is seen";
+}
+
+// Rapid fire at WEP with a hostile decoy crossing the view: the lead marker
+// (a diamond with wings) stands where a shot would meet it, off the decoy's
+// box in the way it flies. The same flight without rapid fire has no mark
+// there.
+TEST_F(FlightHud, RapidFireMarksWhereAShotWouldMeetACrossingTarget)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_rapid.scr",
+                  folder / "zqk/resource/scripts/missions/hud_rapid.scr");
+    auto fly = [&](bool rapid, const std::string& shot) {
+        std::ofstream(folder / "table.txt") << std::string("10 key T\n"
+                                                           "15 key F3\n") +
+                                                   (rapid ? "25 key G\n" : "") + "60 ships\n" + Shot(60, shot) +
+                                                   "70 quit\n";
+        Play({"-w", "hud_rapid.scr"});
+        EXPECT_EQ(run.hung, "") << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return Indices(folder / shot);
+    };
+    const std::string normal = fly(false, "normal.pgm");
+    const std::string rapid = fly(true, "rapid.pgm");
+    ASSERT_FALSE(normal.empty());
+    ASSERT_FALSE(rapid.empty());
+    // The decoy's box on the screen, relative to the view's middle.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"re(ship 60 Decoy .* screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))re")))
+        << run.output;
+    const int cx = (kViewLeft + kViewRight) / 2, cy = (kViewTop + kViewBottom) / 2;
+    const int left = cx + std::stoi(m[1]), right = cx + std::stoi(m[3]);
+    ASSERT_LT(left, right) << "the decoy is in the view";
+    // It flies to the left on the screen: the mark lies 15 to 45 pixels
+    // left of its middle.
+    const int x = (left + right) / 2;
+    const int marks = Count(rapid, kHudColour, x - 45, cy - 10, x - 15, cy + 11) -
+                      Count(normal, kHudColour, x - 45, cy - 10, x - 15, cy + 11);
+    EXPECT_GT(marks, 12) << "the lead marker";
+}
+
 // The hit shake at WEP, seen by two shots two passes apart of the station's
 // buttons (which stand still otherwise): none while the ship is unharmed,
 // rows shaken once its hull is hit, none again once the flash is over and
