@@ -664,6 +664,44 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_GT(Count(frame, kSky, 461, 361, 619, 459), 158 * 98 * 9 / 10) << "the wire view cleared to the sky";
 }
 
+// NAV's "Hide HUD" takes the flight HUD off the view (its clock is not
+// drawn), and "Show HUD" brings it back.
+TEST_F(FlightHud, NavsHudButtonsHideAndShowTheFlightHud)
+{
+    CopyDemoData(folder);
+    const Trace trace = Run("610 click CMDObjv\n"
+                            "770 key F2\n"
+                            "795 state\n"
+                            "800 click NavButt5\n"
+                            "850 state\n"
+                            "850 click NavButt4\n"
+                            "900 quit\n");
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::map<long, long> frameOfPass;
+    {
+        std::ifstream in(folder / "trace.txt");
+        const std::regex pass(R"re((\d+) pass (\d+))re");
+        for (std::string l; std::getline(in, l);)
+            if (std::smatch m; std::regex_match(l, m, pass))
+                frameOfPass[std::stol(m[2])] = std::stol(m[1]);
+    }
+    ASSERT_EQ(frameOfPass.size(), 2u);
+    const long beforeHide = frameOfPass[795], beforeShow = frameOfPass[850];
+    // The clock's frames in NAV's view.
+    auto clocks = [&](long from, long to) {
+        int n = 0;
+        for (const auto& [frame, texts] : trace.texts)
+            for (const DrawnText& t : texts)
+                n += frame > from && frame <= to && t.x == kViewRight - 50 && t.y == kViewBottom - 8 &&
+                     t.text.rfind("T: ", 0) == 0;
+        return n;
+    };
+    EXPECT_GT(clocks(beforeHide - 10, beforeHide), 5) << "the HUD before the button";
+    EXPECT_EQ(clocks(beforeShow - 30, beforeShow), 0) << "hidden";
+    EXPECT_GT(clocks(trace.texts.rbegin()->first - 20, trace.texts.rbegin()->first), 10) << "shown again";
+}
+
 // A guided missile launched at COM and flown by remote link: its clock is
 // given centred on the upper line of COM's view and of the small remote
 // view beside it, from the launch on. Later the mission's vital decoy is
