@@ -761,6 +761,40 @@ TEST_F(FlightHud, AGuidedMissilesClockShowsWhileItIsFlownAndAFailedMissionBlinks
         << "the clock is seen";
 }
 
+// Seekers fired at the player's corvette, watched at COM: while each is
+// on its way the HUD lists it above the message line, its number at the
+// view's right - 300 and its range (shrinking) at right - 140.
+TEST_F(FlightHud, MissilesComingAtTheShipAreListedWithTheirRanges)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_incoming.scr",
+                  folder / "zqk/resource/scripts/missions/hud_incoming.scr");
+    std::ofstream(folder / "table.txt") << "10 key F1\n" + Shot(150, "incoming.pgm") + "200 quit\n";
+    Play({"-w", "hud_incoming.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    // COM's view: 36, 52 to 497, 235; one missile listed from bottom - 34.
+    constexpr int kComRight = 497, kComBottom = 235, kLineY = kComBottom - 24 - 10;
+    int listed = 0;
+    std::vector<std::string> ranges;
+    for (const auto& [frame, texts] : trace.texts)
+        for (const DrawnText& t : texts) {
+            listed += t.text == "MSL 1" && t.x == kComRight - 300 && t.y == kLineY;
+            if (t.x == kComRight - 140 && t.y == kLineY && t.text.rfind("R: ", 0) == 0 &&
+                (ranges.empty() || ranges.back() != t.text))
+                ranges.push_back(t.text);
+        }
+    EXPECT_GT(listed, 20) << "the missile listed";
+    ASSERT_GE(ranges.size(), 3u) << "its range follows it";
+    EXPECT_GT(std::stod(ranges.front().substr(3)), std::stod(ranges[ranges.size() / 2].substr(3))) << "closing in";
+
+    const std::string frame = Indices(folder / "incoming.pgm");
+    ASSERT_FALSE(frame.empty());
+    EXPECT_GT(Count(frame, kHudColour, kComRight - 300, kLineY - 8, kComRight - 260, kLineY + 1), 10)
+        << "the list is seen";
+}
+
 // Rapid fire at WEP with a hostile decoy crossing the view: the lead marker
 // (a diamond with wings) stands where a shot would meet it, off the decoy's
 // box in the way it flies. The same flight without rapid fire has no mark
