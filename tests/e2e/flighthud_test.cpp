@@ -795,6 +795,51 @@ TEST_F(FlightHud, MissilesComingAtTheShipAreListedWithTheirRanges)
         << "the list is seen";
 }
 
+// K at WEP with a hostile corvette dead ahead: the first press makes it the
+// target, each further press picks out the next of its systems, which the
+// target panel marks beside the system's name: the weapons first, then the
+// drives (upper and lower).
+TEST_F(FlightHud, TheTargetKeyPicksTheShipAheadAndThenStepsThroughItsSystems)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_component.scr",
+                  folder / "zqk/resource/scripts/missions/hud_component.scr");
+    std::ofstream(folder / "table.txt") << "10 key F3\n"
+                                           "20 key K\n"
+                                           "40 key K\n" +
+                                               Shot(60, "first.pgm") + "70 key K\n" + Shot(90, "next.pgm") +
+                                               "100 quit\n";
+    Play({"-w", "hud_component.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    // Where the panel's system names stand (their baselines).
+    std::map<std::string, DrawnText> systems;
+    bool targeted = false;
+    for (const auto& [frame, texts] : trace.texts)
+        for (const DrawnText& t : texts) {
+            if (t.text == "WEP" || t.text == "ULD" || t.text == "LLD")
+                systems[t.text] = t;
+            targeted |= t.text == "TARGET: Hulk";
+        }
+    EXPECT_TRUE(targeted);
+    ASSERT_EQ(systems.size(), 3u);
+    constexpr int kMarkColour = 63;
+    // The mark's pixels in the row of a system, right of its name.
+    auto mark = [&](const std::string& frame, const std::string& system) {
+        const DrawnText& t = systems.at(system);
+        return Count(frame, kMarkColour, t.x + 15, t.y - 11, t.x + 45, t.y);
+    };
+    const std::string first = Indices(folder / "first.pgm"), next = Indices(folder / "next.pgm");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(next.empty());
+    EXPECT_GT(mark(first, "WEP"), 20) << "the weapons picked first";
+    EXPECT_EQ(mark(first, "ULD"), 0);
+    EXPECT_EQ(mark(next, "WEP"), 0);
+    EXPECT_GT(mark(next, "ULD"), 20) << "then a drive";
+    EXPECT_GT(mark(next, "LLD"), 20);
+}
+
 // Rapid fire at WEP with a hostile decoy crossing the view: the lead marker
 // (a diamond with wings) stands where a shot would meet it, off the decoy's
 // box in the way it flies. The same flight without rapid fire has no mark
