@@ -629,7 +629,8 @@ TEST_F(FlightHud, TheRemoteViewIsDrawnLiveWithItsCaptionAndItsHud)
 // box outlined in its colour, a text and a dialogue whose text shows inside
 // its frame, the dialogue's check box crossed and its two scroll arrows,
 // a selection logger, the frame profiler with its rows, a two-picture
-// switch showing its first picture and a wire view of the scene.
+// switch showing its first picture, a wire view and a 3D view of the
+// scene, and a film's window.
 TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
 {
     CopyDemoData(folder);
@@ -662,6 +663,9 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_GT(lit(142, 382, 258, 438), 10) << "the profiler's rows";
     EXPECT_GT(lit(460, 300, 520, 322), 100) << "the switch's picture";
     EXPECT_GT(Count(frame, kSky, 461, 361, 619, 459), 158 * 98 * 9 / 10) << "the wire view cleared to the sky";
+    EXPECT_GT(Count(frame, kSky, 281, 381, 359, 459), 78 * 78 * 9 / 10) << "the 3D view rendered";
+    EXPECT_GT(Count(frame, 47, 280, 380, 360, 381), 70) << "the 3D view's outline";
+    EXPECT_GT(Count(frame, 47, 370, 380, 450, 381), 70) << "the film window's outline";
 }
 
 // NAV's "Hide HUD" takes the flight HUD off the view (its clock is not
