@@ -844,6 +844,30 @@ TEST_F(FlightHud, TheTargetKeyPicksTheShipAheadAndThenStepsThroughItsSystems)
     EXPECT_GT(mark(next, "LLD"), 20);
 }
 
+// In the Sol system, F three times at NAV brings the contact list to the
+// system's bodies: each row names its body, nearest first.
+TEST_F(FlightHud, TheBodiesFilterListsTheSystemsBodiesByTheirNames)
+{
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << "20 key F\n"
+                                           "30 key F\n"
+                                           "40 key F\n"
+                                           "80 quit\n";
+    Play({"-w", "planetshow95.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    // The rows' names (right of the label and the icon) in the last frame.
+    constexpr int kNameX = kRowLabelX + 31;
+    std::vector<std::string> names;
+    for (const DrawnText& t : trace.texts.rbegin()->second)
+        if (t.x == kNameX && t.y > kListTop)
+            names.push_back(t.text);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"Earth", "Moon", "Venus", "Mars"}));
+}
+
 // Rapid fire at WEP with a hostile decoy crossing the view: the lead marker
 // (a diamond with wings) stands where a shot would meet it, off the decoy's
 // box in the way it flies. The same flight without rapid fire has no mark
