@@ -474,9 +474,13 @@ double CardRangeMetres(const Contact& row)
     return (row.distance - radius / 2) / 100.0;
 }
 
-// The name text a named item's Avatar holds, or null.
+// A named item's name: a star-system body's from the body it was made
+// from; an item a script named (a Lagrange device, a waypoint) holds its
+// name text in the script's data. Null without one.
 const char* BodyName(const SceneItem* item)
 {
+    if (const char* body = SystemBodyName(item))
+        return body;
     if (!item->avatar)
         return nullptr;
     const int32_t offset = item->avatar->params[kParamName];

@@ -366,6 +366,16 @@ void OffsetTrailHuds(float x, float y, float z)
 }
 
 // A body's item carries no name of its own: the body table names it.
+const char* SystemBodyName(const SceneItem* item)
+{
+    for (int i = 0; item && i < gSystemBodyCount; ++i) {
+        const SystemBody* body = gSystemBodyList[i].body;
+        if (body && body->sceneItem == item)
+            return body->name;
+    }
+    return nullptr;
+}
+
 SceneItem* FindNamedSceneItem(const char* name)
 {
     if (!name)
@@ -379,13 +389,10 @@ SceneItem* FindNamedSceneItem(const char* name)
         if (!item->avatar || !(item->avatar->classFlags & kClassNamedBody) ||
             item->sceneGeneration != gCurrentSceneGeneration)
             return true;
-        // A named body's name is that of the system body it was made from.
-        for (int i = 0; i < gSystemBodyCount; ++i) {
-            const SystemBody* body = gSystemBodyList[i].body;
-            if (body && body->sceneItem == item && std::strcmp(body->name, name) == 0) {
-                found = item;
-                return false;
-            }
+        const char* own = SystemBodyName(item);
+        if (own && std::strcmp(own, name) == 0) {
+            found = item;
+            return false;
         }
         return true;
     });

@@ -107,6 +107,8 @@ void HideAllHuds();
 void ToggleHud();
 // Moves the world points of world-anchored elements with the floating origin.
 void OffsetTrailHuds(float x, float y, float z);
+// The name of the star-system body an item was made from, or null.
+const char* SystemBodyName(const SceneItem* item);
 // The first named body of the current star-system group with this exact
 // name (a text starting with a digit is a body id first); null when none.
 SceneItem* FindNamedSceneItem(const char* name);

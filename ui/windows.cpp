@@ -27,6 +27,7 @@
 #include "ui/screens.h"
 #include "view/skyandlights.h"
 #include "view/viewstart.h"
+#include "view/viewstate.h"
 #include "view/viewwindows.h"
 #include "world/messages.h"
 #include "world/records.h"
@@ -781,6 +782,10 @@ void guiUpdateScreen()
         }
         gBeneathEndBackdrop = false;
         gWindows.redrawAll = 0;
+        // A flash or an interference asked for in this frame lasts this
+        // frame only, whether or not a 3D view drew it.
+        gScreenClearColour = kSkyIndex;
+        gViewInterference = 0;
         // Outside main-view-only mode the main view is a window beneath the
         // station's own: the end of the flight is drawn above them all, so
         // that it can be read.

@@ -629,7 +629,8 @@ TEST_F(FlightHud, TheRemoteViewIsDrawnLiveWithItsCaptionAndItsHud)
 // box outlined in its colour, a text and a dialogue whose text shows inside
 // its frame, the dialogue's check box crossed and its two scroll arrows,
 // a selection logger, the frame profiler with its rows, a two-picture
-// switch showing its first picture and a wire view of the scene.
+// switch showing its first picture, a wire view and a 3D view of the
+// scene, and a film's window.
 TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
 {
     CopyDemoData(folder);
@@ -662,6 +663,247 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_GT(lit(142, 382, 258, 438), 10) << "the profiler's rows";
     EXPECT_GT(lit(460, 300, 520, 322), 100) << "the switch's picture";
     EXPECT_GT(Count(frame, kSky, 461, 361, 619, 459), 158 * 98 * 9 / 10) << "the wire view cleared to the sky";
+    EXPECT_GT(Count(frame, kSky, 281, 381, 359, 459), 78 * 78 * 9 / 10) << "the 3D view rendered";
+    EXPECT_GT(Count(frame, 47, 280, 380, 360, 381), 70) << "the 3D view's outline";
+    EXPECT_GT(Count(frame, 47, 370, 380, 450, 381), 70) << "the film window's outline";
+}
+
+// NAV's "Hide HUD" takes the flight HUD off the view (its clock is not
+// drawn), and "Show HUD" brings it back.
+TEST_F(FlightHud, NavsHudButtonsHideAndShowTheFlightHud)
+{
+    CopyDemoData(folder);
+    const Trace trace = Run("610 click CMDObjv\n"
+                            "770 key F2\n"
+                            "795 state\n"
+                            "800 click NavButt5\n"
+                            "850 state\n"
+                            "850 click NavButt4\n"
+                            "900 quit\n");
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::map<long, long> frameOfPass;
+    {
+        std::ifstream in(folder / "trace.txt");
+        const std::regex pass(R"re((\d+) pass (\d+))re");
+        for (std::string l; std::getline(in, l);)
+            if (std::smatch m; std::regex_match(l, m, pass))
+                frameOfPass[std::stol(m[2])] = std::stol(m[1]);
+    }
+    ASSERT_EQ(frameOfPass.size(), 2u);
+    const long beforeHide = frameOfPass[795], beforeShow = frameOfPass[850];
+    // The clock's frames in NAV's view.
+    auto clocks = [&](long from, long to) {
+        int n = 0;
+        for (const auto& [frame, texts] : trace.texts)
+            for (const DrawnText& t : texts)
+                n += frame > from && frame <= to && t.x == kViewRight - 50 && t.y == kViewBottom - 8 &&
+                     t.text.rfind("T: ", 0) == 0;
+        return n;
+    };
+    EXPECT_GT(clocks(beforeHide - 10, beforeHide), 5) << "the HUD before the button";
+    EXPECT_EQ(clocks(beforeShow - 30, beforeShow), 0) << "hidden";
+    EXPECT_GT(clocks(trace.texts.rbegin()->first - 20, trace.texts.rbegin()->first), 10) << "shown again";
+}
+
+// A guided missile launched at COM and flown by remote link: its clock is
+// given centred on the upper line of COM's view and of the small remote
+// view beside it, from the launch on. Later the mission's vital decoy is
+// destroyed: the mission is failed, and the flight, which goes on a while,
+// says so blinking in the status word's place at NAV.
+TEST_F(FlightHud, AGuidedMissilesClockShowsWhileItIsFlownAndAFailedMissionBlinksInTheStatusWord)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_missile.scr",
+                  folder / "zqk/resource/scripts/missions/hud_missile.scr");
+    std::ofstream(folder / "table.txt") << "40 key M\n"
+                                           "60 key Return\n" +
+                                               Shot(100, "missile.pgm") + "480 quit\n";
+    Play({"-w", "hud_missile.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    // The frame of the fire command (80).
+    long fired = 0;
+    {
+        std::ifstream in(folder / "trace.txt");
+        const std::regex command(R"re((\d+) command 80)re");
+        for (std::string l; std::getline(in, l) && !fired;)
+            if (std::smatch m; std::regex_match(l, m, command))
+                fired = std::stol(m[1]);
+    }
+    ASSERT_GT(fired, 0) << "the missile was fired";
+    // COM's view: 36, 52 to 497, 235; the remote view's top is 204.
+    constexpr int kComLeft = 36, kComTop = 52, kComRight = 497, kRemoteTop = 204;
+    long firstClock = 0;
+    int clocks = 0, remoteClocks = 0;
+    std::set<long> failed;
+    for (const auto& [frame, texts] : trace.texts)
+        for (const DrawnText& t : texts) {
+            if (t.text == "MISSILE CLOCK 0" && t.colour == kHudColour && t.y == kComTop + 28) {
+                firstClock = firstClock ? firstClock : frame;
+                ++clocks;
+                EXPECT_GT(t.x, kComLeft + 100) << "centred";
+                EXPECT_LT(t.x, (kComLeft + kComRight) / 2);
+            }
+            remoteClocks += t.text == "MISSILE CLOCK 0" && t.y == kRemoteTop + 28;
+            if (t.text == "Mission failed." && t.colour == kHudColour && t.x == kViewLeft + 8 && t.y == kViewTop + 15)
+                failed.insert(frame);
+        }
+    EXPECT_GT(clocks, 100) << "the clock all through the missile's flight";
+    EXPECT_GE(firstClock, fired) << "not before the launch";
+    EXPECT_GT(remoteClocks, 100) << "and on the remote view's HUD";
+    ASSERT_FALSE(failed.empty()) << "the failed mission in the status word's place";
+    // Blinking: 100 ticks shown, 100 not, 5 ticks a frame.
+    const long span = *failed.rbegin() - *failed.begin() + 1;
+    EXPECT_GT(failed.size(), 30u);
+    EXPECT_GT(span - long(failed.size()), 15) << "dark between its lit spells";
+
+    const std::string frame = Indices(folder / "missile.pgm");
+    ASSERT_FALSE(frame.empty());
+    EXPECT_GT(Count(frame, kHudColour, kComLeft + 100, kComTop + 20, kComRight - 100, kComTop + 29), 30)
+        << "the clock is seen";
+}
+
+// Seekers fired at the player's corvette, watched at COM: while each is
+// on its way the HUD lists it above the message line, its number at the
+// view's right - 300 and its range (shrinking) at right - 140.
+TEST_F(FlightHud, MissilesComingAtTheShipAreListedWithTheirRanges)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_incoming.scr",
+                  folder / "zqk/resource/scripts/missions/hud_incoming.scr");
+    std::ofstream(folder / "table.txt") << "10 key F1\n" + Shot(150, "incoming.pgm") + "200 quit\n";
+    Play({"-w", "hud_incoming.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    // COM's view: 36, 52 to 497, 235; one missile listed from bottom - 34.
+    constexpr int kComRight = 497, kComBottom = 235, kLineY = kComBottom - 24 - 10;
+    int listed = 0;
+    std::vector<std::string> ranges;
+    for (const auto& [frame, texts] : trace.texts)
+        for (const DrawnText& t : texts) {
+            listed += t.text == "MSL 1" && t.x == kComRight - 300 && t.y == kLineY;
+            if (t.x == kComRight - 140 && t.y == kLineY && t.text.rfind("R: ", 0) == 0 &&
+                (ranges.empty() || ranges.back() != t.text))
+                ranges.push_back(t.text);
+        }
+    EXPECT_GT(listed, 20) << "the missile listed";
+    ASSERT_GE(ranges.size(), 3u) << "its range follows it";
+    EXPECT_GT(std::stod(ranges.front().substr(3)), std::stod(ranges[ranges.size() / 2].substr(3))) << "closing in";
+
+    const std::string frame = Indices(folder / "incoming.pgm");
+    ASSERT_FALSE(frame.empty());
+    EXPECT_GT(Count(frame, kHudColour, kComRight - 300, kLineY - 8, kComRight - 260, kLineY + 1), 10)
+        << "the list is seen";
+}
+
+// K at WEP with a hostile corvette dead ahead: the first press makes it the
+// target, each further press picks out the next of its systems, which the
+// target panel marks beside the system's name: the weapons first, then the
+// drives (upper and lower).
+TEST_F(FlightHud, TheTargetKeyPicksTheShipAheadAndThenStepsThroughItsSystems)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_component.scr",
+                  folder / "zqk/resource/scripts/missions/hud_component.scr");
+    std::ofstream(folder / "table.txt") << "10 key F3\n"
+                                           "20 key K\n"
+                                           "40 key K\n" +
+                                               Shot(60, "first.pgm") + "70 key K\n" + Shot(90, "next.pgm") +
+                                               "100 quit\n";
+    Play({"-w", "hud_component.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    // Where the panel's system names stand (their baselines).
+    std::map<std::string, DrawnText> systems;
+    bool targeted = false;
+    for (const auto& [frame, texts] : trace.texts)
+        for (const DrawnText& t : texts) {
+            if (t.text == "WEP" || t.text == "ULD" || t.text == "LLD")
+                systems[t.text] = t;
+            targeted |= t.text == "TARGET: Hulk";
+        }
+    EXPECT_TRUE(targeted);
+    ASSERT_EQ(systems.size(), 3u);
+    constexpr int kMarkColour = 63;
+    // The mark's pixels in the row of a system, right of its name.
+    auto mark = [&](const std::string& frame, const std::string& system) {
+        const DrawnText& t = systems.at(system);
+        return Count(frame, kMarkColour, t.x + 15, t.y - 11, t.x + 45, t.y);
+    };
+    const std::string first = Indices(folder / "first.pgm"), next = Indices(folder / "next.pgm");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(next.empty());
+    EXPECT_GT(mark(first, "WEP"), 20) << "the weapons picked first";
+    EXPECT_EQ(mark(first, "ULD"), 0);
+    EXPECT_EQ(mark(next, "WEP"), 0);
+    EXPECT_GT(mark(next, "ULD"), 20) << "then a drive";
+    EXPECT_GT(mark(next, "LLD"), 20);
+}
+
+// In the Sol system, F three times at NAV brings the contact list to the
+// system's bodies: each row names its body, nearest first.
+TEST_F(FlightHud, TheBodiesFilterListsTheSystemsBodiesByTheirNames)
+{
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << "20 key F\n"
+                                           "30 key F\n"
+                                           "40 key F\n"
+                                           "80 quit\n";
+    Play({"-w", "planetshow95.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    // The rows' names (right of the label and the icon) in the last frame.
+    constexpr int kNameX = kRowLabelX + 31;
+    std::vector<std::string> names;
+    for (const DrawnText& t : trace.texts.rbegin()->second)
+        if (t.x == kNameX && t.y > kListTop)
+            names.push_back(t.text);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"Earth", "Moon", "Venus", "Mars"}));
+}
+
+// Rapid fire at WEP with a hostile decoy crossing the view: the lead marker
+// (a diamond with wings) stands where a shot would meet it, off the decoy's
+// box in the way it flies. The same flight without rapid fire has no mark
+// there.
+TEST_F(FlightHud, RapidFireMarksWhereAShotWouldMeetACrossingTarget)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_rapid.scr",
+                  folder / "zqk/resource/scripts/missions/hud_rapid.scr");
+    auto fly = [&](bool rapid, const std::string& shot) {
+        std::ofstream(folder / "table.txt") << std::string("10 key T\n"
+                                                           "15 key F3\n") +
+                                                   (rapid ? "25 key G\n" : "") + "60 ships\n" + Shot(60, shot) +
+                                                   "70 quit\n";
+        Play({"-w", "hud_rapid.scr"});
+        EXPECT_EQ(run.hung, "") << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return Indices(folder / shot);
+    };
+    const std::string normal = fly(false, "normal.pgm");
+    const std::string rapid = fly(true, "rapid.pgm");
+    ASSERT_FALSE(normal.empty());
+    ASSERT_FALSE(rapid.empty());
+    // The decoy's box on the screen, relative to the view's middle.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"re(ship 60 Decoy .* screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))re")))
+        << run.output;
+    const int cx = (kViewLeft + kViewRight) / 2, cy = (kViewTop + kViewBottom) / 2;
+    const int left = cx + std::stoi(m[1]), right = cx + std::stoi(m[3]);
+    ASSERT_LT(left, right) << "the decoy is in the view";
+    // It flies to the left on the screen: the mark lies 15 to 45 pixels
+    // left of its middle.
+    const int x = (left + right) / 2;
+    const int marks = Count(rapid, kHudColour, x - 45, cy - 10, x - 15, cy + 11) -
+                      Count(normal, kHudColour, x - 45, cy - 10, x - 15, cy + 11);
+    EXPECT_GT(marks, 12) << "the lead marker";
 }
 
 // The hit shake at WEP, seen by two shots two passes apart of the station's

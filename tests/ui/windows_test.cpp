@@ -19,6 +19,9 @@
 #include "ui/messagelog.h"
 #include "ui_canvas.h"
 #include "ui/screens.h"
+#include "view/viewstart.h"
+#include "view/viewstate.h"
+#include "view/viewwindows.h"
 #include "world/messages.h"
 
 #include <gtest/gtest.h>
@@ -571,6 +574,19 @@ TEST_F(Windows, TheFlashFadesWithTheFrameAndIsKeptWithinItsRange)
     gLastHitAmount = -7;
     Frame();
     EXPECT_EQ(gLastHitAmount, 0);
+}
+
+// A collision's flash (the sky's clear colour) and the view's interference
+// last one frame: a screen without a 3D view drops them at its frame's end
+// too, so that they do not flash the next view drawn.
+TEST_F(Windows, AFlashAndTheViewsInterferenceLastOneFrameWithoutAView)
+{
+    Make("panel", kAnchorTopLeft, nullptr, 0, 0, 100, 100);
+    gScreenClearColour = 127;
+    gViewInterference = 30;
+    Frame();
+    EXPECT_EQ(gScreenClearColour, kSkyIndex);
+    EXPECT_EQ(gViewInterference, 0);
 }
 
 // The main view's drawing of the debrief types the log and, once the
