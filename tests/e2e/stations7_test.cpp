@@ -168,6 +168,48 @@ TEST_F(Stations7, TheFormateOrderFliesTheLdsEscortUnderLds)
     }
 }
 
+// NAV: the order row's arrow steps to an order and its "go" button flies
+// it: STOP REL, PURSUE, EVADE and LDA DEF each run their AI state. The
+// drive mode's button steps the mode, and the HUD buttons hide and show the
+// view's HUD (its mission clock).
+TEST_F(Stations7, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
+{
+    CopyDemoData(folder);
+    AddMission("tests/e2e/stations/st7_stations.scr");
+    std::string table = "40 click NAuto1\n50 click NAuto1\n60 click NAuto1\n70 click NAuto1\n"; // to STOP REL
+    const long kOrders[] = {80, 115, 150, 185};
+    for (long pass : kOrders)
+        table += std::to_string(pass) + " click NAutoX\n" + std::to_string(pass + 20) + " ships\n" +
+                 std::to_string(pass + 25) + " click NAuto1\n";
+    table += "220 state\n"
+             "220 click NavMd2\n"
+             "240 state\n"
+             "242 click NavButt5\n"
+             "250 state\n"
+             "265 state\n"
+             "270 click NavButt4\n"
+             "275 state\n"
+             "290 state\n"
+             "295 quit\n";
+    const ControlsRun walk = Run(table, {"-w", "st7_stations.scr"});
+    ASSERT_EQ(walk.screens.at(290), "NAV") << walk.run.output;
+    const int kStates[] = {66, 46, 59, 28}; // full stop relative, pursuit, flee, LDA defence
+    for (std::size_t i = 0; i < std::size(kOrders); ++i)
+        EXPECT_EQ(walk.ai.at({kOrders[i] + 20, "Vorn"}), kStates[i]) << "order " << i;
+    const auto modeLabel = [&](long to) { return walk.LastIn(to, 510, 256, 629, 273); };
+    EXPECT_EQ(modeLabel(220), "TAXI");
+    EXPECT_EQ(modeLabel(240), "FREE");
+    const auto clockShown = [&](long from, long to) {
+        for (const DrawnText& t : walk.texts)
+            if (t.pass >= from && t.pass < to && t.x == 285 && t.y == 243 && StartsWith(t.text, "T: "))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(clockShown(220, 245));
+    EXPECT_FALSE(clockShown(250, 265)) << "hidden";
+    EXPECT_TRUE(clockShown(275, 290)) << "shown again";
+}
+
 // WEP: a slot's button makes its mount current (announced, and named over
 // the gun's view); the defence arrays' button gives the hard points the
 // ship of their classes (the trader); with the mounts aimed by hand
