@@ -345,7 +345,11 @@ void FormatWithTwoTexts(char* out, int32_t size, const char* format, const char*
 
 void ResetWeaponStation()
 {
-    gWeaponStation = {};
+    // The icons stay: they are loaded once, with the station's layout.
+    WeaponStation reset = {};
+    std::memcpy(reset.slotIcons, gWeaponStation.slotIcons, sizeof reset.slotIcons);
+    reset.emptySlotIcon = gWeaponStation.emptySlotIcon;
+    gWeaponStation = reset;
     RapidMode = 0;
 }
 
