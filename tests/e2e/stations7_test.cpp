@@ -212,7 +212,8 @@ TEST_F(Stations7, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
 
 // WEP: a slot's button makes its mount current (announced, and named over
 // the gun's view); the defence arrays' button gives the hard points the
-// ship of their classes (the trader); with the mounts aimed by hand
+// ship of their classes (the trader); the track and ripple buttons switch
+// their modes; with the mounts aimed by hand
 // ("Auto" off) a slot's mount brings up the weapons view: the ship's
 // weapons assembly in its wire colour on a cleared panel.
 TEST_F(Stations7, WepSlotsChooseTheMountTheArraysTakeTheirTargetAndManualAimShowsTheWeaponsView)
@@ -226,6 +227,8 @@ TEST_F(Stations7, WepSlotsChooseTheMountTheArraysTakeTheirTargetAndManualAimShow
                                  "150 state\n"
                                  "160 state\n"
                                  "160 click WEPULDA\n"
+                                 "175 click WEPBotR1\n"
+                                 "185 click WEPBotR2\n"
                                  "200 state\n"
                                  "200 shot " +
                                      (folder / "aimed.pgm").string() +
@@ -247,6 +250,13 @@ TEST_F(Stations7, WepSlotsChooseTheMountTheArraysTakeTheirTargetAndManualAimShow
     EXPECT_EQ(gunLabel(150), "FULL RNG PBC HEV");
     EXPECT_EQ(PassOf(walk.events, "hardpoint 0 \"Trader\""), 160);
     EXPECT_EQ(PassOf(walk.events, "hardpoint 1 \"Trader\""), 160);
+    // The aiming and fire-mode buttons (aiming by itself): their labels.
+    const auto aimLabel = [&](long to) { return walk.LastIn(to, 510, 192, 629, 209); };
+    const auto fireLabel = [&](long to) { return walk.LastIn(to, 510, 212, 629, 229); };
+    EXPECT_EQ(aimLabel(160), "LOCKED");
+    EXPECT_EQ(aimLabel(200), "TRACK");
+    EXPECT_EQ(fireLabel(160), "NORMAL");
+    EXPECT_EQ(fireLabel(200), "RIPPLE");
     EXPECT_EQ(PassOf(walk.events, "message \"FWD PBC\""), 240);
     EXPECT_EQ(gunLabel(280), "FWD PBC");
     // The local view (37, 53)-(334, 250): the scene, then the weapons view.
@@ -268,7 +278,8 @@ std::string ScreenOf(const ControlsRun& walk, long pass, const std::string& ship
 
 // COM: the local view's button turns the view off, and on again with a new
 // fly-by that watches the ship and looks at its target (the trader, taken
-// with Tab): the trader is drawn in the middle of the view.
+// with Tab): the trader is drawn in the middle of the view. The alien
+// device's button lights.
 TEST_F(Stations7, TheLocalViewStartsAFreshFlyByThatLooksAtTheTarget)
 {
     CopyDemoData(folder);
@@ -280,7 +291,14 @@ TEST_F(Stations7, TheLocalViewStartsAFreshFlyByThatLooksAtTheTarget)
                                  "100 click CMDLocal\n"
                                  "180 ships\n"
                                  "190 state\n"
-                                 "200 quit\n",
+                                 "190 shot " +
+                                     (folder / "off.pgm").string() +
+                                     "\n"
+                                     "200 click AlienBt\n"
+                                     "230 shot " +
+                                     (folder / "on.pgm").string() +
+                                     "\n"
+                                     "240 quit\n",
                                  {"-w", "st7_stations.scr"});
     ASSERT_EQ(walk.screens.at(190), "COM") << walk.run.output;
     EXPECT_EQ(ScreenOf(walk, 90, "Trader"), "0,0,0,0") << "not yet in view";
@@ -291,6 +309,8 @@ TEST_F(Stations7, TheLocalViewStartsAFreshFlyByThatLooksAtTheTarget)
     EXPECT_GT(r, 0);
     EXPECT_LT(t, 0);
     EXPECT_GT(b, 0);
+    // The alien device's button lights its indicator.
+    EXPECT_GT(Changed(Indices(folder / "off.pgm"), Indices(folder / "on.pgm"), 510, 172, 629, 189), 50);
 }
 
 // The documents: the corvette's page links to a film clip. Followed, the
