@@ -313,9 +313,11 @@ TEST_F(Stations7, TheLocalViewStartsAFreshFlyByThatLooksAtTheTarget)
     EXPECT_GT(Changed(Indices(folder / "off.pgm"), Indices(folder / "on.pgm"), 510, 172, 629, 189), 50);
 }
 
-// The documents: the corvette's page links to a film clip. Followed, the
-// clip plays in the panel and the page comes back by itself when it ends;
-// a click while it plays goes back at once.
+// The documents: the corvette's page links to a film clip and to the same
+// film full screen. Followed, the clip plays in the panel and the page
+// comes back by itself when it ends; a click while it plays goes back at
+// once. The film plays over the whole screen, and the next click goes back
+// to the page.
 TEST_F(Stations7, ADocumentsFilmClipPlaysInThePanelAndGoesBackToItsPage)
 {
     CopyDemoData(folder);
@@ -324,7 +326,7 @@ TEST_F(Stations7, ADocumentsFilmClipPlaysInThePanelAndGoesBackToItsPage)
                                  "40 click CMDDoc\n"
                                  "80 click 60 216\n" // "The corvette" on the home page
                                  "120 state\n"
-                                 "120 click 300 176\n" // "See it on patrol."
+                                 "120 click 345 178\n" // "clip"
                                  "124 state\n"
                                  "130 state\n"
                                  "130 shot " +
@@ -333,15 +335,25 @@ TEST_F(Stations7, ADocumentsFilmClipPlaysInThePanelAndGoesBackToItsPage)
                                      "150 state\n"
                                      "170 state\n"
                                      "180 state\n"
-                                     "180 click 300 176\n"
+                                     "180 click 345 178\n"
                                      "186 state\n"
                                      "190 click 100 100\n"
                                      "192 state\n"
                                      "200 state\n"
-                                     "210 quit\n",
+                                     "210 click 385 178\n" // "film"
+                                     "220 state\n"
+                                     "220 shot " +
+                                     (folder / "film.pgm").string() +
+                                     "\n"
+                                     "240 state\n"
+                                     "240 click 100 100\n"
+                                     "250 state\n"
+                                     "260 state\n"
+                                     "270 quit\n",
                                  {"-w", "st7_stations.scr"});
     ASSERT_EQ(walk.screens.at(200), "COM") << walk.run.output;
-    EXPECT_TRUE(walk.Drew("patrol.", -1, 120, 344, 184, 344, 184)) << "the page's new link";
+    EXPECT_TRUE(walk.Drew("clip", -1, 120, 336, 184, 336, 184)) << "the page's links";
+    EXPECT_TRUE(walk.Drew("film", -1, 120, 375, 184, 375, 184));
     EXPECT_EQ(PassOf(walk.clips, "corvtour.smk"), 120);
     // The clip's 160 x 120 frame in the middle of the panel, and no page.
     EXPECT_EQ(CountColour(Indices(folder / "clip.pgm"), 0, 187, 84, 346, 203), 0);
@@ -353,6 +365,14 @@ TEST_F(Stations7, ADocumentsFilmClipPlaysInThePanelAndGoesBackToItsPage)
     EXPECT_EQ(walk.clips[1].first, 180);
     EXPECT_FALSE(walk.Drew("Vorn", 186, 192));
     EXPECT_TRUE(walk.Drew("Vorn", 192, 200));
+    // The film over the whole screen: its frame in the middle, nothing of
+    // the station around it; back to the page at the next click.
+    EXPECT_EQ(PassOf(walk.films, "corvtour.smk"), 200);
+    const std::string film = Indices(folder / "film.pgm");
+    EXPECT_EQ(CountColour(film, 0, 240, 180, 399, 299), 0);
+    EXPECT_EQ(CountColour(film, 0, 0, 0, 639, 479), 640 * 480 - 160 * 120);
+    EXPECT_FALSE(walk.Drew("Vorn", 220, 240));
+    EXPECT_TRUE(walk.Drew("Vorn", 250, 260));
 }
 
 } // namespace
