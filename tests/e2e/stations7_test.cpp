@@ -210,6 +210,27 @@ TEST_F(Stations7, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
     EXPECT_TRUE(clockShown(275, 290)) << "shown again";
 }
 
+// NAV: a press on the speed readout beside the HUD's setpoint mark grabs
+// the mark, and the pointer's height sets the setpoint (here a little below
+// zero): the readout follows and the ship backs away.
+TEST_F(Stations7, APressOnTheHudsSetpointMarkSetsTheSpeedSetpoint)
+{
+    CopyDemoData(folder);
+    AddMission("tests/e2e/stations/st7_stations.scr");
+    const ControlsRun walk = Run("40 state\n"
+                                 "50 click 85 95\n"
+                                 "60 state\n"
+                                 "100 ships\n"
+                                 "110 state\n"
+                                 "120 quit\n",
+                                 {"-w", "st7_stations.scr"});
+    ASSERT_EQ(walk.screens.at(110), "NAV") << walk.run.output;
+    EXPECT_TRUE(walk.Drew("-16", 40, 110, 68, 95, 68, 99)) << "a hundredth of the setpoint";
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(walk.run.output, m, std::regex("player 100 Vorn [^\\n]* velocity=0,0,(-?\\d+)")));
+    EXPECT_LT(std::stoi(m[1]), -500);
+}
+
 // WEP: a slot's button makes its mount current (announced, and named over
 // the gun's view); the defence arrays' button gives the hard points the
 // ship of their classes (the trader); the track and ripple buttons switch
