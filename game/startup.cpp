@@ -13,6 +13,7 @@
 #include "screens/objectives.h"
 #include "screens/vesselorders.h"
 #include "screens/viewerpanel.h"
+#include "screens/wepstation.h"
 #include "script/configstatements.h"
 #include "script/interpreter.h"
 #include "script/operands.h"
@@ -503,7 +504,8 @@ void DropModel(const char* path)
 // resources: its media items hold records that the release gives back, and
 // that the next mission's loads take over. The bridge's state of the flight
 // goes too (the message line, the viewer panel's items and models, the
-// vessel orders' choice), so that the next mission starts with none of it.
+// vessel orders' choice, the weapons station's modes and slots), so that
+// the next mission starts with none of it.
 void TearDownMission()
 {
     StopAllConversations();
@@ -516,6 +518,7 @@ void TearDownMission()
     ResetMessageLine();
     ResetViewerPanel();
     ResetVesselOrders();
+    ResetWeaponStation();
     ResReleaseToMark();
     gMissionScriptPosition = kNoScriptPosition;
     FreeP3DWorlds();

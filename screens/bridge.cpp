@@ -18,6 +18,7 @@
 #include "screens/frontscreens.h"
 #include "screens/objectives.h"
 #include "screens/viewerpanel.h"
+#include "screens/wepstation.h"
 #include "script/interpreter.h"
 #include "script/symbols.h"
 #include "script/vitalobjects.h"
@@ -530,6 +531,9 @@ void SelectWep(bool withFilm)
         return;
     SitAt({"zqk\\resource\\video\\wepsit.smk", "WEP", kStationWep}, withFilm);
     gContacts.sortMode = 2;
+    // The slots show the ship's mounts of the chosen class as the player
+    // sits down (the ship may have changed since the last time).
+    RefreshWeaponSlots();
     UpdateViewModeFlag();
     PlaySound(kSoundSit);
 }

@@ -134,10 +134,6 @@ constexpr ElementCaption kComCaptions[] = {
     {"CMDObjv", {"Objectives", "Objectifs", "Ziele"}},
     {"REMLink", {"Remote link", "Liaison", "Fernsteuerung"}},
     {"AlienBt", {"Alien device", "Engin alien", "Fremdgeraet"}},
-    {"BRFCPlay", {">", ">", ">"}},
-    {"BRFCPse", {"||", "||", "||"}},
-    {"BRFCBck", {"<<", "<<", "<<"}},
-    {"BRFCFwd", {">>", ">>", ">>"}},
     {"CmComArmOut", {"Comms", "Comms", "Funk"}},
     {"CmMsgBox", {"MESSAGES", "MESSAGES", "MELDUNGEN"}},
 };
@@ -229,25 +225,6 @@ void SortLabelFrame(WindowHandle* window)
 {
     guiSetWindowText(window, ContactSortLabel(gContacts.sortMode));
     guiTickWindow(window);
-}
-
-// The briefing buttons are bound and then removed at once: the keys drive
-// the presentation.
-void BriefingPlay(WindowHandle*) { gScriptMission.briefingSections[kBriefingHold] = 0; }
-void BriefingPause(WindowHandle*)
-{
-    uint8_t& hold = gScriptMission.briefingSections[kBriefingHold];
-    hold = hold ? 0 : 255;
-}
-void BriefingBack(WindowHandle*)
-{
-    guiClearMessageLog();
-    gScriptMission.briefingSections[kBriefingBack] = 255;
-}
-void BriefingForward(WindowHandle*)
-{
-    guiClearMessageLog();
-    gScriptMission.briefingSections[kBriefingSkip] = 255;
 }
 
 void DeleteAtOnce(WindowHandle* window)
@@ -648,14 +625,10 @@ void guiSetupComStation()
     if (WindowHandle* w = guiBindDraw("CMDRemV", guiDrawRemoteViewWindow))
         RegisterViewWindow(w);
 
-    static const Readout kBriefingButtons[] = {
-        {"BRFCPlay", BriefingPlay},
-        {"BRFCPse", BriefingPause},
-        {"BRFCBck", BriefingBack},
-        {"BRFCFwd", BriefingForward},
-    };
-    for (const Readout& b : kBriefingButtons)
-        DeleteAtOnce(guiBindClick(b.name, b.frame));
+    // The layout's briefing buttons are removed at once: the keys drive the
+    // presentation.
+    for (const char* name : {"BRFCPlay", "BRFCPse", "BRFCBck", "BRFCFwd"})
+        DeleteAtOnce(guiBindClick(name, nullptr));
 
     BindStationComms("Cm");
     // The log frame types the briefing and the flight's log; the MESSAGES

@@ -19,6 +19,7 @@
 #include "ui/hud.h"
 #include "ui/hudframe.h"
 #include "ui/messagelog.h"
+#include "ui/screens.h"
 #include "ui/windows.h"
 #include "view/lwoloader.h"
 #include "view/viewstart.h"
@@ -28,6 +29,12 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+constexpr int32_t kToggledDialogCloseTicks = 10;
+
+} // namespace
 
 void SelectReactorSystem()
 {
@@ -61,12 +68,16 @@ void guiToggleSystemPower(WindowHandle* window)
     guiRedrawWindowAndChildren(window);
 }
 
+// A dialogue's check box: flipped, and the dialogue it belongs to closes
+// shortly after (time for the flip to be seen).
 void guiToggleElement(WindowHandle* window)
 {
     if (!window)
         return;
     window->check = window->check ? 0 : 255;
     guiRedrawWindowAndChildren(window->parent ? window->parent : window);
+    if (window->parent)
+        guiCloseWindow(window->parent, kToggledDialogCloseTicks);
 }
 
 namespace {
@@ -75,6 +86,15 @@ namespace {
 const char* ElementText(const WindowHandle* window)
 {
     return window->textResource ? static_cast<const char*>(ResGet(window->textResource)) : nullptr;
+}
+
+// The text window a scroll arrow moves: the arrow's own text, else its
+// parent's (a dialogue's arrows are children of its text window).
+WindowHandle* ScrolledTextWindow(WindowHandle* arrow)
+{
+    if (!arrow || ElementText(arrow))
+        return arrow;
+    return arrow->parent && ElementText(arrow->parent) ? arrow->parent : nullptr;
 }
 
 // The panel width in characters' pixels: each glyph's advance plus one.
@@ -102,8 +122,9 @@ void SetSystemValue(WindowHandle* window, float value, float scale)
 
 uint8_t gAmInjectorShown = 0;
 
-void guiTextScrollBack(WindowHandle* window)
+void guiTextScrollBack(WindowHandle* arrow)
 {
+    WindowHandle* window = ScrolledTextWindow(arrow);
     const char* text = window ? ElementText(window) : nullptr;
     if (!text)
         return;
@@ -118,8 +139,9 @@ void guiTextScrollBack(WindowHandle* window)
     guiRedrawWindowAndChildren(window);
 }
 
-void guiTextScrollForward(WindowHandle* window)
+void guiTextScrollForward(WindowHandle* arrow)
 {
+    WindowHandle* window = ScrolledTextWindow(arrow);
     const char* text = window ? ElementText(window) : nullptr;
     if (!text)
         return;
@@ -265,11 +287,11 @@ VectorShape* FindShape(VectorShape* shape, const ShipSystem* system)
     return nullptr;
 }
 
-// The view target back to the whole ship at the open schematic's zoom.
+// The view target back to the whole ship at the schematic's zoom.
 void ResetView()
 {
     gVectorMap.targetX = gVectorMap.targetY = 0.0f;
-    gVectorMap.targetZoom = gEngPanel.defaultZoom;
+    gVectorMap.targetZoom = kEngSchematicZoom;
     gVectorMap.focusPending = 0;
 }
 
@@ -291,10 +313,6 @@ constexpr int32_t kSchematicLogWidth = 360, kSchematicLogHeight = 80;
 // the view's smoothing, the message log and interference over it.
 void DrawSchematic(WindowHandle* window, float zoom, int16_t logX, int16_t logY, bool gauge)
 {
-    gEngPanel.defaultZoom = zoom;
-    // A panel opened afresh shows the whole ship.
-    if (!gEngPanel.initialised)
-        ResetView();
     EnsureSelectedSystem();
     if (!gVectorMap.selected)
         gVectorMap.selected = gVectorMap.root.firstChild;
@@ -338,9 +356,12 @@ void EnsureSelectedSystem()
     gEngPanel.initialised = 1;
 }
 
+// The panel opens afresh: a system chosen at its next draw, and the
+// schematic told to show the whole ship.
 void ResetEngPanel()
 {
     gEngPanel.initialised = 0;
+    guiNotifyElement("ENGRealV");
 }
 
 void BuildEngGroupTable()

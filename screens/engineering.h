@@ -46,9 +46,8 @@ struct EngineeringPanel {
     // The layer bit of each layer button; promotion swaps them.
     int16_t layerBits[kEngLayers] = {kEngLayerBits[0], kEngLayerBits[1], kEngLayerBits[2], kEngLayerBits[3],
                                      kEngLayerBits[4]};
-    uint8_t initialised = 0;               // EnsureSelectedSystem has run since the last reset
-    int16_t currentGroup = 1;              // the priority group the lists work on, 1..5
-    float defaultZoom = kEngSchematicZoom; // of the schematic last drawn
+    uint8_t initialised = 0;  // EnsureSelectedSystem has run since the last reset
+    int16_t currentGroup = 1; // the priority group the lists work on, 1..5
     // First and last position of each priority group (index 1..5) in the
     // ship's ordered system list; -1 for an empty group.
     int16_t groupFirst[kEngGroups + 1] = {-1, -1, -1, -1, -1, -1};

@@ -467,7 +467,7 @@ void SetViewerTarget(SceneItem* item)
 
 void StartViewerFlyBy()
 {
-    if (gViewer.flyBy || !gPlayerItem || !gPlayerItem->sim)
+    if (gViewer.flyByRunning || !gPlayerItem || !gPlayerItem->sim)
         return;
     EnsureViewerCamera();
     SetViewerWatched(gPlayerItem);
@@ -475,6 +475,7 @@ void StartViewerFlyBy()
     SetViewerTarget(target);
     gViewer.range = gPlayerItem->sim->radius * 1010;
     gViewer.flyBy = 199;
+    gViewer.flyByRunning = 255;
 }
 
 void ViewerOpenSpaceClick()
@@ -496,6 +497,7 @@ void ViewerOpenSpaceClick()
 void StopViewerFlyBy()
 {
     gViewer.flyBy = 0;
+    gViewer.flyByRunning = 0;
     gViewer.ortho = 0;
 }
 

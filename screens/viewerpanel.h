@@ -53,7 +53,8 @@ struct ViewerPanel {
     SceneItemHandle previous;   // the target before, blended out over 200 ticks
     int32_t blend;              // ticks since the target changed
     float yaw, pitch, distance; // the watched direction (distance x 1000)
-    int32_t flyBy;              // fly-by timer, ticks; 0 none
+    int32_t flyBy;              // fly-by timer, ticks (it runs on while the camera moves)
+    uint8_t flyByRunning;       // a fly-by was started and not stopped since
     uint8_t ortho;              // orthographic view
     int16_t orthoMode;          // 0 top, 1 and 2 the side views
     int16_t secondMode = 180;

@@ -11,6 +11,7 @@
 #include "system/canvas.h"
 #include "system/res/resman.h"
 #include "system/settings.h"
+#include "system/trace.h"
 #include "ui/contacts.h"
 #include "ui/drawtypes.h"
 #include "ui/screens.h"
@@ -223,10 +224,23 @@ void DrawModeLamp(WindowHandle* window)
     guiDrawLampButton(window, (gWeaponStation.missilesSelected ? 1 : 0) == static_cast<int32_t>(window->value));
 }
 
+// "WEPULDA", "WEPLLDA": each hard point takes the nearest ship of its
+// classes on its side; traced, as nothing shows it until the arrays fire.
 void AssignHardPoints(WindowHandle*)
 {
     for (int32_t n = 0; n < 4; ++n)
         AssignHardPointTarget(gControlledItem, n, kHardPointTargetMask, 0);
+    const Sim* sim = ControlledSim();
+    const ShipInfo* info = sim ? sim->shipInfo : nullptr;
+    if (!TraceOn() || !info)
+        return;
+    for (int32_t n = 0; n < info->hardPointCount && n < kHardPoints; ++n) {
+        const SceneItem* target = info->hardPoints[n].target.Get();
+        const ShipInfo* targetInfo = target && target->sim ? target->sim->shipInfo : nullptr;
+        char quoted[80];
+        TraceLine("hardpoint", "%d %s", n,
+                  TraceQuoted(targetInfo && targetInfo->name ? targetInfo->name : "", quoted, sizeof quoted));
+    }
 }
 
 void WeaponsTargetFrame(WindowHandle* window)
@@ -331,7 +345,11 @@ void FormatWithTwoTexts(char* out, int32_t size, const char* format, const char*
 
 void ResetWeaponStation()
 {
-    gWeaponStation = {};
+    // The icons stay: they are loaded once, with the station's layout.
+    WeaponStation reset = {};
+    std::memcpy(reset.slotIcons, gWeaponStation.slotIcons, sizeof reset.slotIcons);
+    reset.emptySlotIcon = gWeaponStation.emptySlotIcon;
+    gWeaponStation = reset;
     RapidMode = 0;
 }
 

@@ -48,7 +48,8 @@ extern WeaponStation gWeaponStation;
 // Aiming at the target's selected component, and the HUD's aim markers.
 extern uint8_t& RapidMode;
 
-// Forgets the modes, the slots and the icons.
+// Forgets the modes, the slots (the mission's mounts) and the last
+// announcement; the icons stay.
 void ResetWeaponStation();
 // Loads the slot icons ("zqk\resource\art\icons\wp_*.bbm") that exist.
 void LoadWeaponSlotIcons();

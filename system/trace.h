@@ -17,6 +17,8 @@
 //     <frame> command <number>       <frame> end-state <state>
 //     <frame> pass <pass>            (an input table's "state" event)
 //     <frame> system "<star>"        (the star system the player entered)
+//     <frame> hardpoint <n> "<ship>" (WEP gave hard point n its target;
+//                                     "" for none)
 //
 // Off by default: every call costs one test of a pointer while it is off.
 #pragma once

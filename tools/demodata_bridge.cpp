@@ -224,5 +224,8 @@ bool WriteBridgeDemoData(const std::string& folder, const uint8_t* rgb)
                 if (!FromFilmFixtures(name))
                     ok = ok && SaveFilm(Path(folder, std::string("video/") + name + ".smk"), AmbientFilm(s, d, n, rgb));
             }
+    // The clip the corvette's document page links to: shown in the
+    // browser's panel while it plays.
+    ok = ok && SaveFilm(Path(folder, "video/corvtour.smk"), SweepFilm(160, 120, 24, kStationRamps[1], false, rgb));
     return ok;
 }

@@ -206,6 +206,14 @@ WindowHandle* guiBindNotify(const char* elementName, WindowRoutine routine)
     return Bind<&WindowHandle::notifyHandler>(elementName, routine);
 }
 
+void guiNotifyElement(const char* elementName)
+{
+    WindowHandle* const current = gWindows.lastCreated;
+    if (WindowHandle* window = FindElement(elementName))
+        window->flags |= kWindowNotifyPending;
+    gWindows.lastCreated = current;
+}
+
 WindowHandle* guiBindDrop(const char* elementName, void (*routine)(WindowHandle* window, WindowHandle* dropped))
 {
     WindowHandle* window = FindElement(elementName);

@@ -71,6 +71,9 @@ WindowHandle* guiBindClick(const char* elementName, WindowRoutine routine);
 WindowHandle* guiBindFrameHandler(const char* elementName, WindowRoutine routine);
 WindowHandle* guiBindDraw(const char* elementName, WindowRoutine routine);
 WindowHandle* guiBindNotify(const char* elementName, WindowRoutine routine);
+// Raises the named element's notify: its notify routine runs once at the
+// element's next tick. The current window stays as it was.
+void guiNotifyElement(const char* elementName);
 WindowHandle* guiBindDrop(const char* elementName, void (*routine)(WindowHandle* window, WindowHandle* dropped));
 // The text an element shows (a button's caption), in place of its name.
 WindowHandle* guiBindText(const char* elementName, const char* text);

@@ -5,8 +5,7 @@
 // lines, its captured frames and the files it writes.
 #include "system/res/pcx.h"
 
-#include "tests/support/game_run.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/controls_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -17,125 +16,13 @@
 #include <span>
 #include <sstream>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// A text the trace says was drawn, with the last pass the table marked
-// before it (-1 before the first).
-struct DrawnText {
-    long pass;
-    int x, y;
-    std::string text;
-};
+using namespace controls_walk;
 
-struct ControlsRun {
-    GameRun run;
-    std::map<long, std::string> screens;            // by pass: the screen then current
-    std::map<std::pair<long, std::string>, int> ai; // by pass and ship name: the AI state running
-    std::vector<DrawnText> texts;
-    std::vector<std::string> messages; // the message line's texts, in order
-    // By pass: the lines the message log was given, the clips and the
-    // films opened.
-    std::vector<std::pair<long, std::string>> logs, clips, films, clipboard;
-    // By pass: the hint mode's switches, the windows made and removed and
-    // the message line's texts, each its trace line after the frame number.
-    std::vector<std::pair<long, std::string>> events;
-
-    // Whether the text was drawn after the table marked pass `from` (a
-    // "state" line) and before it marked pass `to`,
-    // within the rectangle (inclusive).
-    bool Drew(const std::string& text, long from, long to, int left = 0, int top = 0, int right = 639,
-              int bottom = 479) const
-    {
-        for (const DrawnText& t : texts)
-            if (t.pass >= from && t.pass < to && t.text == text && t.x >= left && t.x <= right && t.y >= top &&
-                t.y <= bottom)
-                return true;
-        return false;
-    }
-    // The last text drawn in the rectangle before pass `to`.
-    std::string LastIn(long to, int left, int top, int right, int bottom) const
-    {
-        std::string last;
-        for (const DrawnText& t : texts)
-            if (t.pass < to && t.x >= left && t.x <= right && t.y >= top && t.y <= bottom)
-                last = t.text;
-        return last;
-    }
-};
-
-class Controls : public ::testing::Test {
+class Controls : public ControlsWalk {
 protected:
-    ControlsRun Run(const std::string& table, const std::vector<std::string>& args = {"-w"})
-    {
-        std::ofstream(folder / "table.txt") << table;
-        const fs::path trace = folder / "trace.txt";
-        fs::remove(trace);
-        ControlsRun walk;
-        walk.run = RunGame(args,
-                           {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
-                            "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                            "KELVANDRIST_TRACE=" + trace.string()},
-                           folder);
-        const std::regex state(R"(state (\d+) screen=(\S*) )");
-        const std::regex ship(R"(^ship (\d+) (.+) destroyed=\d hits=\d+ hull=-?\d+ at=\S+ lds=\d ai=(\d+))");
-        std::istringstream lines(walk.run.output);
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_search(line, m, state))
-                walk.screens[std::stol(m[1])] = m[2];
-            else if (std::regex_search(line, m, ship))
-                walk.ai[{std::stol(m[1]), m[2]}] = std::stoi(m[3]);
-        }
-        const std::regex pass(R"(^\d+ pass (\d+)$)");
-        const std::regex message(R"re(^\d+ message "(.*)"$)re");
-        const std::regex event(R"re(^\d+ (log|clip|film|clipboard) "(.*)"$)re");
-        const std::regex text(R"re(^\d+ text (-?\d+) (-?\d+) -?\d+ -?\d+ "(.*)"$)re");
-        const std::regex windowEvent(R"(^\d+ ((hintmode|window\+|window-|message) .*)$)");
-        std::ifstream in(trace, std::ios::binary);
-        long at = -1;
-        for (std::string line; std::getline(in, line);) {
-            std::smatch m;
-            if (std::regex_match(line, m, pass))
-                at = std::stol(m[1]);
-            else if (std::regex_match(line, m, text))
-                walk.texts.push_back({at, std::stoi(m[1]), std::stoi(m[2]), Unquoted(m[3])});
-            else if (std::regex_match(line, m, message))
-                walk.messages.push_back(Unquoted(m[1]));
-            else if (std::regex_match(line, m, event))
-                (m[1] == "log"         ? walk.logs
-                 : m[1] == "clip"      ? walk.clips
-                 : m[1] == "clipboard" ? walk.clipboard
-                                       : walk.films)
-                    .emplace_back(at, Unquoted(m[2]));
-            if (std::regex_match(line, m, windowEvent))
-                walk.events.emplace_back(at, m[1]);
-        }
-        return walk;
-    }
-
-    static std::string Unquoted(const std::string& quoted)
-    {
-        std::string out;
-        for (std::size_t i = 0; i < quoted.size(); ++i) {
-            if (quoted[i] == '\\' && i + 1 < quoted.size())
-                ++i, out += quoted[i] == 'n' ? '\n' : quoted[i];
-            else
-                out += quoted[i];
-        }
-        return out;
-    }
-
-    std::string Slurp(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-    ScratchFolder scratch{"controls"};
-    const fs::path& folder = scratch.Path();
-    std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
+    Controls() : ControlsWalk("controls") {}
 };
 
 // The option page's rows: a label at x 80 and its control at x 320, 26
@@ -369,27 +256,6 @@ TEST_F(Controls, ADocumentLinkIsFollowedAndItsPageLeadsBack)
     EXPECT_TRUE(walk.Drew("Welcome", 750, 800)) << "back home";
 }
 
-// A captured frame's palette indices (a ".pgm" shot); empty when missing.
-std::string Indices(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string header = "P5\n640 480\n255\n";
-    return bytes.compare(0, header.size(), header) == 0 ? bytes.substr(header.size()) : std::string();
-}
-
-// How many pixels of the rectangle differ between two frames.
-int Changed(const std::string& a, const std::string& b, int left, int top, int right, int bottom)
-{
-    int changed = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * 640 + x;
-            changed += a.size() > at && b.size() > at && a[at] != b[at];
-        }
-    return changed;
-}
-
 // ENG: a click on a layer button takes its layer off the schematic (the
 // button goes dark), and a press on a priority list picks the system of the
 // row under the pointer, whose name shows at the pointer.
@@ -473,16 +339,6 @@ TEST_F(Controls, InstantActionLoadsWithItsNoteAndListsItsOwnObjectives)
     EXPECT_TRUE(walk.Drew("Loading the mission...", 100, 300, 196, 384, 439, 459));
     EXPECT_TRUE(walk.Drew("Destroy the first wave of raiders", 300, 330));
     EXPECT_TRUE(walk.Drew("Destroy the second wave of raiders", 300, 330));
-}
-
-// The pass (the last one the table marked) at which the first event of the
-// list holding the text was traced; -2 when there is none.
-long PassOf(const std::vector<std::pair<long, std::string>>& events, const std::string& part)
-{
-    for (const auto& [pass, text] : events)
-        if (text.find(part) != std::string::npos)
-            return pass;
-    return -2;
 }
 
 // How many pixels of a 640 x 480 colour shot (a ".ppm") are clearly red

@@ -145,6 +145,8 @@ TEST_F(PanelCrops, TheEngSchematicOfTheDemoCorvette)
 {
     BuildSchematic();
     SelectReactorSystem();
+    // The station opens: the schematic is told to show the whole ship.
+    ResetSchematicView(&panel);
     // The panel: 360 x 240 at (20, 20), 1.2 pixels a map unit at rest.
     panel.x = 20;
     panel.y = 20;

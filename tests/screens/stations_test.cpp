@@ -71,6 +71,7 @@ protected:
         CurrentStation = 0;
         ResetContactList();
         ResetWeaponStation();
+        gWeaponStation = {}; // the icons too: some tests give it their own
         EndScriptTest();
         WorldTest::TearDown();
     }
@@ -199,6 +200,27 @@ TEST_F(StationsTest, TheAnnouncementFormatTakesOnlyTextConversions)
     char small[6];
     FormatWithTwoTexts(small, sizeof small, "%s and %s", "ABCDEFGH", "X");
     EXPECT_STREQ(small, "ABCDE");
+}
+
+// A mission's end forgets the station's modes and the mission's mounts in
+// the slots, and keeps the icons loaded with the layout.
+TEST_F(StationsTest, TheResetForgetsModesAndSlotsButKeepsTheIcons)
+{
+    Resource icon{};
+    gWeaponStation.slotIcons[0][1][0] = &icon;
+    gWeaponStation.emptySlotIcon = &icon;
+    ship->sim->currentWeapon = Mount(kMountGun, 5, "A");
+    RefreshWeaponSlots();
+    ASSERT_NE(gWeaponStation.slots[0], nullptr);
+    gWeaponStation.ripple = gWeaponStation.missilesSelected = 255;
+    RapidMode = 255;
+    ResetWeaponStation();
+    EXPECT_EQ(gWeaponStation.ripple, 0);
+    EXPECT_EQ(gWeaponStation.missilesSelected, 0);
+    EXPECT_EQ(RapidMode, 0);
+    EXPECT_EQ(gWeaponStation.slots[0], nullptr);
+    EXPECT_EQ(gWeaponStation.slotIcons[0][1][0], &icon);
+    EXPECT_EQ(gWeaponStation.emptySlotIcon, &icon);
 }
 
 TEST_F(StationsTest, SlotIconsAreDrawnOnlyWhenTheSlotsChanged)

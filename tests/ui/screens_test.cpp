@@ -220,6 +220,19 @@ TEST_F(Screens, BindingFindsTheWindowBySymbolNameAndFillsOneSlot)
     EXPECT_EQ(w->frameHandler, guiTickWindow);
     EXPECT_NE(w->receiver, 0u) << "a window that now ticks can be closed";
 
+    // A notify raised by name runs the notify routine once, at the window's
+    // next tick; the current window stays as it was.
+    static int notified;
+    notified = 0;
+    guiBindNotify("BtBindTest", [](WindowHandle*) { ++notified; });
+    gWindows.lastCreated = nullptr;
+    guiNotifyElement("BtBindTest");
+    EXPECT_EQ(gWindows.lastCreated, nullptr);
+    EXPECT_EQ(notified, 0);
+    guiTickWindow(w);
+    guiTickWindow(w);
+    EXPECT_EQ(notified, 1);
+
     EXPECT_EQ(guiBindClick("NoSuchElement", routine), nullptr);
     EXPECT_EQ(gWindows.lastCreated, nullptr);
     symbol->value = nullptr;
