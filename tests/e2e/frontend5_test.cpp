@@ -202,23 +202,51 @@ TEST(CareerScreens, RosterStepListPickDebriefDeleteAndQuit)
     EXPECT_EQ(walk.screens.count(1500), 0u) << walk.run.output;
 }
 
+// A mission that branches on another's outcome is listed once that one
+// has ended with the outcome it asks for, and not after another outcome.
+TEST(CareerScreens, AMissionThatBranchesOnAnOutcomeIsListedOnlyAfterThatOutcome)
+{
+    for (const int asked : {1, 2}) {
+        SCOPED_TRACE(asked);
+        ScratchFolder scratch{"frontend5_branch" + std::to_string(asked)};
+        const fs::path folder = CopyDemoData(scratch.Path());
+        // Mission 1 ended with outcome 1; the escort branches on it.
+        std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << Career({1});
+        const fs::path table = folder / "zqk/resource/scripts/precedence.csv";
+        std::string rows = Slurp(table);
+        const std::string escort = "\"Geleitschutz\",0,1,0,1,";
+        ASSERT_NE(rows.find(escort), std::string::npos);
+        rows.replace(rows.find(escort), escort.size(), "\"Geleitschutz\",0,1,1," + std::to_string(asked) + ",");
+        std::ofstream(table, std::ios::binary) << rows;
+        const Walk walk = RunWalk(folder, "120 click FrRosSq\n250 state\n260 click RosSlot\n400 state\n410 quit\n", {"-w"});
+        ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+        EXPECT_EQ(walk.run.exitCode, 0) << walk.run.output;
+        EXPECT_EQ(walk.screens.at(400), "FrontTime") << walk.run.output;
+        EXPECT_TRUE(walk.Drew("Patrol", 250, 400)) << "the completed mission";
+        EXPECT_EQ(walk.Drew("Escort", 250, 400), asked == 1);
+    }
+}
+
 // The play buttons launch the picked entry: a completed mission again and
-// from itself on (the last one completed), a completed extra again. Without the mission disc's film the disc is asked for; OK
-// asks again while it is missing, Cancel goes back to the career.
+// from itself on (the last one completed), a completed extra again; Enter
+// plays the picked entry as its first usable button would. Without the
+// mission disc's film the disc is asked for; OK asks again while it is
+// missing, Cancel goes back to the career.
 TEST(CareerScreens, PlayAgainRestartExtraAndTheDiscRequest)
 {
     struct Case {
         const char* name;
         std::string career;
-        const char* button;
-        int16_t launched; // the table index the state file names, or -1 for none
+        const char* action; // on the picked entry
+        int16_t launched;   // the table index the state file names, or -1 for none
         bool withoutDisc;
     };
     const Case cases[] = {
-        {"again", Career({1}), "TimPlayMA", 1, false},
-        {"restart", Career({1}), "TimRestart", 1, false},
-        {"extra", Career({99}), "TimPlayMT", 99, false},
-        {"disc", Career({1}), "TimPlayMA", -1, true},
+        {"again", Career({1}), "click TimPlayMA", 1, false},
+        {"restart", Career({1}), "click TimRestart", 1, false},
+        {"extra", Career({99}), "click TimPlayMT", 99, false},
+        {"enter", Career({1}), "key Return", 1, false},
+        {"disc", Career({1}), "click TimPlayMA", -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,8 +260,8 @@ TEST(CareerScreens, PlayAgainRestartExtraAndTheDiscRequest)
                                   "400 " +
                                   std::string(kFirstCompleted) +
                                   "\n"
-                                  "450 click " +
-                                  c.button +
+                                  "450 " +
+                                  c.action +
                                   "\n"
                                   "600 state\n"
                                   "610 click InsCDOK\n"
