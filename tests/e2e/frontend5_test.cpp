@@ -227,6 +227,37 @@ TEST(CareerScreens, AMissionThatBranchesOnAnOutcomeIsListedOnlyAfterThatOutcome)
     }
 }
 
+// With the debug switch, the career screen's developer keys: Shift+0
+// completes every mission of the table, Shift+= turns the picked mission's
+// outcome, Shift+Backspace takes its completion back; Back saves the career.
+TEST(CareerScreens, TheDeveloperKeysCompleteEveryMissionAndTurnThePickedOne)
+{
+    ScratchFolder scratch{"frontend5_devkeys"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const Walk walk = RunWalk(folder,
+                              "120 click FrRosSq\n260 click RosSlot\n400 state\n410 key Left Shift+0\n"
+                              "450 key Left Shift+=\n500 key Left Shift+Backspace\n550 click TimExit\n"
+                              "700 state\n710 quit\n",
+                              {"-w,-debug"});
+    ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+    EXPECT_EQ(walk.run.exitCode, 0) << walk.run.output;
+    EXPECT_EQ(walk.screens.at(400), "FrontTime") << walk.run.output;
+    EXPECT_EQ(walk.screens.at(700), "FrontRoster");
+    const std::string career = Slurp(folder / "zqk/slot0.sav");
+    ASSERT_EQ(career.size(), kCareerSize);
+    // The table's eight missions (indices 1 to 7 and 99) were completed in
+    // its order; one, the picked, is taken back with its outcome turned.
+    EXPECT_EQ(Get16(career, kCount), 8);
+    int takenBack = 0;
+    for (const int16_t index : {1, 2, 3, 4, 5, 6, 7, 99}) {
+        SCOPED_TRACE(index);
+        const bool completed = Get16(career, kState + 2 * index) != 0;
+        takenBack += !completed;
+        EXPECT_EQ(Get16(career, kOutcome + 2 * index), completed ? 1 : 2);
+    }
+    EXPECT_EQ(takenBack, 1);
+}
+
 // The play buttons launch the picked entry: a completed mission again and
 // from itself on (the last one completed), a completed extra again; Enter
 // plays the picked entry as its first usable button would. Without the
