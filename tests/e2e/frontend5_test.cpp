@@ -258,6 +258,24 @@ TEST(CareerScreens, TheDeveloperKeysCompleteEveryMissionAndTurnThePickedOne)
     EXPECT_EQ(takenBack, 1);
 }
 
+// The load-test switch: each launch takes the next mission of the table
+// from its first, whatever was picked; Instant Action from the home screen
+// flies Patrol, with its outpost.
+TEST(CareerScreens, UnderTheLoadTestSwitchALaunchFliesTheTablesNextMission)
+{
+    for (const bool loadTest : {false, true}) {
+        SCOPED_TRACE(loadTest);
+        ScratchFolder scratch{std::string("frontend5_loadtest") + (loadTest ? "1" : "0")};
+        const fs::path folder = CopyDemoData(scratch.Path());
+        const Walk walk = RunWalk(folder, "120 click FrActSq\n500 state\n500 ships\n510 quit\n",
+                                  {loadTest ? "-w,-loadtest" : "-w"});
+        ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+        EXPECT_EQ(walk.run.exitCode, 0) << walk.run.output;
+        EXPECT_NE(walk.run.output.find("ship 500 Raider"), std::string::npos) << walk.run.output;
+        EXPECT_EQ(walk.run.output.find("ship 500 Outpost") != std::string::npos, loadTest) << walk.run.output;
+    }
+}
+
 // The play buttons launch the picked entry: a completed mission again and
 // from itself on (the last one completed), a completed extra again; Enter
 // plays the picked entry as its first usable button would. Without the
