@@ -373,14 +373,9 @@ constexpr uint8_t kFrameColour = 96;
 constexpr uint8_t kButtonHot = 97, kButtonHotDisabled = 89;
 constexpr int kGridStep = 32;
 
-ClipRect Inside(const WindowHandle* window)
-{
-    return {window->rect[0], window->rect[1], window->rect[2], window->rect[3]};
-}
-
 void ClearElement(const Canvas& screen, const WindowHandle* window)
 {
-    CanvasFillRectClipped(screen, 0, Inside(window), window->rect[0], window->rect[1], window->rect[2],
+    CanvasFillRectClipped(screen, 0, RectOf(window), window->rect[0], window->rect[1], window->rect[2],
                           window->rect[3]);
 }
 
@@ -408,9 +403,36 @@ void DrawTextCentred(const Canvas& screen, int left, int right, int y, const cha
     DrawTextAt(screen, (left + right + 1 - width) / 2, y, text, font, colour, clip);
 }
 
+// The timeline's texts by kind, one designed set: the screen's title is a
+// picture in the front end's large face; every button, heading, name and
+// list entry is in the regular font, a button that cannot be used now in
+// the dim font of the same size; only the figures of the what-mission box
+// are in the console font, where a score with its share fits the narrow
+// box.
+enum class TimelineText {
+    Regular,
+    Unusable,
+    Figures
+};
+
+const RasterFont* TimelineFont(TimelineText kind)
+{
+    switch (kind) {
+    case TimelineText::Unusable:
+        return FontNamed("DimFont");
+    case TimelineText::Figures:
+        if (const RasterFont* console = FontNamed("ConsFont"))
+            return console;
+        break;
+    case TimelineText::Regular:
+        break;
+    }
+    return FontNamed("RFont");
+}
+
 const RasterFont* RegularFont()
 {
-    return FontNamed("RFont");
+    return TimelineFont(TimelineText::Regular);
 }
 
 bool Restartable(const MissionList& list, int i)
@@ -547,7 +569,7 @@ void MissionListDraw(WindowHandle* window)
     if (!screen.pixels)
         return;
     const MissionList& list = window == gFrontScreens.completedWindow ? gCompletedList : gAvailableList;
-    const ClipRect clip = Inside(window);
+    const ClipRect clip = RectOf(window);
     ClearElement(screen, window);
     const int left = window->rect[0], top = window->rect[1], right = window->rect[2], bottom = window->rect[3];
     const int32_t(&grid)[2] = GridOffsets(list);
@@ -564,7 +586,10 @@ void MissionListDraw(WindowHandle* window)
         DrawListEntry(screen, list, i, origin.x, origin.y, clip);
 }
 
-// The play buttons, each by its flag, with its caption by language.
+// The timeline's column of buttons, each usable by its flag, with its
+// caption by language: the play buttons, Delete, the debrief's pair (the
+// debrief when the current entry has one, the mission box back while the
+// debrief shows) and Back.
 struct TimelineButton {
     const char* element;
     const char* caption[3];
@@ -577,6 +602,9 @@ constexpr TimelineButton kTimelineButtons[] = {
     {"TimPlayMT",  {"Extra", "Bonus", "Extra"}, &FrontScreens::playExtra},
     {"TimRestart", {"Restart", "Reprendre", "Neustart"}, &FrontScreens::playRestart},
     {"TimDelete",  {"Delete", "Effacer", "L\xF6schen"}, nullptr}, // always possible
+    {"TimDbfOn",   {"Debrief", "Rapport", "Bericht"}, &FrontScreens::debriefButtonShown},
+    {"TimDbfOff",  {"Mission", "Mission", "Mission"}, &FrontScreens::debriefShown},
+    {"TimExit",    {"Back", "Retour", "Zur\xFC" "ck"}, nullptr},
 };
 // clang-format on
 
@@ -596,7 +624,7 @@ void TimelineButtonDraw(WindowHandle* window)
         return;
     const bool usable = !button->flag || gFrontScreens.*(button->flag);
     ClearElement(screen, window);
-    const RasterFont* font = usable ? RegularFont() : FontNamed("DimFont");
+    const RasterFont* font = TimelineFont(usable ? TimelineText::Regular : TimelineText::Unusable);
     const int baseline = window->rect[1] + (window->rect[3] - window->rect[1] + 1 + (font ? font->height / 2 : 0)) / 2;
     DrawTextAt(screen, window->rect[0] + 2, baseline, button->caption[Language()], font, -1, CanvasBounds(screen));
     const bool over = gWindows.mouseX >= window->rect[0] && gWindows.mouseX <= window->rect[2] &&
@@ -636,7 +664,7 @@ void RatingDraw(WindowHandle* window)
     ClearElement(screen, window);
     char text[96];
     std::snprintf(text, sizeof text, "%i %s", CaptainSlot.totalScore, RatingForScore(CaptainSlot.totalScore));
-    DrawTextAt(screen, window->rect[0] + 4, window->rect[3] - 4, text, RegularFont(), -1, Inside(window));
+    DrawTextAt(screen, window->rect[0] + 4, window->rect[3] - 4, text, RegularFont(), -1, RectOf(window));
 }
 
 const MissionRecord& SelectedRecord()
@@ -668,9 +696,8 @@ void WhatMissionDraw(WindowHandle* window)
     char score[96], best_time[64];
     std::snprintf(score, sizeof score, kScore[Language()], best, static_cast<int>(int64_t{best} * 100 / maximum));
     std::snprintf(best_time, sizeof best_time, kTime[Language()], time / 6000, (time / 100) % 60);
-    const ClipRect clip = Inside(window);
-    // The figures in the console font when there is one: they fit a narrow box.
-    const RasterFont* figures = FontNamed("ConsFont") ? FontNamed("ConsFont") : font;
+    const ClipRect clip = RectOf(window);
+    const RasterFont* figures = TimelineFont(TimelineText::Figures);
     const int step = font->height + 4;
     DrawTextCentred(screen, r[0], r[2], r[1] + step, m.title, font, -1, clip);
     DrawTextCentred(screen, r[0], r[2], r[1] + 2 * step, score, figures, -1, clip);
@@ -689,7 +716,7 @@ void DebriefViewDraw(WindowHandle* window)
     if (!font)
         return;
     const int16_t* r = window->rect;
-    const ClipRect clip = Inside(window);
+    const ClipRect clip = RectOf(window);
     DrawTextCentred(screen, r[0], r[2], r[1] + font->height, SelectedRecord().title, font, -1, clip);
     const char* text = gFrontEnd.currentEntry ? MissionEntryDebrief(*gFrontEnd.currentEntry) : nullptr;
     if (!text)
@@ -726,7 +753,7 @@ void CentredTableText(WindowHandle* window, const char* text)
     ClearElement(screen, window);
     const RasterFont* font = RegularFont();
     DrawTextCentred(screen, window->rect[0], window->rect[2], (window->rect[1] + window->rect[3]) / 2 + 4, text, font,
-                    -1, Inside(window));
+                    -1, RectOf(window));
 }
 
 void InsertDiscDraw(WindowHandle* window)
@@ -772,12 +799,19 @@ void HomeSquareDraw(WindowHandle* window)
     }
 }
 
+// The slot's number, centred in its box on the line of the slot's name
+// beside it.
 void RosterSlotNumberDraw(WindowHandle* window)
 {
     static char text[8];
-    std::snprintf(text, sizeof text, "%2i", StateRecord.currentSlot + 1);
+    std::snprintf(text, sizeof text, "%i", StateRecord.currentSlot + 1);
     window->text = text;
-    guiDrawStringWindow(window);
+    const RasterFont* font = window->font ? static_cast<const RasterFont*>(ResGet(window->font)) : nullptr;
+    const Canvas screen = ScreenCanvas();
+    if (!font || !screen.pixels)
+        return;
+    ClearElement(screen, window);
+    CanvasDrawTextCentred(screen, text, font, RectOf(window));
 }
 
 void RosterSlotDraw(WindowHandle* window)
@@ -1101,7 +1135,7 @@ void OptionDraw(WindowHandle* window)
         int16_t width = 0, height = 0;
         if (font)
             TextMeasure(label, font, width, height);
-        DrawTextAt(screen, r[0] + 4, (r[1] + r[3] + height) / 2, label, font, -1, Inside(window));
+        DrawTextAt(screen, r[0] + 4, (r[1] + r[3] + height) / 2, label, font, -1, RectOf(window));
         return;
     }
     const int16_t middle = static_cast<int16_t>((r[1] + r[3]) / 2);

@@ -163,6 +163,47 @@ std::string CareerWithTwoMissionsDone()
     return slot;
 }
 
+// A flight with a target time, ended early with the end key: the mission's
+// summary shows the time left as its bonus, and the score holds it; Escape
+// back to the flight takes the bonus out again, so a second end counts only
+// its own bonus.
+TEST_F(Controls, AFlightEndedBeforeItsTargetTimeScoresItsTimeBonusOnce)
+{
+    CopyDemoData(folder);
+    std::ofstream(folder / "zqk/resource/scripts/missions/timed.scr")
+        << "// A patrol against the clock: each second left of its minute earns 10.\n"
+           "SCENEITEM hero\n"
+           "REGISTER corvette \"zqk\\resource\\shapes\\CorvAsm.lwo\" LWO2HXM\n"
+           "CREATE_SHIP hero corvette \"Vorn\" CORVETTE NAVY 0 0 0\n"
+           "PLAYER hero\n"
+           "SET TGTTIME 6000\n"
+           "SET TIMESCORE 10\n"
+           "WAIT_TIME 60000\n"
+           "END\n";
+    const ControlsRun walk = Run("300 state\n310 key q\n400 state\n410 key Escape\n500 state\n"
+                                 "510 key q\n600 state\n610 quit\n",
+                                 {"-w", "timed.scr"});
+    ASSERT_EQ(walk.screens.at(300), "NAV") << walk.run.output;
+    // The figure drawn after a label on the summary, last before `to`.
+    auto figure = [&](const std::string& label, long from, long to) {
+        std::string found;
+        for (std::size_t i = 0; i + 1 < walk.texts.size(); ++i)
+            if (walk.texts[i].pass >= from && walk.texts[i].pass < to && walk.texts[i].text == label)
+                found = walk.texts[i + 1].text;
+        return found.empty() ? -1 : std::stoi(found);
+    };
+    for (const auto& [from, to] : {std::pair{300L, 400L}, {500L, 600L}}) {
+        SCOPED_TRACE(from);
+        const int bonus = figure("Time bonus", from, to), score = figure("Score", from, to);
+        EXPECT_GT(bonus, 0) << walk.run.output;
+        EXPECT_LE(bonus, 600);
+        EXPECT_EQ(bonus % 10, 0);
+        EXPECT_EQ(score, bonus) << "the score holds this end's bonus alone";
+    }
+    EXPECT_LT(figure("Time bonus", 500, 600), figure("Time bonus", 300, 400)) << "less time is left";
+    EXPECT_EQ(walk.screens.at(500), "NAV") << "Escape went back to the flight";
+}
+
 // Mission 3 flown into the raider group until the corvette is lost: the
 // status panel says Escape goes on, and Escape does leave the flight for
 // the timeline, as the end key would.

@@ -202,23 +202,100 @@ TEST(CareerScreens, RosterStepListPickDebriefDeleteAndQuit)
     EXPECT_EQ(walk.screens.count(1500), 0u) << walk.run.output;
 }
 
+// A mission that branches on another's outcome is listed once that one
+// has ended with the outcome it asks for, and not after another outcome.
+TEST(CareerScreens, AMissionThatBranchesOnAnOutcomeIsListedOnlyAfterThatOutcome)
+{
+    for (const int asked : {1, 2}) {
+        SCOPED_TRACE(asked);
+        ScratchFolder scratch{"frontend5_branch" + std::to_string(asked)};
+        const fs::path folder = CopyDemoData(scratch.Path());
+        // Mission 1 ended with outcome 1; the escort branches on it.
+        std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << Career({1});
+        const fs::path table = folder / "zqk/resource/scripts/precedence.csv";
+        std::string rows = Slurp(table);
+        const std::string escort = "\"Geleitschutz\",0,1,0,1,";
+        ASSERT_NE(rows.find(escort), std::string::npos);
+        rows.replace(rows.find(escort), escort.size(), "\"Geleitschutz\",0,1,1," + std::to_string(asked) + ",");
+        std::ofstream(table, std::ios::binary) << rows;
+        const Walk walk = RunWalk(folder, "120 click FrRosSq\n250 state\n260 click RosSlot\n400 state\n410 quit\n", {"-w"});
+        ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+        EXPECT_EQ(walk.run.exitCode, 0) << walk.run.output;
+        EXPECT_EQ(walk.screens.at(400), "FrontTime") << walk.run.output;
+        EXPECT_TRUE(walk.Drew("Patrol", 250, 400)) << "the completed mission";
+        EXPECT_EQ(walk.Drew("Escort", 250, 400), asked == 1);
+    }
+}
+
+// With the debug switch, the career screen's developer keys: Shift+0
+// completes every mission of the table, Shift+= turns the picked mission's
+// outcome, Shift+Backspace takes its completion back; Back saves the career.
+TEST(CareerScreens, TheDeveloperKeysCompleteEveryMissionAndTurnThePickedOne)
+{
+    ScratchFolder scratch{"frontend5_devkeys"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const Walk walk = RunWalk(folder,
+                              "120 click FrRosSq\n260 click RosSlot\n400 state\n410 key Left Shift+0\n"
+                              "450 key Left Shift+=\n500 key Left Shift+Backspace\n550 click TimExit\n"
+                              "700 state\n710 quit\n",
+                              {"-w,-debug"});
+    ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+    EXPECT_EQ(walk.run.exitCode, 0) << walk.run.output;
+    EXPECT_EQ(walk.screens.at(400), "FrontTime") << walk.run.output;
+    EXPECT_EQ(walk.screens.at(700), "FrontRoster");
+    const std::string career = Slurp(folder / "zqk/slot0.sav");
+    ASSERT_EQ(career.size(), kCareerSize);
+    // The table's eight missions (indices 1 to 7 and 99) were completed in
+    // its order; one, the picked, is taken back with its outcome turned.
+    EXPECT_EQ(Get16(career, kCount), 8);
+    int takenBack = 0;
+    for (const int16_t index : {1, 2, 3, 4, 5, 6, 7, 99}) {
+        SCOPED_TRACE(index);
+        const bool completed = Get16(career, kState + 2 * index) != 0;
+        takenBack += !completed;
+        EXPECT_EQ(Get16(career, kOutcome + 2 * index), completed ? 1 : 2);
+    }
+    EXPECT_EQ(takenBack, 1);
+}
+
+// The load-test switch: each launch takes the next mission of the table
+// from its first, whatever was picked; Instant Action from the home screen
+// flies Patrol, with its outpost.
+TEST(CareerScreens, UnderTheLoadTestSwitchALaunchFliesTheTablesNextMission)
+{
+    for (const bool loadTest : {false, true}) {
+        SCOPED_TRACE(loadTest);
+        ScratchFolder scratch{std::string("frontend5_loadtest") + (loadTest ? "1" : "0")};
+        const fs::path folder = CopyDemoData(scratch.Path());
+        const Walk walk = RunWalk(folder, "120 click FrActSq\n500 state\n500 ships\n510 quit\n",
+                                  {loadTest ? "-w,-loadtest" : "-w"});
+        ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+        EXPECT_EQ(walk.run.exitCode, 0) << walk.run.output;
+        EXPECT_NE(walk.run.output.find("ship 500 Raider"), std::string::npos) << walk.run.output;
+        EXPECT_EQ(walk.run.output.find("ship 500 Outpost") != std::string::npos, loadTest) << walk.run.output;
+    }
+}
+
 // The play buttons launch the picked entry: a completed mission again and
-// from itself on (the last one completed), a completed extra again. Without the mission disc's film the disc is asked for; OK
-// asks again while it is missing, Cancel goes back to the career.
+// from itself on (the last one completed), a completed extra again; Enter
+// plays the picked entry as its first usable button would. Without the
+// mission disc's film the disc is asked for; OK asks again while it is
+// missing, Cancel goes back to the career.
 TEST(CareerScreens, PlayAgainRestartExtraAndTheDiscRequest)
 {
     struct Case {
         const char* name;
         std::string career;
-        const char* button;
-        int16_t launched; // the table index the state file names, or -1 for none
+        const char* action; // on the picked entry
+        int16_t launched;   // the table index the state file names, or -1 for none
         bool withoutDisc;
     };
     const Case cases[] = {
-        {"again", Career({1}), "TimPlayMA", 1, false},
-        {"restart", Career({1}), "TimRestart", 1, false},
-        {"extra", Career({99}), "TimPlayMT", 99, false},
-        {"disc", Career({1}), "TimPlayMA", -1, true},
+        {"again", Career({1}), "click TimPlayMA", 1, false},
+        {"restart", Career({1}), "click TimRestart", 1, false},
+        {"extra", Career({99}), "click TimPlayMT", 99, false},
+        {"enter", Career({1}), "key Return", 1, false},
+        {"disc", Career({1}), "click TimPlayMA", -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,8 +309,8 @@ TEST(CareerScreens, PlayAgainRestartExtraAndTheDiscRequest)
                                   "400 " +
                                   std::string(kFirstCompleted) +
                                   "\n"
-                                  "450 click " +
-                                  c.button +
+                                  "450 " +
+                                  c.action +
                                   "\n"
                                   "600 state\n"
                                   "610 click InsCDOK\n"

@@ -363,11 +363,14 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
     return traces;
 }
 
+// The texts drawn on one screen, each with the font heights it was drawn in.
+using Texts = std::map<std::string, std::set<int>>;
+
 // The screens a trace shows, with the texts drawn on each.
-std::map<std::string, std::set<std::string>> ScreensShown(const std::string& trace)
+std::map<std::string, Texts> ScreensShown(const std::string& trace)
 {
-    std::map<std::string, std::set<std::string>> screens;
-    const std::regex screen(R"re(\d+ screen "(.*)")re"), text(R"re(\d+ text -?\d+ -?\d+ -?\d+ -?\d+ (".*"))re");
+    std::map<std::string, Texts> screens;
+    const std::regex screen(R"re(\d+ screen "(.*)")re"), text(R"re(\d+ text -?\d+ -?\d+ -?\d+ (-?\d+) (".*"))re");
     std::istringstream lines(trace);
     std::string current;
     for (std::string line; std::getline(lines, line);) {
@@ -375,15 +378,14 @@ std::map<std::string, std::set<std::string>> ScreensShown(const std::string& tra
         if (std::regex_match(line, m, screen))
             screens[current = m[1]];
         else if (!current.empty() && std::regex_match(line, m, text))
-            screens[current].insert(Unquote(m[1]));
+            screens[current][Unquote(m[2])].insert(std::stoi(m[1]));
     }
     return screens;
 }
 
 // The faults of every run's screens together; `shown` gets the screens
 // the runs went through and the texts drawn on them.
-std::set<std::string> CheckScreens(const fs::path& folder,
-                                   std::map<std::string, std::set<std::string>>* shown = nullptr)
+std::set<std::string> CheckScreens(const fs::path& folder, std::map<std::string, Texts>* shown = nullptr)
 {
     const Layouts layouts = ReadLayouts(folder);
     const Fonts fonts(folder / "zqk/resource/fonts");
@@ -393,8 +395,9 @@ std::set<std::string> CheckScreens(const fs::path& folder,
         faults.merge(CheckLayouts(trace, layouts, fonts));
     if (shown)
         for (const std::string& trace : traces)
-            for (auto& [screen, texts] : ScreensShown(trace))
-                (*shown)[screen].merge(texts);
+            for (const auto& [screen, texts] : ScreensShown(trace))
+                for (const auto& [said, heights] : texts)
+                    (*shown)[screen][said].insert(heights.begin(), heights.end());
     return faults;
 }
 
@@ -406,6 +409,18 @@ std::string Join(const std::set<std::string>& lines)
     return all;
 }
 
+std::string Join(const Texts& texts)
+{
+    std::string all;
+    for (const auto& [said, heights] : texts) {
+        all += said;
+        for (const int h : heights)
+            all += " " + std::to_string(h);
+        all += "\n";
+    }
+    return all;
+}
+
 } // namespace
 
 TEST(LayoutCheck, EveryScreenOfTheDemoDataPasses)
@@ -413,7 +428,7 @@ TEST(LayoutCheck, EveryScreenOfTheDemoDataPasses)
     ScratchFolder scratch{"layoutcheck"};
     const fs::path& folder = scratch.Path();
     CopyDemoData(folder);
-    std::map<std::string, std::set<std::string>> shown;
+    std::map<std::string, Texts> shown;
     const std::set<std::string> faults = CheckScreens(folder, &shown);
     EXPECT_TRUE(faults.empty()) << Join(faults);
     for (const char* screen : {"FrontHome", "FrontRoster", "FrontTime", "Confirm", "InsertCD", "FrontCredits",
@@ -422,6 +437,16 @@ TEST(LayoutCheck, EveryScreenOfTheDemoDataPasses)
     // The questions are drawn whole, however long their line.
     EXPECT_TRUE(shown["Confirm"].count("Delete this career and start again?")) << Join(shown["Confirm"]);
     EXPECT_TRUE(shown["InsertCD"].count("Please insert disc 1.")) << Join(shown["InsertCD"]);
+    // The timeline's column of buttons is drawn as text the check measures,
+    // all in one size with the career's heading, usable or not.
+    const Texts& timeline = shown["FrontTime"];
+    ASSERT_TRUE(timeline.count("Career history")) << Join(timeline);
+    const std::set<int>& heading = timeline.at("Career history");
+    for (const char* button : {"Play", "Play again", "Extra", "Restart", "Delete", "Debrief", "Mission", "Back"}) {
+        ASSERT_TRUE(timeline.count(button)) << button << "\n"
+                                            << Join(timeline);
+        EXPECT_EQ(timeline.at(button), heading) << button;
+    }
 }
 
 // One station button made too narrow for its caption: the check names the

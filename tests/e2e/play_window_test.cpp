@@ -785,3 +785,57 @@ TEST(PlayWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTakesClic
     windowed.top = (kScreenHeight - kHeight) / 2;
     EXPECT_GT(Shown(window, windowed, rosterPicture), long(kWidth) * kHeight * 99 / 100);
 }
+
+// The game's window made larger, to another shape than the picture's (as a
+// player drags its corner): the whole picture is shown, scaled to fit with
+// its aspect kept between black bars.
+TEST(PlayWindow, AResizedWindowShowsTheWholePictureScaledWithItsAspectKept)
+{
+    VirtualXServer server;
+    if (!server.CanSendInput())
+        GTEST_SKIP() << "Xvfb, xwd or xdotool is absent: resizing is not checked "
+                        "(install xvfb, x11-apps and xdotool)";
+    constexpr int kScreenWidth = 1000, kScreenHeight = 600;
+    ASSERT_TRUE(server.Start(kScreenWidth, kScreenHeight)) << "Xvfb did not start";
+    ScratchFolder scratch{"playwindow_resize"};
+    const fs::path& folder = scratch.Path();
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << "100 hold\n150 shot " << (folder / "home.pcx").string()
+                                        << "\n150 hold\n160 quit\n";
+    const GameProcess game = LaunchGame(
+        {"-w"},
+        {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+         "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0", "KELVANDRIST_UNPACED=1",
+         "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+        folder);
+    ASSERT_GT(game.pid, 0);
+    // The game's window (its title names the player's ship) to the screen's
+    // top-left corner and the screen's size.
+    const std::string resize = "search --name Vorn windowmove %@ 0 0 windowsize %@ " + std::to_string(kScreenWidth) +
+                               " " + std::to_string(kScreenHeight);
+    std::string output;
+    Screenshot shot;
+    bool ok = WaitForOutput(game, output, "hold 100\n", kHangMs) && server.SendInput(resize) && server.ReleaseHold();
+    ok = ok && WaitForOutput(game, output, "hold 150\n", kHangMs) &&
+         server.TakeScreenshot(folder / "resized.xwd", shot) && server.ReleaseHold();
+    GameRun run = FinishGame(game);
+    run.output = output + run.output;
+    ASSERT_TRUE(ok) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    // The home screen as a window shows it; its lit pixels (captions,
+    // frames, stars) are where the fit puts them.
+    const std::vector<uint32_t> picture = ScreenshotAsShown(folder / "home.pcx");
+    ASSERT_EQ(picture.size(), std::size_t(kWidth) * kHeight);
+    ASSERT_EQ(shot.width, kScreenWidth);
+    const Fit fit(kScreenWidth, kScreenHeight);
+    long lit = 0, inPlace = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (const uint32_t colour = picture[std::size_t(y) * kWidth + x]; colour != 0) {
+                ++lit;
+                inPlace += shot.At(fit.X(x), fit.Y(y)) == colour;
+            }
+    ASSERT_GT(lit, long(kWidth) * kHeight / 20);
+    EXPECT_GT(inPlace, lit * 99 / 100) << "of " << lit << " lit pixels";
+}
