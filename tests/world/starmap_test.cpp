@@ -252,7 +252,7 @@ TEST_F(StarMapTest, DraggingTurnsTheCameraAndReleasingLetsItSettle)
 {
     gStarMap.moveTime = 0;
     gStarMap.dragging = 1;
-    gStarMap.pressX = 0.25f;
+    gStarMap.dragX = 0.25f;
     for (int i = 0; i < 10; ++i)
         UpdateStarMapCamera(2);
     EXPECT_GT(gStarMap.azimuth, 0);
