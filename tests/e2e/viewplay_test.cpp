@@ -549,3 +549,53 @@ TEST_F(ViewPlay, TheBeltsRocksLieAroundTheShipAtTheirRanges)
 }
 
 } // namespace
+
+// The gate's show flight from the cockpit: the gate's one ring agrees with
+// it on a colour in its first frame, and the gate's frame (its surface
+// "StarGate") takes that colour's edge texture in place of the ship texture
+// it was made with. The same gate with nobody docked never agrees and keeps
+// its own texture. Textures draw within their colour ramps of 29 entries
+// from index 10: the gate's own in ramp 0, the three colours' edges in
+// ramps 3, 4 and 6.
+TEST_F(ViewPlay, AGateWhoseMembersAgreeOnAColourShowsThatColoursEdge)
+{
+    auto inRamp = [](int index, int ramp) { return index >= 10 + 29 * ramp && index < 10 + 29 * (ramp + 1); };
+    auto count = [&](const Indices& frame, std::initializer_list<int> ramps) {
+        int n = 0;
+        for (int y = kNavigationView.top; y <= kNavigationView.bottom; ++y)
+            for (int x = kNavigationView.left; x <= kNavigationView.right; ++x)
+                for (int ramp : ramps)
+                    n += inRamp(frame.At(x, y), ramp);
+        return n;
+    };
+    const std::string table = "10 key V\n" + Shot(40) + "42 quit\n";
+    const GameRun agreed = Run(table, {"-w", "gateshow93.scr"});
+    ASSERT_EQ(agreed.hung, "") << agreed.output;
+    ASSERT_EQ(agreed.exitCode, 0) << agreed.output;
+    const Indices edge = Frame(40);
+    ASSERT_FALSE(edge.Empty());
+    EXPECT_GT(count(edge, {3, 4, 6}), 400) << "the frame in its colour's edge";
+    EXPECT_LT(count(edge, {0}), 40);
+
+    // The same gate without its ring.
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    std::ifstream in(missions / "gateshow93.scr");
+    std::ostringstream alone;
+    bool ring = false;
+    for (std::string line; std::getline(in, line);) {
+        ring = ring || line.starts_with("CREATE_SHIP ring");
+        if (!ring)
+            alone << line << "\n";
+        ring = ring && !line.starts_with("DOCK gate ring");
+    }
+    ASSERT_NE(alone.str().find("SIM_STARGATE"), std::string::npos);
+    ASSERT_EQ(alone.str().find("ring fighter"), std::string::npos);
+    std::ofstream(missions / "gatealone.scr") << alone.str();
+    const GameRun lone = RunOnCopy(table, {"-w", "gatealone.scr"});
+    ASSERT_EQ(lone.hung, "") << lone.output;
+    ASSERT_EQ(lone.exitCode, 0) << lone.output;
+    const Indices own = Frame(40);
+    ASSERT_FALSE(own.Empty());
+    EXPECT_GT(count(own, {0}), 400) << "the frame in the texture it was made with";
+    EXPECT_LT(count(own, {3, 4, 6}), 40);
+}
