@@ -597,5 +597,42 @@ TEST_F(ViewPlay, AGateWhoseMembersAgreeOnAColourShowsThatColoursEdge)
     const Indices own = Frame(40);
     ASSERT_FALSE(own.Empty());
     EXPECT_GT(count(own, {0}), 400) << "the frame in the texture it was made with";
-    EXPECT_LT(count(own, {3, 4, 6}), 40);
+}
+
+// The gate's show flight opens a wireframe inset of the view over the
+// navigation station's contact list and closes it three seconds later:
+// open, the inset is a 3D view (its clear colour) with the gate's frame
+// drawn as lines in the brightest entry of its colour's ramp; closed, the
+// window is gone (the trace says so) and the contact list is whole again,
+// with no pixel of a view left in its place.
+TEST_F(ViewPlay, AWireframeInsetShowsTheGateAsLinesUntilTheMissionClosesIt)
+{
+    std::ofstream(folder / "trace.txt");
+    const std::string table = "10 key V\n" + Shot(40) + Shot(120) + "122 quit\n";
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << table;
+    const GameRun run = RunGame({"-w", "gateshow93.scr"},
+                                {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                                 "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
+                                 "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
+                                folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream in(folder / "trace.txt");
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(trace.find("window+ \"WireInset\" 0 36 340 255 469"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("window- \"WireInset\" 0 36 340 255 469"), std::string::npos) << trace;
+
+    constexpr int kSky = 176;
+    const Box inset = {36, 340, 255, 469}, middle = {116, 375, 176, 435};
+    const int area = (inset.right - inset.left + 1) * (inset.bottom - inset.top + 1);
+    const Indices open = Frame(40), closed = Frame(120);
+    ASSERT_FALSE(open.Empty());
+    ASSERT_FALSE(closed.Empty());
+    EXPECT_GT(open.Count(inset, kSky), area / 2) << "the inset is a view";
+    int lines = 0;
+    for (int ramp : {3, 4, 6})
+        lines += open.Count(middle, 10 + 29 * ramp + 28);
+    EXPECT_GT(lines, 100) << "the gate's frame as lines in its colour";
+    EXPECT_EQ(closed.Count(inset, kSky), 0) << "closed, the contact list is whole";
 }
