@@ -34,8 +34,10 @@ enum class Action {
     Ships,
     Hold,
     Quit,
-    Press,  // the left button, after the pointer has rested on its place
-    Release // the keys or the left button of an earlier event
+    PressAt,   // the pointer moves, then the left button goes down and stays
+    ReleaseAt, // the pointer moves, then the left button goes up
+    Press,     // the left button, after the pointer has rested on its place
+    Release    // the keys or the left button of an earlier event
 };
 
 struct InputEvent {
@@ -182,6 +184,12 @@ const char* ParseLine(const std::string& line, InputEvent& event)
         event.action = Action::Text;
         event.text = Rest(words);
         return event.text.empty() ? "text needs its text" : nullptr;
+    }
+    if (action == "press" || action == "release") {
+        if (!(words >> event.x >> event.y))
+            return "a position (x y) is needed";
+        event.action = action == "press" ? Action::PressAt : Action::ReleaseAt;
+        return nullptr;
     }
     if (action == "click" || action == "move") {
         const bool click = action == "click";
@@ -340,6 +348,14 @@ void Play(const InputEvent& event)
         break;
     case Action::Move:
         platform::InjectMouseMove(event.x, event.y);
+        break;
+    case Action::PressAt:
+        platform::InjectMouseMove(event.x, event.y);
+        Schedule(Action::Press, kHoldPasses, event.x, event.y);
+        break;
+    case Action::ReleaseAt:
+        platform::InjectMouseMove(event.x, event.y);
+        Schedule(Action::Release, kHoldPasses, event.x, event.y);
         break;
     case Action::Shot:
         SaveShot(event.text);

@@ -16,6 +16,11 @@
 //   <pass> click <element>          a left click at the middle of the current
 //                                   screen's window that the symbol holds
 //   <pass> move <x> <y>
+//   <pass> press <x> <y>            the pointer moves there and the left
+//                                   button goes down two passes later and
+//                                   stays down (a drag: moves, then release)
+//   <pass> release <x> <y>          the pointer moves there and the left
+//                                   button goes up two passes later
 //   <pass> shot <path>              the screen as shown: a binary PPM file of
 //                                   its colours, for a ".pgm" path a PGM of
 //                                   its palette indices, or for a ".pcx"

@@ -127,6 +127,14 @@ constexpr ElementCaption kComCaptions[] = {
     {"BtNavZoomout", {"Zoom out", "Zoom -", "Zoom -"}},
     {"BtNavSelect", {"Select", "Choisir", "Waehlen"}},
     {"BtCapsule", {"Jump", "Saut", "Sprung"}},
+    // The star map's filters: stars with a system, mission stars, near
+    // stars; suns, planets, moons.
+    {"BtNavStarSystem", {"Systems", "Systemes", "Systeme"}},
+    {"BtNavStarCapsule", {"Mission", "Mission", "Mission"}},
+    {"BtNavStarOuter", {"Near", "Proches", "Nah"}},
+    {"BtNavPlanetStar", {"Suns", "Soleils", "Sonnen"}},
+    {"BtNavPlanetPlanet", {"Planets", "Planetes", "Planeten"}},
+    {"BtNavPlanetMoon", {"Moons", "Lunes", "Monde"}},
     {"CMDDoc", {"Documents", "Documents", "Dokumente"}},
     {"CMDBrief", {"Briefing", "Briefing", "Einweisung"}},
     {"CMDLocal", {"Local view", "Vue locale", "Nahansicht"}},

@@ -424,6 +424,24 @@ void FighterSight(const std::filesystem::path& dir)
 
 } // namespace
 
+// A Lagrange gate: a square frame 2000 across facing along z, its one
+// surface "StarGate", mapped face-on with a ship texture until the gate's
+// members agree on a colour and the view gives it that colour's edge.
+void StarGate(const std::filesystem::path& dir)
+{
+    Object gate;
+    const int16_t edge = gate.AddSurface(
+        {"StarGate",
+         {lwob::Colour(160, 160, 160), lwob::Text("CTEX", "Planar Image Map"), lwob::Text("TIMG", "cold.pix"),
+          lwob::U16("TFLG", 4), lwob::Vector("TSIZ", 2000, 2000, 2000), lwob::Vector("TCTR", 0, 0, 0),
+          lwob::U16("LUMI", 200)}});
+    lwob::AddBox(gate, {-1000, 750, -100}, {1000, 1000, 100}, edge);
+    lwob::AddBox(gate, {-1000, -1000, -100}, {1000, -750, 100}, edge);
+    lwob::AddBox(gate, {-1000, -750, -100}, {-750, 750, 100}, edge);
+    lwob::AddBox(gate, {750, -750, -100}, {1000, 750, 100}, edge);
+    Save(dir / "stargate.lwo", gate);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0) {
@@ -443,6 +461,7 @@ int main(int argc, char** argv)
     Corpse(shapes);
     Schematics(shapes);
     FighterSight(shapes);
+    StarGate(shapes);
     std::printf("shapes written to %s\n", shapes.string().c_str());
     return 0;
 }

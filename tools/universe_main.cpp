@@ -10,7 +10,10 @@
 // of km (a built system draws its bodies a few times larger than life and
 // its orbits at true size; radii in km would swallow the inner orbits). The
 // sun's radius is some four times its true one, so that its glow is drawn
-// as far out as Mars: a smaller star is too small to be shown.
+// as far out as Mars: a smaller star is too small to be shown. Every
+// drawn body of every system has its mass and radius written out: one
+// without takes a radius in km from its mass, and a star's would then
+// swallow its planets' orbits.
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screens/bridge.h"
+#include "screens/comstation.h"
 #include "screens/vesselorders.h"
 #include "system/canvas.h"
 #include "system/crand.h"
@@ -348,6 +349,28 @@ bool ProjectMapPoint(const Vector3& point, int width, int height, float* sx, flo
     return true;
 }
 
+void StarMapPress(int x, int y)
+{
+    gStarMap.dragging = 1;
+    gStarMap.pressAtX = x;
+    gStarMap.pressAtY = y;
+    gStarMap.dragX = gStarMap.dragY = 0;
+}
+
+void StarMapDrag(int x, int y, int width, int height, bool held)
+{
+    StarMapState& m = gStarMap;
+    if (!m.dragging)
+        return;
+    if (!held || width <= 0 || height <= 0) {
+        m.dragging = 0;
+        m.dragX = m.dragY = 0;
+        return;
+    }
+    m.dragX = std::clamp(static_cast<float>(x - m.pressAtX) / static_cast<float>(width), -0.5f, 0.5f);
+    m.dragY = std::clamp(static_cast<float>(y - m.pressAtY) / static_cast<float>(height), -0.5f, 0.5f);
+}
+
 void StarMapClick(int x, int y, int width, int height)
 {
     float best = 1000;
@@ -443,8 +466,8 @@ void UpdateStarMapCamera(float ticks)
     if (m.dragging) {
         // The cursor's offset from where the button went down turns the
         // camera; the speeds follow it smoothly.
-        const float azimuth = m.pressX * 70 * ticks * 0.01f;
-        const float height = static_cast<float>(m.pressY * m.distance * 0.005 * ticks);
+        const float azimuth = m.dragX * 70 * ticks * 0.01f;
+        const float height = static_cast<float>(m.dragY * m.distance * 0.005 * ticks);
         m.azimuthSpeed = 0.4f * azimuth + 0.6f * m.azimuthSpeed;
         m.heightSpeed = 0.4f * height + 0.6f * m.heightSpeed;
     } else {
@@ -715,7 +738,8 @@ void DrawStarMap(const Canvas& canvas, const ClipRect& rect, const StarMapDrawin
         CanvasTextWrap(canvas, x, y, line, d.font, rect);
     }
     if (m.transit && d.frameCount % 100 > 50) {
-        int16_t x = static_cast<int16_t>((rect.left + rect.right) / 2 - 40), y = static_cast<int16_t>(rect.bottom - 20);
+        // Above the row of filter buttons at the map's foot.
+        int16_t x = static_cast<int16_t>((rect.left + rect.right) / 2 - 40), y = static_cast<int16_t>(rect.bottom - 40);
         CanvasTextWrap(canvas, x, y, "TRANSITING", d.font, rect);
     }
 }
@@ -724,8 +748,40 @@ namespace {
 
 ClipRect gStarMapRect{0, 0, 639, 479}; // where the panel last drew the map
 
-void ToggleStarFilter(int32_t bit) { gStarMap.starFilter ^= bit; }
-void ToggleBodyFilter(int32_t bit) { gStarMap.bodyFilter ^= bit; }
+// The filter buttons: each toggles one bit of the star or the body filter
+// and is lit while its bit is set. They lie over the map's foot and are
+// shown, and take clicks, only while the map is open.
+struct FilterButton {
+    const char* name;
+    int32_t StarMapState::*filter;
+    int32_t bit;
+};
+constexpr FilterButton kFilterButtons[] = {
+    {"BtNavStarSystem", &StarMapState::starFilter, 0x10},
+    {"BtNavStarCapsule", &StarMapState::starFilter, 0x80},
+    {"BtNavStarOuter", &StarMapState::starFilter, 0x8},
+    {"BtNavPlanetStar", &StarMapState::bodyFilter, 1},
+    {"BtNavPlanetPlanet", &StarMapState::bodyFilter, 2},
+    {"BtNavPlanetMoon", &StarMapState::bodyFilter, 4},
+};
+
+const FilterButton* FilterOf(const WindowHandle* window)
+{
+    const int index = window->auxShort;
+    return index >= 0 && index < static_cast<int>(std::size(kFilterButtons)) ? &kFilterButtons[index] : nullptr;
+}
+
+void ToggleFilter(WindowHandle* window)
+{
+    if (const FilterButton* b = FilterOf(window))
+        gStarMap.*b->filter ^= b->bit;
+}
+
+void DrawFilterButton(WindowHandle* window)
+{
+    const FilterButton* b = FilterOf(window);
+    guiDrawLampButton(window, b && (gStarMap.*b->filter & b->bit));
+}
 
 } // namespace
 
@@ -742,15 +798,19 @@ void CreateSolarMapWindow()
         {"BtNavZoomout", [](WindowHandle*) { StarMapZoomOut(); }},
         {"BtNavSelect", [](WindowHandle*) { StarMapSelectDestination(); }},
         {"BtCapsule", [](WindowHandle* w) { ExecutePendingJump(w); }},
-        {"BtNavStarSystem", [](WindowHandle*) { ToggleStarFilter(0x10); }},
-        {"BtNavStarCapsule", [](WindowHandle*) { ToggleStarFilter(0x80); }},
-        {"BtNavStarOuter", [](WindowHandle*) { ToggleStarFilter(0x8); }},
-        {"BtNavPlanetStar", [](WindowHandle*) { ToggleBodyFilter(1); }},
-        {"BtNavPlanetMoon", [](WindowHandle*) { ToggleBodyFilter(4); }},
-        {"BtNavPlanetPlanet", [](WindowHandle*) { ToggleBodyFilter(2); }},
     };
     for (const Button& b : kButtons)
         guiBindClick(b.name, b.action);
+    for (int i = 0; i < static_cast<int>(std::size(kFilterButtons)); ++i) {
+        WindowHandle* w = guiBindClick(kFilterButtons[i].name, ToggleFilter);
+        if (!w)
+            continue;
+        w->auxShort = static_cast<int16_t>(i);
+        w->draw = DrawFilterButton;
+        // Shown while the open flag's byte is not 0.
+        w->flags |= kWindowBound;
+        w->boundText = reinterpret_cast<const char*>(&gStarMapOpen);
+    }
     guiBindDraw("SolarMap", [](WindowHandle* window) {
         // Closed, the map leaves the command screen alone; open, it moves
         // every frame.
@@ -781,12 +841,21 @@ void CreateSolarMapWindow()
         if (!guiWindowRect(window, nullptr, nullptr))
             return;
         gStarMapRect = {window->rect[0], window->rect[1], window->rect[2], window->rect[3]};
+        const ClipRect& r = gStarMapRect;
+        StarMapDrag(gMouse.x - r.left, gMouse.y - r.top, r.right - r.left + 1, r.bottom - r.top + 1,
+                    (window->flags & kWindowPressed) != 0);
         UpdateStarMapCamera(static_cast<float>(gFrameClock.frameTicks));
         DrawStarMap(screen, gStarMapRect, d);
     });
+    // A press starts a drag of the camera; a release near where the button
+    // went down is a click that selects, one farther away only ends the drag.
+    guiBindPress("SolarMap", [](WindowHandle*) { StarMapPress(gMouse.x - gStarMapRect.left, gMouse.y - gStarMapRect.top); });
     WindowHandle* map = guiBindClick("SolarMap", [](WindowHandle*) {
         const ClipRect& r = gStarMapRect;
-        StarMapClick(gMouse.x - r.left, gMouse.y - r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+        const int x = gMouse.x - r.left, y = gMouse.y - r.top;
+        if (std::abs(x - gStarMap.pressAtX) > kStarMapDragPixels || std::abs(y - gStarMap.pressAtY) > kStarMapDragPixels)
+            return;
+        StarMapClick(x, y, r.right - r.left + 1, r.bottom - r.top + 1);
     });
     // Closed, the map takes no clicks either: the view beneath it has them.
     if (map)

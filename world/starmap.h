@@ -64,9 +64,11 @@ struct StarMapState {
     Star* systemStars[kMapSystems + 1];
     StarLink links[kStarLinkCount];
     // Mouse drag: while the button is held, the cursor's offset from where
-    // it went down, as a fraction of the map rectangle (-0.5 .. 0.5).
+    // it went down (pixels of the map rectangle), as a fraction of the
+    // rectangle (-0.5 .. 0.5).
     uint8_t dragging;
-    float pressX, pressY;
+    int32_t pressAtX, pressAtY;
+    float dragX, dragY;
 };
 extern StarMapState gStarMap;
 
@@ -94,6 +96,14 @@ void StarMapLeaveSystem();       // "BtNavGalaxy"
 void StarMapSelectDestination(); // "BtNavSelect"
 // A mouse click at a point of the map rectangle (pixels from its corner).
 void StarMapClick(int x, int y, int width, int height);
+// The mouse button went down at a point of the map rectangle: a drag starts.
+void StarMapPress(int x, int y);
+// The pointer, each frame of a drag: while `held` its offset from where the
+// button went down turns the camera; once let go the drag ends.
+void StarMapDrag(int x, int y, int width, int height, bool held);
+// A release this far (pixels, either axis) from where the button went down
+// ends a drag, not a click.
+constexpr int kStarMapDragPixels = 4;
 // One frame of the camera: moves, transits, drags and their decay.
 void UpdateStarMapCamera(float ticks);
 // Projects a point into the map rectangle: false when it lies behind the camera.

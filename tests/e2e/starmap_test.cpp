@@ -47,12 +47,13 @@ struct Frame {
         rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return rgb.size() == static_cast<size_t>(width) * height * 3;
     }
-    // The pixels of the map's picture below its status lines that pass the test.
+    // The pixels of the map's picture between its status lines and its row
+    // of filter buttons that pass the test.
     template <typename Test>
     std::vector<std::pair<int, int>> InMap(Test test) const
     {
         std::vector<std::pair<int, int>> found;
-        for (int y = 112; y < 236; ++y)
+        for (int y = 112; y < 214; ++y)
             for (int x = 36; x < 498; ++x) {
                 const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (y * width + x) * 3;
                 if (test(p[0], p[1], p[2]))
@@ -72,6 +73,42 @@ int Spread(const std::vector<std::pair<int, int>>& points)
         return 0;
     const auto [low, high] = std::minmax_element(points.begin(), points.end());
     return high->first - low->first;
+}
+
+// The pass of the last trace line that holds the text, or -1.
+long LastPass(const std::string& trace, const std::string& text)
+{
+    long last = -1;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(text) != std::string::npos)
+            last = std::stol(line);
+    return last;
+}
+
+// The texts the map drew above its filter buttons in the frame of the
+// trace's "pass <pass>" line (the input table's `state` event, traced after
+// the frame's drawing): text -> its x.
+std::map<std::string, int> MapTextsAtPass(const std::string& trace, long pass)
+{
+    const std::string mark = " pass " + std::to_string(pass);
+    long frame = -1;
+    std::istringstream find(trace);
+    for (std::string line; frame < 0 && std::getline(find, line);)
+        if (line.size() > mark.size() && line.compare(line.size() - mark.size(), mark.size(), mark) == 0)
+            frame = std::stol(line);
+    std::map<std::string, int> texts;
+    const std::regex text("^(\\d+) text (-?\\d+) (-?\\d+) -1 -?\\d+ \"(.*)\"$");
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, text) && std::stol(m[1]) == frame) {
+            const int x = std::stoi(m[2]), y = std::stoi(m[3]);
+            if (x >= 36 && x < 498 && y >= 52 && y < 214)
+                texts[m[4]] = x;
+        }
+    }
+    return texts;
 }
 
 // The pass of the first trace line that holds the text, or -1.
@@ -159,6 +196,100 @@ TEST(StarMap, TheMapZoomsEntersASystemChoosesABodyAndLeavesAgain)
     EXPECT_EQ(back.InMap(OutlineGreen).size(), 0u);
     // Zoomed in, the orbits spread wider.
     EXPECT_GT(Spread(near.InMap(OutlineGreen)), 2 * Spread(system.InMap(OutlineGreen)) + 10);
+}
+
+// Mission 6 again: the star map's filter buttons, in a row at its foot,
+// show and take clicks only while the map is open, each lit while its bit
+// is set: "Systems" names the stars with a system in the galaxy, "Planets"
+// greys the planets' orbits. A drag across the map turns its camera round
+// the focused star, which stays where it is; the release ends the drag and
+// selects nothing.
+TEST(StarMap, TheFilterButtonsShowWithTheMapAndADragTurnsItsCamera)
+{
+    ScratchFolder scratch{"starmap_filters"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const auto shot = [&](const char* name) { return (folder / name).string(); };
+    std::ofstream(folder / "table.txt") << "610 click CMDObjv\n"
+                                           "650 click CMDGlobal\n"
+                                           "690 shot "
+                                        << shot("galaxy.ppm")
+                                        << "\n"
+                                           "700 state\n"
+                                           "710 click BtNavStarSystem\n"
+                                           "730 shot "
+                                        << shot("systems.ppm")
+                                        << "\n"
+                                           "732 state\n"
+                                           "734 state\n"
+                                           "740 press 200 150\n"
+                                           "744 move 240 150\n"
+                                           "748 move 300 150\n"
+                                           "790 release 300 150\n"
+                                           "820 state\n"
+                                           "860 click BtNavSolar\n"
+                                           "1000 shot "
+                                        << shot("system.ppm")
+                                        << "\n"
+                                           "1010 click BtNavPlanetPlanet\n"
+                                           "1030 shot "
+                                        << shot("planetsoff.ppm")
+                                        << "\n"
+                                           "1040 click CMDGlobal\n"
+                                           "1080 state\n"
+                                           "1090 quit\n";
+    const GameRun run = RunGame({"-w", "mission06.scr"},
+                                {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                                 "KELVANDRIST_SEED=1", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
+                                 "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
+                                folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string trace = Slurp(folder / "trace.txt");
+
+    // The buttons' captions come and go with the map's status lines.
+    const long opened = FirstPass(trace, "\"CURRENT STAR SYSTEM:"), closed = LastPass(trace, "\"CURRENT STAR SYSTEM:");
+    ASSERT_GT(opened, 0) << trace;
+    for (const char* caption : {"\"Systems\"", "\"Mission\"", "\"Near\"", "\"Suns\"", "\"Planets\"", "\"Moons\""}) {
+        EXPECT_EQ(FirstPass(trace, caption), opened) << caption;
+        EXPECT_EQ(LastPass(trace, caption), closed) << caption;
+    }
+
+    // "Systems" lights and names more stars.
+    const auto before = MapTextsAtPass(trace, 700), after = MapTextsAtPass(trace, 732);
+    ASSERT_TRUE(before.count("Sol")) << trace;
+    EXPECT_GE(after.size(), before.size() + 2);
+    Frame galaxy, systems, system, planetsOff;
+    ASSERT_TRUE(galaxy.Read(folder / "galaxy.ppm"));
+    ASSERT_TRUE(systems.Read(folder / "systems.ppm"));
+    ASSERT_TRUE(system.Read(folder / "system.ppm"));
+    ASSERT_TRUE(planetsOff.Read(folder / "planetsoff.ppm"));
+    const auto lit = [](const Frame& frame, int x) {
+        const auto* p = reinterpret_cast<const unsigned char*>(frame.rgb.data()) + (220 * frame.width + x) * 3;
+        return p[0] > 200 && p[1] < 60 && p[2] < 60;
+    };
+    // Systems, Mission, Near; Suns, Planets, Moons: the mission stars and
+    // the planets at first.
+    const std::vector<bool> first{lit(galaxy, 45), lit(galaxy, 120), lit(galaxy, 200),
+                                  lit(galaxy, 280), lit(galaxy, 360), lit(galaxy, 430)};
+    EXPECT_EQ(first, (std::vector<bool>{false, true, false, false, true, false}));
+    EXPECT_TRUE(lit(systems, 45));
+    EXPECT_TRUE(lit(system, 360));
+    EXPECT_FALSE(lit(planetsOff, 360));
+    // Planets off: their orbits grey.
+    EXPECT_LT(planetsOff.InMap(OutlineGreen).size() * 2, system.InMap(OutlineGreen).size());
+
+    // Still, the map stands; the drag turns it round Sol, which stays.
+    const auto still = MapTextsAtPass(trace, 734), dragged = MapTextsAtPass(trace, 820);
+    ASSERT_TRUE(still.count("Sol") && dragged.count("Sol")) << trace;
+    EXPECT_EQ(still, after) << "nothing moves the map without a drag";
+    EXPECT_EQ(dragged.at("Sol"), still.at("Sol"));
+    int moved = 0;
+    for (const auto& [name, x] : still)
+        if (dragged.count(name) && std::abs(dragged.at(name) - x) > 20)
+            ++moved;
+    EXPECT_GE(moved, 2) << "the stars round Sol turned with the camera";
+    EXPECT_TRUE(dragged.count("SELECTED STAR: Sol")) << "a drag selects nothing";
 }
 
 // A gate with one ring docked to it agrees on the ring's colour from its

@@ -550,3 +550,90 @@ TEST_F(ViewPlay, TheBeltsRocksLieAroundTheShipAtTheirRanges)
 }
 
 } // namespace
+
+// The gate's show flight from the cockpit: the gate's one ring agrees with
+// it on a colour in its first frame, and the gate's frame (its surface
+// "StarGate") takes that colour's edge texture in place of the ship texture
+// it was made with. The same gate with nobody docked never agrees and keeps
+// its own texture. Textures draw within their colour ramps of 29 entries
+// from index 10: the gate's own in ramp 0, the three colours' edges in
+// ramps 3, 4 and 6.
+TEST_F(ViewPlay, AGateWhoseMembersAgreeOnAColourShowsThatColoursEdge)
+{
+    auto inRamp = [](int index, int ramp) { return index >= 10 + 29 * ramp && index < 10 + 29 * (ramp + 1); };
+    auto count = [&](const Indices& frame, std::initializer_list<int> ramps) {
+        int n = 0;
+        for (int y = kNavigationView.top; y <= kNavigationView.bottom; ++y)
+            for (int x = kNavigationView.left; x <= kNavigationView.right; ++x)
+                for (int ramp : ramps)
+                    n += inRamp(frame.At(x, y), ramp);
+        return n;
+    };
+    const std::string table = "10 key V\n" + Shot(40) + "42 quit\n";
+    const GameRun agreed = Run(table, {"-w", "gateshow93.scr"});
+    ASSERT_EQ(agreed.hung, "") << agreed.output;
+    ASSERT_EQ(agreed.exitCode, 0) << agreed.output;
+    const Indices edge = Frame(40);
+    ASSERT_FALSE(edge.Empty());
+    EXPECT_GT(count(edge, {3, 4, 6}), 400) << "the frame in its colour's edge";
+    EXPECT_LT(count(edge, {0}), 40);
+
+    // The same gate without its ring.
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    std::ifstream in(missions / "gateshow93.scr");
+    std::ostringstream alone;
+    bool ring = false;
+    for (std::string line; std::getline(in, line);) {
+        ring = ring || line.starts_with("CREATE_SHIP ring");
+        if (!ring)
+            alone << line << "\n";
+        ring = ring && !line.starts_with("DOCK gate ring");
+    }
+    ASSERT_NE(alone.str().find("SIM_STARGATE"), std::string::npos);
+    ASSERT_EQ(alone.str().find("ring fighter"), std::string::npos);
+    std::ofstream(missions / "gatealone.scr") << alone.str();
+    const GameRun lone = RunOnCopy(table, {"-w", "gatealone.scr"});
+    ASSERT_EQ(lone.hung, "") << lone.output;
+    ASSERT_EQ(lone.exitCode, 0) << lone.output;
+    const Indices own = Frame(40);
+    ASSERT_FALSE(own.Empty());
+    EXPECT_GT(count(own, {0}), 400) << "the frame in the texture it was made with";
+}
+
+// The gate's show flight opens a wireframe inset of the view over the
+// navigation station's contact list and closes it three seconds later:
+// open, the inset is a 3D view (its clear colour) with the gate's frame
+// drawn as lines in the brightest entry of its colour's ramp; closed, the
+// window is gone (the trace says so) and the contact list is whole again,
+// with no pixel of a view left in its place.
+TEST_F(ViewPlay, AWireframeInsetShowsTheGateAsLinesUntilTheMissionClosesIt)
+{
+    std::ofstream(folder / "trace.txt");
+    const std::string table = "10 key V\n" + Shot(40) + Shot(120) + "122 quit\n";
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << table;
+    const GameRun run = RunGame({"-w", "gateshow93.scr"},
+                                {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                                 "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
+                                 "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
+                                folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream in(folder / "trace.txt");
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(trace.find("window+ \"WireInset\" 0 36 340 255 469"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("window- \"WireInset\" 0 36 340 255 469"), std::string::npos) << trace;
+
+    constexpr int kSky = 176;
+    const Box inset = {36, 340, 255, 469}, middle = {116, 375, 176, 435};
+    const int area = (inset.right - inset.left + 1) * (inset.bottom - inset.top + 1);
+    const Indices open = Frame(40), closed = Frame(120);
+    ASSERT_FALSE(open.Empty());
+    ASSERT_FALSE(closed.Empty());
+    EXPECT_GT(open.Count(inset, kSky), area / 2) << "the inset is a view";
+    int lines = 0;
+    for (int ramp : {3, 4, 6})
+        lines += open.Count(middle, 10 + 29 * ramp + 28);
+    EXPECT_GT(lines, 100) << "the gate's frame as lines in its colour";
+    EXPECT_EQ(closed.Count(inset, kSky), 0) << "closed, the contact list is whole";
+}

@@ -251,12 +251,19 @@ TEST_F(StarMapTest, TheStarUnderTheCursorIsMarkedInTheGalaxy)
 TEST_F(StarMapTest, DraggingTurnsTheCameraAndReleasingLetsItSettle)
 {
     gStarMap.moveTime = 0;
-    gStarMap.dragging = 1;
-    gStarMap.pressX = 0.25f;
+    // The pointer's offset from the press, as a fraction of the map, held
+    // within a half either way.
+    StarMapPress(100, 50);
+    StarMapDrag(200, 450, 400, 200, true);
+    EXPECT_FLOAT_EQ(gStarMap.dragX, 0.25f);
+    EXPECT_FLOAT_EQ(gStarMap.dragY, 0.5f);
+    StarMapDrag(200, 50, 400, 200, true);
+    EXPECT_FLOAT_EQ(gStarMap.dragY, 0.0f);
     for (int i = 0; i < 10; ++i)
         UpdateStarMapCamera(2);
     EXPECT_GT(gStarMap.azimuth, 0);
-    gStarMap.dragging = 0;
+    StarMapDrag(200, 50, 400, 200, false); // the button let go
+    EXPECT_EQ(gStarMap.dragging, 0);
     for (int i = 0; i < 20; ++i)
         UpdateStarMapCamera(2);
     const float settled = gStarMap.azimuth;

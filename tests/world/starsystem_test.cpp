@@ -287,17 +287,30 @@ TEST(DemoUniverse, HoldsTheSystemsTheMissionsAndTheGatesTravelTo)
             EXPECT_GE(gBodies[i].period, 1) << gBodies[i].name;
         }
     }
-    // Sol's bodies as a built system draws them (orbits x 100, a planet's
-    // sphere of radius / 2 x 1e5 x the planet scale x 2, a star's of
-    // radius / 2 x 1e5 x 10), each clear of the body it orbits.
+    // Every system's bodies as a built system draws them (orbits x 100, a
+    // planet's sphere of radius / 2 x 1e5 x the planet scale x 2, a star's
+    // of radius / 2 x 1e5 x 10): each clear of the body it orbits, and the
+    // bodies round one parent clear of each other's orbits.
     auto builtRadius = [](const SystemBody& b) {
         return b.radius / 2 * 1e5 * ((b.classFlags & kBodyStar) ? 10 : kPlanetScale * 2);
     };
+    auto drawn = [](const SystemBody& b) {
+        return b.parent && b.parent != &b && !(b.classFlags & (kBodyBelt | kBodyLagrange));
+    };
     for (int i = 0; i < gBodyCount; ++i) {
         const SystemBody& b = gBodies[i];
-        if (b.id >= 100 || !b.parent || b.parent == &b || (b.classFlags & (kBodyBelt | kBodyLagrange)))
+        if (!drawn(b))
             continue;
-        EXPECT_GT(b.orbitRadius * 100.0 * (1 - b.eccentricity), builtRadius(b) + builtRadius(*b.parent)) << b.name;
+        const double nearest = b.orbitRadius * 100.0 * (1 - b.eccentricity);
+        const double farthest = b.orbitRadius * 100.0 * (1 + b.eccentricity);
+        EXPECT_GT(nearest, builtRadius(b) + builtRadius(*b.parent)) << b.name;
+        for (int j = 0; j < gBodyCount; ++j) {
+            const SystemBody& c = gBodies[j];
+            if (j == i || !drawn(c) || c.parent != b.parent || c.orbitRadius < b.orbitRadius)
+                continue;
+            EXPECT_GT(c.orbitRadius * 100.0 * (1 - c.eccentricity) - farthest, builtRadius(b) + builtRadius(c))
+                << b.name << " and " << c.name;
+        }
     }
     ResetUniverse();
 }
