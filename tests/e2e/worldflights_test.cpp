@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -66,4 +67,25 @@ TEST(WorldFlights, LaunchersFlaresAndTheDisruptorEachLeaveTheirMark)
     EXPECT_EQ(SimFlags(run.out, "lead"), -1) << run.out;
     EXPECT_GE(SimFlags(run.out, "wing"), 0) << run.out;
     EXPECT_LT(LastZ(run.out, "bump1"), -10000.0) << run.out;
+}
+
+// The player's fighter in a rock field, under a raider's seekers: the
+// seekers home on it and strike, and the field's six rocks keep their
+// places (each within the field's reach of the centre).
+TEST(WorldFlights, SeekersStrikeThePlayerInARockField)
+{
+    const ProgramRun run = FlyFlight("flight_world7_field.scr", 1500, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    const int hull = LastHull(run.out, "hero");
+    EXPECT_GE(hull, 0) << run.out;
+    EXPECT_LT(hull, 100) << run.out;
+    const std::regex rock(R"(\nitem \S+ control KeepInField position (\S+) (\S+) (\S+) )");
+    int rocks = 0;
+    for (std::sregex_iterator it(run.out.begin(), run.out.end(), rock), end; it != end; ++it) {
+        ++rocks;
+        const double x = std::stod((*it)[1]), y = std::stod((*it)[2]), z = std::stod((*it)[3]);
+        EXPECT_LT(std::sqrt(x * x + y * y + z * z), 400000.0) << it->str();
+    }
+    EXPECT_EQ(rocks, 6) << run.out;
 }
