@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,4 +89,31 @@ TEST(WorldFlights, SeekersStrikeThePlayerInARockField)
         EXPECT_LT(std::sqrt(x * x + y * y + z * z), 400000.0) << it->str();
     }
     EXPECT_EQ(rocks, 6) << run.out;
+}
+
+// A carrier that emits drones and traders near the player: the stock
+// scripts of the flight make them, up to the encounter limit of four, each
+// moved clear of the others; the carrier, destroyed, is gone.
+TEST(WorldFlights, ACarrierSendsOutEncountersUpToTheLimitEachClearOfTheOthers)
+{
+    const ProgramRun run = FlyFlight("flight_world7_encounters.scr", 7000, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    EXPECT_EQ(SimFlags(run.out, "carrier"), -1) << run.out;
+    const std::regex ship(R"(\nship STOCKSHIP kind \d+ \(([^)]*)\)[^\n]*\n(?:  [^\n]*\n)*?  position (\S+) (\S+) (\S+) )");
+    struct Place {
+        double x, y, z;
+    };
+    std::vector<Place> places;
+    for (std::sregex_iterator it(run.out.begin(), run.out.end(), ship), end; it != end; ++it) {
+        const std::string kind = (*it)[1];
+        EXPECT_TRUE(kind == "Drone" || kind == "Freighter") << kind;
+        places.push_back({std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    }
+    ASSERT_EQ(places.size(), 4u) << run.out;
+    for (size_t i = 0; i < places.size(); ++i)
+        for (size_t j = i + 1; j < places.size(); ++j) {
+            const double dx = places[i].x - places[j].x, dy = places[i].y - places[j].y, dz = places[i].z - places[j].z;
+            EXPECT_GT(std::sqrt(dx * dx + dy * dy + dz * dz), 100.0) << i << " " << j;
+        }
 }
