@@ -13,15 +13,22 @@
 
 namespace {
 
-// A ship's Sim flags from the field dump; -1 when the ship is not there.
-long SimFlags(const std::string& out, const std::string& ship)
+// A flags word of a ship's sense line in the field dump ("sense", "item"
+// or "sim"); -1 when the ship is not there.
+long DumpFlags(const std::string& out, const std::string& ship, const std::string& field)
 {
-    const std::regex dump("ship " + ship + R"( kind [^\n]*\n(?:  [^\n]*\n)*?  sense \S+ item \S+ sim (0x[0-9a-f]+) )");
+    const std::regex line("ship " + ship + R"( kind [^\n]*\n(?:  [^\n]*\n)*?  (sense [^\n]*))");
     std::smatch m;
-    if (!std::regex_search(out, m, dump))
+    if (!std::regex_search(out, m, line))
         return -1;
-    return std::strtol(m[1].str().c_str(), nullptr, 16);
+    const std::string sense = m[1];
+    std::smatch word;
+    if (!std::regex_search(sense, word, std::regex(field + " (0x[0-9a-f]+)")))
+        return -1;
+    return std::strtol(word[1].str().c_str(), nullptr, 16);
 }
+
+long SimFlags(const std::string& out, const std::string& ship) { return DumpFlags(out, ship, "sim"); }
 
 // A ship's hull (percent) on its last ship line; -1 when it has none.
 int LastHull(const std::string& out, const std::string& ship)
@@ -116,4 +123,20 @@ TEST(WorldFlights, ACarrierSendsOutEncountersUpToTheLimitEachClearOfTheOthers)
             const double dx = places[i].x - places[j].x, dy = places[i].y - places[j].y, dz = places[i].z - places[j].z;
             EXPECT_GT(std::sqrt(dx * dx + dy * dy + dz * dz), 100.0) << i << " " << j;
         }
+}
+
+// A friendly freighter the fighter fired on is destroyed after the fighter
+// became the player's ship: the kill is the player's, worth more than the
+// side forgives, so the player's ship is hostile to all and the mission
+// sees the player disloyal (the flight is won only then).
+TEST(WorldFlights, AFriendlyKillPastTheLimitMakesThePlayerHostileToAll)
+{
+    const ProgramRun run = FlyFlight("flight_world7_renegade.scr", 1500, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    EXPECT_EQ(SimFlags(run.out, "friend"), -1) << run.out;
+    const long sense = DumpFlags(run.out, "hero", "sense");
+    ASSERT_GE(sense, 0) << run.out;
+    EXPECT_EQ(sense & 0x40000000, 0x40000000) << run.out; // hostile to all
+    EXPECT_EQ(sense & 0x30001FC0, 0) << run.out;          // no side left
 }
