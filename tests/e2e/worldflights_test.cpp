@@ -140,3 +140,20 @@ TEST(WorldFlights, AFriendlyKillPastTheLimitMakesThePlayerHostileToAll)
     EXPECT_EQ(sense & 0x40000000, 0x40000000) << run.out; // hostile to all
     EXPECT_EQ(sense & 0x30001FC0, 0) << run.out;          // no side left
 }
+
+// A capsule ship jumps out of Sol and waits, parked, with system 2's ships;
+// brought in again it is back in the scene beside Sol's L4 point, where
+// the move to Sol put the origin (the flight is won only when it is back
+// in Sol).
+TEST(WorldFlights, AParkedCapsuleShipIsBroughtBackBesideL4)
+{
+    const ProgramRun run = FlyFlight("flight_world7_bringin.scr", 3000, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m,
+                                  std::regex(R"(\nship capsule kind [^\n]*\n(?:  [^\n]*\n)*?  position (\S+) (\S+) (\S+) )")))
+        << run.out;
+    const double x = std::stod(m[1]), y = std::stod(m[2]), z = std::stod(m[3]);
+    EXPECT_LT(std::sqrt(x * x + y * y + z * z), 400000.0) << m[0];
+}
