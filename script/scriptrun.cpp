@@ -20,6 +20,7 @@
 #include "system/frameclock.h"
 #include "system/res/resman.h"
 #include "view/viewstart.h"
+#include "world/behaviours.h"
 #include "world/playerinput.h"
 #include "world/responses.h"
 #include "world/scenelist.h"
@@ -108,7 +109,7 @@ void StartFrame(int32_t ticks)
     gFrameClock.gameClock += static_cast<uint32_t>(ticks);
 }
 
-// Names of the routines a ship can hold, for the dump.
+// Names of the routines a ship or a field rock can hold, for the dump.
 template <typename Function>
 struct NamedRoutine {
     Function function;
@@ -130,6 +131,7 @@ const NamedRoutine<ItemFunction> kControlRoutines[] = {
     {CONTROL_AI, "CONTROL_AI"},
     {CONTROL_MAIN, "CONTROL_MAIN"},
     {CONTROL_FREE, "CONTROL_FREE"},
+    {KeepInField, "KeepInField"},
 };
 const NamedRoutine<CollisionResponse> kResponses[] = {
     {CollideShips, "CollideShips"},

@@ -74,7 +74,6 @@ constexpr int32_t kLdsiLifeAfterSwitch = 4000;
 constexpr float kFastAnchorSpeed = 20000.0f;
 constexpr int32_t kScatterSettle = 700;
 constexpr float kWaypointReach = 40000.0f;
-constexpr float kMarkRange = 37500.0f;
 constexpr float kCarrierOffset = 40000.0f;
 
 // Sound numbers.
@@ -566,17 +565,6 @@ void RunWaypoint(SceneItem* item)
         const std::string line = FormatWholeNumbers(gTextTable[kTextCourseTime], minutesAndSeconds);
         guiAddMessageLogText(line.c_str(), 0);
     }
-}
-
-void NearPlayerMark(SceneItem* item)
-{
-    if (!gPlayerItem || !gPlayerItem->sim || gPlayerItem == item)
-        return;
-    if (VecLength(Between(item->sim->position, gPlayerItem->sim->position)) >= kMarkRange)
-        return;
-    item->flags = static_cast<int16_t>(item->flags | kItemJumpCheck);
-    gPlayerInput.jumpTarget = item;
-    gPlayerItem->flags = static_cast<int16_t>(gPlayerItem->flags | kItemJumpCheck);
 }
 
 // ---- Carriers and tethers ---------------------------------------------------

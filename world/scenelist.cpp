@@ -466,11 +466,6 @@ TDP* AddSiblingTDP(TDP* sibling, hx_model* model, float x, float y, float z)
     return node;
 }
 
-TDP* AppendChildTDP(TDP* parent, hx_model* model, float x, float y, float z)
-{
-    return AddChildTDP(parent, model, x, y, z);
-}
-
 TDPAttribute* AddTDPAttribute(TDP* node, uint8_t type, uint8_t valueNumber)
 {
     auto* attribute = static_cast<TDPAttribute*>(AllocMemory(sizeof(TDPAttribute)));

@@ -753,13 +753,3 @@ void UpdateShipSystems(SceneItem* item)
     DriveWeapons(item);
     SampleValueRecorders();
 }
-
-ShipSystem* ShipSystemsSupply()
-{
-    return &gTable[kSupply];
-}
-
-const char* ShipSystemsMessage()
-{
-    return gMessage;
-}

@@ -110,9 +110,3 @@ void ReleaseRepairTeams();
 // display colours, the flight model and weapons the outputs drive, and the
 // value recorders.
 void UpdateShipSystems(SceneItem* item);
-
-// The supply: the average of the six power grids, most systems' first link.
-ShipSystem* ShipSystemsSupply();
-
-// The text of the last warning the model put on the message line.
-const char* ShipSystemsMessage();

@@ -117,8 +117,6 @@ float ZeroSmallMotionAgainst(SceneItem* item, const Vector3& reference)
     return rest;
 }
 
-float StandOff(const SceneItem* item) { return static_cast<float>(item->avatar->params[5]); }
-
 float Root(float acceleration, float distance)
 {
     const float square = 0.8f * acceleration * distance;
@@ -265,11 +263,6 @@ float TurnTowardVector(SceneItem* item, const Vector3& direction, const FlightMo
     return SteerYaw(item, plan.yaw, model, factor);
 }
 
-float TurnTowardVector(SceneItem* item, float x, float y, float z, const FlightModel* model)
-{
-    return TurnTowardVector(item, Vector3{x, y, z}, model);
-}
-
 float SteerToMatchFrame(SceneItem* item, float x, float y, float z, const FlightModel* model)
 {
     if (TurningDone(item))
@@ -281,11 +274,6 @@ float SteerToMatchFrame(SceneItem* item, float x, float y, float z, const Flight
     const float alignment = SteerPitch(item, AimAngleToAxis(d.y, d.z), model, factor);
     CheckFloatSanity(alignment);
     return alignment;
-}
-
-float SteerToMatchFrame(SceneItem* item, const Matrix4& frame)
-{
-    return SteerToMatchFrame(item, frame.m[8], frame.m[9], frame.m[10], item->sim->flightModel);
 }
 
 float EstimateTurnTimeToDirection(const FlightModel* model, const Vector3& direction)
@@ -306,17 +294,6 @@ float EstimateTurnTime(SceneItem* item, const Vector3& point)
     const Matrix4& m = item->sim->matrix;
     return EstimateTurnTimeToDirection(item->sim->flightModel,
                                        IntoShipAxes(Sub(point, Translation(m)), m));
-}
-
-void RotateDirection(Vector3& out, const Matrix4& matrix, const Vector3& vector)
-{
-    VecMulMat3(out, vector, matrix);
-    VecNormalise(out);
-}
-
-void RotateDirection(Vector3& out, const Vector3& vector, const Matrix4& matrix)
-{
-    RotateDirection(out, matrix, vector);
 }
 
 // ---- Thrust --------------------------------------------------------------------
@@ -373,7 +350,6 @@ float ZeroSmallRelativeMotion(SceneItem* item, SceneItem* target)
     return ZeroSmallMotionAgainst(item, IsLive(target) ? target->sim->velocity : Vector3{});
 }
 
-float ZeroSmallRelativeMotion(SceneItem* item) { return ZeroSmallRelativeMotion(item, item->sim->target); }
 
 void PredictRelativePosition(Vector3& out, const Vector3& ownPosition, const Vector3& ownVelocity,
                              const Vector3& targetPosition, const Vector3& targetVelocity,
@@ -399,24 +375,6 @@ float ApproachSpeedProfile(SceneItem* item, FlightModel* model, float distance)
 float ApproachSpeedMin500(SceneItem* item, FlightModel* model, float distance)
 {
     return std::fmax(ApproachSpeed(item, model, distance), 500.0f);
-}
-
-float SignedApproachSpeed(SceneItem* item, FlightModel* model, float distance)
-{
-    const float gap = distance - StandOff(item);
-    if (gap > 0.0f)
-        return std::fmin(Root(model->acceleration, gap), model->topSpeed);
-    return std::fmax(-Root(model->acceleration, -gap), -model->topSpeed);
-}
-
-float ApproachSpeedWithStandoff(SceneItem* item, FlightModel* model, float distance)
-{
-    const float standOff = StandOff(item);
-    if (distance > standOff)
-        return ApproachSpeed(item, model, distance - standOff);
-    if (distance <= standOff / 2)
-        return -model->topSpeed;
-    return 0.0f;
 }
 
 // ---- Collision avoidance -----------------------------------------------------------

@@ -66,24 +66,17 @@ float TurnTowardDirection(SceneItem* item, const Vector3& direction, const Fligh
 // well once the roll left is below 10 degrees; answers the alignment factor
 // (0 while still rolling).
 float TurnTowardVector(SceneItem* item, const Vector3& direction, const FlightModel* model);
-float TurnTowardVector(SceneItem* item, float x, float y, float z, const FlightModel* model);
 // Yaws and pitches the nose onto a direction in ship axes (the forward axis
 // of a reference frame): yaw by AimAngleToAxis(x, z) with factor 1, then
 // pitch by AimAngleToAxis(y, z) with the yaw's factor; answers the pitch's.
 // A zero direction steers nothing and answers 0.
 float SteerToMatchFrame(SceneItem* item, float x, float y, float z, const FlightModel* model);
-// The same with a reference frame given in ship axes (its row Z is the
-// forward axis to match), on the item's own flight model.
-float SteerToMatchFrame(SceneItem* item, const Matrix4& frame);
 // Seconds to turn the nose onto a world point: the smaller of the
 // pitch-first and the yaw-first sums of angle / rate, rates taken as at
 // least 1.
 float EstimateTurnTime(SceneItem* item, const Vector3& point);
 // The same for a direction in ship axes, on the given flight model.
 float EstimateTurnTimeToDirection(const FlightModel* model, const Vector3& direction);
-// out = the vector turned by the matrix's rotation, normalised.
-void RotateDirection(Vector3& out, const Matrix4& matrix, const Vector3& vector);
-void RotateDirection(Vector3& out, const Vector3& vector, const Matrix4& matrix);
 
 // ---- Thrust
 
@@ -104,22 +97,18 @@ float StopInPlace(SceneItem* item);
 // becomes 0; answers 0, 0.5 or 1 by how much now is at rest.
 float ZeroSmallMotion(SceneItem* item);
 // The same relative to the target: a velocity within 1000 of the target's
-// becomes the target's. The one-argument form uses the Sim's target.
+// becomes the target's.
 float ZeroSmallRelativeMotion(SceneItem* item, SceneItem* target);
-float ZeroSmallRelativeMotion(SceneItem* item);
 // (target position + target velocity t) - (own position + own velocity t).
 void PredictRelativePosition(Vector3& out, const Vector3& ownPosition, const Vector3& ownVelocity,
                              const Vector3& targetPosition, const Vector3& targetVelocity,
                              float time);
 
-// ---- Speed profiles (acceleration a and top speed v of the model; the
-// stand-off is the item's Avatar parameter 5)
+// ---- Speed profiles (acceleration a and top speed v of the model)
 
 float ApproachSpeed(SceneItem* item, FlightModel* model, float distance); // min(sqrt(0.8 a d), v)
 float ApproachSpeedProfile(SceneItem* item, FlightModel* model, float distance);
 float ApproachSpeedMin500(SceneItem* item, FlightModel* model, float distance);
-float SignedApproachSpeed(SceneItem* item, FlightModel* model, float distance); // toward the stand-off
-float ApproachSpeedWithStandoff(SceneItem* item, FlightModel* model, float distance);
 
 // Keeps the ship clear of the nearest obstacle that collision detection
 // noted in its Avatar: thrust away scaled by closeness, or a push of the

@@ -588,17 +588,3 @@ TEST_F(WorldTest, TheChaosRoutineHalvesTheHullWhenThePlayerStandsInTheWay)
     EXPECT_EQ(chaos->sim->hull, 50);
     EXPECT_EQ(info->damage.hullDamage, 200);
 }
-
-TEST_F(WorldTest, APlayerNearAMarkRaisesTheJumpCheck)
-{
-    SceneItem* mark = At(0, 0, 0, nullptr, NearPlayerMark);
-    gPlayerItem = At(0, 0, 40000);
-    NearPlayerMark(mark);
-    EXPECT_EQ(gPlayerItem->flags & kItemJumpCheck, 0);
-    gPlayerItem->sim->position.z = 30000;
-    NearPlayerMark(mark);
-    EXPECT_NE(gPlayerItem->flags & kItemJumpCheck, 0);
-    EXPECT_NE(mark->flags & kItemJumpCheck, 0);
-    EXPECT_EQ(gPlayerInput.jumpTarget, mark);
-    gPlayerInput.jumpTarget = nullptr;
-}

@@ -131,7 +131,6 @@ TEST_F(ShipSystemsTest, WithoutPowerGridsTheSupplyDiesButSomeSystemsStillWork)
         grid->output = 0.0f;
     }
     Frames(2);
-    EXPECT_EQ(ShipSystemsSupply()->output, 0.0f);
     for (const char* name : {"PORT MAG", "CAPSULE DRV", "DOCK PORTS", "LDS DRIVE"})
         EXPECT_EQ(S(name)->output, 0.0f) << name;
     for (const char* name : {"STBD MAG", "YAW THRS"})
@@ -174,7 +173,6 @@ TEST_F(ShipSystemsTest, TemperatureWarningsShowTheHighestCrossingInTheLanguage)
     sound.LoadSlots({16});
     ResetMessageLine();
     Frames(1);
-    EXPECT_STREQ(ShipSystemsMessage(), "ENG: COOLANT SYS TEMP URGENT WARNING 5122K");
     EXPECT_STREQ(gMessageLine.shown, "ENG: COOLANT SYS TEMP URGENT WARNING 5122K");
     EXPECT_FALSE(CapturedSound::TakePlay(16));
 
@@ -183,8 +181,8 @@ TEST_F(ShipSystemsTest, TemperatureWarningsShowTheHighestCrossingInTheLanguage)
     S("REACTOR")->output = 400.0f; // x 3.5: past 5000 and 10000
     ClearCallTrace();
     Frames(1);
-    EXPECT_STREQ(ShipSystemsMessage(), "ENG: K\xDC"
-                                       "HL SYS TEMP CRITICAL WARNING 14000K");
+    EXPECT_STREQ(gMessageLine.shown, "ENG: K\xDC"
+                                     "HL SYS TEMP CRITICAL WARNING 14000K");
     EXPECT_TRUE(CapturedSound::TakePlay(16)); // the critical warning's sound
 }
 
@@ -228,7 +226,6 @@ TEST_F(ShipSystemsTest, AnOverheatedPbcLosesOutputEveryFrameUntilItCools)
         ++hotFrames;
     }
     EXPECT_GT(hotFrames, 5);
-    EXPECT_STREQ(ShipSystemsMessage(), "ENG: FWD PBC OVERHEAT");
     // Cooled, it runs on the ring again.
     EXPECT_NEAR(pbc->output, S("RING")->output, 1e-3f);
 

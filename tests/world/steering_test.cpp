@@ -119,8 +119,8 @@ TEST_F(WorldTest, OneTurnAFrame)
     MatIdentity(frame);
     MatRotX(40, frame);
     EXPECT_EQ(TurnTowardDirection(ship, Vector3{0, 1, 0}, nullptr), 0.0f);
-    EXPECT_EQ(TurnTowardVector(ship, 0, -1, 0, nullptr), 0.0f);
-    EXPECT_EQ(SteerToMatchFrame(ship, frame), 0.0f);
+    EXPECT_EQ(TurnTowardVector(ship, Vector3{0, -1, 0}, nullptr), 0.0f);
+    EXPECT_EQ(SteerToMatchFrame(ship, frame.m[8], frame.m[9], frame.m[10], nullptr), 0.0f);
     EXPECT_EQ(SteerToDirection(ship, frame), 0.0f);
     EXPECT_EQ(SteerRoll(ship, 50), 0.0f);
     EXPECT_EQ(SteerPitch(ship, 50, nullptr, 1), 0.0f);
@@ -251,7 +251,11 @@ Matrix4 GoalInShipAxes(const SceneItem* item)
     return local;
 }
 void SteerToGoalFrame(SceneItem* item) { SteerToDirection(item, GoalInShipAxes(item)); }
-void MatchGoalFrame(SceneItem* item) { SteerToMatchFrame(item, GoalInShipAxes(item)); }
+void MatchGoalFrame(SceneItem* item)
+{
+    const Matrix4 goal = GoalInShipAxes(item);
+    SteerToMatchFrame(item, goal.m[8], goal.m[9], goal.m[10], item->sim->flightModel);
+}
 } // namespace
 
 TEST_F(WorldTest, FlownEachFrameTheShipTakesTheOrientationAsked)
@@ -291,11 +295,11 @@ TEST_F(WorldTest, TurnTowardVectorRollsFirstThenYaws)
 {
     SceneItem* ship = MakeFlyer();
     // Up and to the right: 45 degrees of roll first, no yaw yet.
-    EXPECT_EQ(TurnTowardVector(ship, 0.5f, 0.5f, 0.7071f, nullptr), 0.0f);
+    EXPECT_EQ(TurnTowardVector(ship, Vector3{0.5f, 0.5f, 0.7071f}, nullptr), 0.0f);
     EXPECT_NEAR(ship->rollRemaining, -45, 0.05);
     EXPECT_EQ(ship->yawDemand, 0.0f);
     // Nearly in the yaw plane: it yaws as well.
-    const float alignment = TurnTowardVector(ship, 0.5f, 0.05f, 0.866f, nullptr);
+    const float alignment = TurnTowardVector(ship, Vector3{0.5f, 0.05f, 0.866f}, nullptr);
     EXPECT_GT(alignment, 0.0f);
     EXPECT_NEAR(ship->yawRemaining, 30, 0.3);
     // Straight ahead: fully aligned.
@@ -313,14 +317,6 @@ TEST_F(WorldTest, SteerToMatchFrameYawsThenPitchesOntoTheForwardAxis)
     EXPECT_NEAR(ship->pitchRemaining, -yaw, 1e-3);
     const float yawFactor = (1 - yaw / 90) * (1 - yaw / 90);
     EXPECT_NEAR(alignment, (1 - yaw / 90) * (1 - yaw / 90) * yawFactor, 1e-5);
-    // A frame given as a matrix matches its Z row.
-    ClearControlDemands(ship);
-    Matrix4 frame;
-    MatIdentity(frame);
-    MatRotY(-20, frame);
-    SteerToMatchFrame(ship, frame);
-    EXPECT_NEAR(ship->yawRemaining, -20, 1e-3);
-    EXPECT_NEAR(ship->pitchRemaining, 0, 1e-3);
     // A zero direction asks for no turn at all.
     ClearControlDemands(ship);
     EXPECT_EQ(SteerToMatchFrame(ship, 0, 0, 0, nullptr), 0.0f);
@@ -346,21 +342,6 @@ TEST_F(WorldTest, EstimateTurnTimeTakesTheQuickerWay)
         SceneItem* ship = MakeTurner(c.pitchRate, c.yawRate, c.rollRate);
         EXPECT_NEAR(EstimateTurnTime(ship, c.point), c.seconds, 2e-3);
     }
-}
-
-TEST_F(WorldTest, RotateDirectionTurnsAndNormalises)
-{
-    Matrix4 m;
-    MatIdentity(m);
-    MatRotY(90, m);
-    Vector3 out;
-    RotateDirection(out, m, Vector3{0, 0, 5});
-    EXPECT_NEAR(out.x, 1, 1e-6);
-    EXPECT_NEAR(out.z, 0, 1e-6);
-    RotateDirection(out, Vector3{0, 3, 0}, m);
-    EXPECT_NEAR(out.y, 1, 1e-6);
-    RotateDirection(out, m, Vector3{0, 0, 0}); // zero stays zero, no NaN
-    EXPECT_EQ(out.x, 0.0f);
 }
 
 TEST_F(WorldTest, SteerWithThrustCutsTheDemandAndTurnsItIntoShipAxes)
@@ -453,7 +434,7 @@ TEST_F(WorldTest, ZeroSmallMotionSettlesWhatIsNearlyAtRest)
     ship->sim->target = target;
     ship->sim->velocity = {5500, 0, 0};
     ship->sim->thrust = {};
-    EXPECT_EQ(ZeroSmallRelativeMotion(ship), 1.0f);
+    EXPECT_EQ(ZeroSmallRelativeMotion(ship, target), 1.0f);
     EXPECT_EQ(ship->sim->velocity.x, 5000.0f);
     ship->sim->velocity = {3000, 0, 0};
     EXPECT_EQ(ZeroSmallRelativeMotion(ship, target), 0.5f);
@@ -473,7 +454,6 @@ TEST_F(WorldTest, SpeedProfiles)
 {
     SceneItem* ship = MakeFlyer(100, 30, 20); // top speed 2000
     FlightModel* m = ship->sim->flightModel;
-    ship->avatar->params[5] = 1000; // stand-off
     struct Case {
         SpeedProfile profile;
         float distance, speed;
@@ -482,10 +462,6 @@ TEST_F(WorldTest, SpeedProfiles)
         {ApproachSpeed, 5000, 632.456f},         {ApproachSpeed, 1e6f, 2000},
         {ApproachSpeed, -50, 0},                 {ApproachSpeedProfile, 5000, 632.456f},
         {ApproachSpeedMin500, 1, 500},           {ApproachSpeedMin500, 5000, 632.456f},
-        {SignedApproachSpeed, 6000, 632.456f},   {SignedApproachSpeed, 0, -282.843f},
-        {SignedApproachSpeed, 1000, 0},          {SignedApproachSpeed, -1e6f, -2000},
-        {ApproachSpeedWithStandoff, 6000, 632.456f}, {ApproachSpeedWithStandoff, 500, -2000},
-        {ApproachSpeedWithStandoff, 700, 0},     {ApproachSpeedWithStandoff, 1000, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -496,16 +472,16 @@ TEST_F(WorldTest, SpeedProfiles)
 
 namespace {
 SceneItem* gGoalItem;
-// An approach: fly at the signed approach speed toward the goal item,
-// stopping at the stand-off.
+// An approach: fly toward the goal item at the braking speed for the gap
+// to the stand-off (Avatar parameter 5), backing off when inside it.
 void ApproachGoal(SceneItem* item)
 {
     item->sim->flags &= ~kSimTurnOncePerFrame;
     const WorldPosition& a = item->sim->position;
     const WorldPosition& b = gGoalItem->sim->position;
     Vector3 d{static_cast<float>(b.x - a.x), static_cast<float>(b.y - a.y), static_cast<float>(b.z - a.z)};
-    const float distance = VecNormalise(d);
-    const float speed = SignedApproachSpeed(item, item->sim->flightModel, distance);
+    const float gap = VecNormalise(d) - static_cast<float>(item->avatar->params[5]);
+    const float speed = std::copysign(ApproachSpeed(item, item->sim->flightModel, std::fabs(gap)), gap);
     SteerToVelocity(item, Vector3{d.x * speed, d.y * speed, d.z * speed}, nullptr);
 }
 } // namespace
