@@ -571,8 +571,10 @@ TEST_F(OrdersTest, EachWingCommandSetsItsOrder)
     target->sim->shipInfo->name = "Tgt";
     SceneItem* leader = Ship(2, 0);
     leader->sim->shipInfo->name = "Ldr";
-    commander->sim->target = target;
-    commander->sim->secondTarget = leader;
+    // The player's navigation target is what the wing escorts, defends or
+    // docks with; its selected target the leader it attacks.
+    commander->sim->navTarget = target;
+    commander->sim->target = leader;
     SceneItem* wing = Ship(3, 0);
     SceneItem* carrier = Ship(3, 0);
     AddDockPoint(carrier, kDockFree, 1, 0, 0, 0, 0, 0, 0, 50);
@@ -640,7 +642,7 @@ TEST_F(OrdersTest, EachWingCommandSetsItsOrder)
 
     // An escort of an item that is no ship.
     SceneItem* buoy = MakeItem();
-    commander->sim->target = buoy;
+    commander->sim->navTarget = buoy;
     wing->avatar->label = "Wing";
     EXPECT_EQ(GiveWingmanOrder(commander, wing, 4), 1);
     EXPECT_EQ(wing->sim->shipInfo->stateStack[0].stateId, 49);
@@ -669,8 +671,8 @@ TEST_F(OrdersTest, WingmenRefuseWhatTheyCannotDo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        commander->sim->secondTarget = c.leaderSide >= 0 ? Ship(c.leaderSide, 0) : nullptr;
-        commander->sim->target = c.target ? Ship(1, 0) : nullptr;
+        commander->sim->target = c.leaderSide >= 0 ? Ship(c.leaderSide, 0) : nullptr;
+        commander->sim->navTarget = c.target ? Ship(1, 0) : nullptr;
         ClearOrderSlots(wing->sim->shipInfo);
         EXPECT_EQ(GiveWingmanOrder(commander, wing, c.type), -1);
         EXPECT_STREQ(gWingReply, c.reply);
@@ -707,7 +709,7 @@ TEST_F(OrdersTest, CommandsGoToTheWingAndTheReplyNamesIt)
     EXPECT_STRNE(gMessageLogPendingText, "");
 
     // A second docking command skips those already docking.
-    commander->sim->target = Ship(0, 0);
+    commander->sim->navTarget = Ship(0, 0);
     b->sim->shipInfo->damage.capabilities = 0;
     gWingSlots[1].lastCommandType = 8;
     gWingSlots[1].lastCommandTime = 0;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -426,4 +427,45 @@ TEST(AiFlights, AStopOrderBringsADrifterToRestAndANonStoppingBusKeepsGoing)
                               << run.out;
         step = next;
     }
+}
+
+// The wing's attack-once order from the keys: T selects the nearest
+// raider, W makes the next order key the wing's, and 3 (which alone would
+// be FORMATE) gives the wing order to attack the selected target once. The
+// wingman destroys that raider, leaves the other one be and falls in
+// behind the corvette again as its follower.
+TEST(AiFlights, TheWingAttacksTheSelectedRaiderOnceThenRejoins)
+{
+    ScratchFolder scratch{"aiflight_wing"};
+    const fs::path data = FlightTree(scratch, "flight_ai8_wingattack.scr");
+    std::string table = "40 key T\n50 key W\n56 key 3\n";
+    for (int pass = 100; pass <= 600; pass += 100)
+        table += std::to_string(pass) + " ships\n";
+    table += "610 quit\n";
+    std::ofstream(data / "table.txt") << table;
+    const GameRun run = RunGame({"-w", "flight_ai8_wingattack.scr"},
+                                {"KELVANDRIST_LOCK_DIR=" + data.string(), "SDL_VIDEODRIVER=dummy",
+                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                                 "KELVANDRIST_INPUT=" + (data / "table.txt").string(),
+                                 "KELVANDRIST_TRACE=" + (data / "trace.txt").string()},
+                                data);
+    ASSERT_EQ(run.hung, "") << run.output;
+    std::ifstream file(data / "trace.txt");
+    const std::string trace{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // The prefix, then order key 43 taken as the wing's: the reply names
+    // the target, and the wingman destroys it.
+    EXPECT_NE(trace.find(" command 128\n"), std::string::npos) << trace.substr(0, 2000);
+    EXPECT_NE(trace.find("log \"Blue One : attacking Near Raider.\""), std::string::npos)
+        << trace.substr(0, 2000);
+    EXPECT_NE(trace.find("Blue One destroyed Near Raider"), std::string::npos) << trace.substr(0, 2000);
+    // At the end: the near raider gone, the far one untouched, the wingman
+    // following the corvette (PlayerFollower, 43) with its order still on.
+    const std::regex blue(R"(ship 600 Blue One [^\n]* ai=(\d+) )"), far(R"(ship 600 Far Raider [^\n]* hull=(\d+) )"),
+        near(R"(ship 600 Near Raider [^\n]* gone)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.output, m, blue)) << run.output;
+    EXPECT_EQ(m[1], "43") << run.output;
+    ASSERT_TRUE(std::regex_search(run.output, m, far)) << run.output;
+    EXPECT_EQ(m[1], "100") << "fought once only";
+    EXPECT_TRUE(std::regex_search(run.output, near)) << run.output;
 }
