@@ -469,3 +469,36 @@ TEST(AiFlights, TheWingAttacksTheSelectedRaiderOnceThenRejoins)
     EXPECT_EQ(m[1], "100") << "fought once only";
     EXPECT_TRUE(std::regex_search(run.output, near)) << run.output;
 }
+
+// Docked pairs fly on the heavier ship's limits: a light tug with a heavy
+// barge on its port falls far behind a lone tug on the same order, while a
+// heavy hauler with a light pod keeps pace with it; each carried ship stays
+// on its partner's port (80000 behind it) all the way. A free tug
+// (CONTROL_AIFREE) keeps pace too: it never weighs the weightier stop order
+// in its next slot, which would hold it back a while under CONTROL_AI.
+TEST(AiFlights, ADockedPairFliesOnTheHeavierShipsLimits)
+{
+    const ProgramRun run = FlyFlight("flight_ai8_coupled.scr", 1200);
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::map<int, Vec> tug = Track(run.out, "tug"), barge = Track(run.out, "barge"),
+                             hauler = Track(run.out, "hauler"), pod = Track(run.out, "pod"),
+                             lone = Track(run.out, "lone");
+    ASSERT_TRUE(tug.count(1140) && hauler.count(1140) && lone.count(1140)) << run.out;
+    const double alone = lone.at(1140).z - lone.at(0).z;
+    EXPECT_GT(alone, 400000.0) << run.out;
+    EXPECT_LT(tug.at(1140).z - tug.at(0).z, 0.5 * alone) << "the light tug is held back:\n"
+                                                         << run.out;
+    EXPECT_NEAR(hauler.at(1140).z - hauler.at(0).z, alone, 0.05 * alone) << "the heavy hauler is not:\n"
+                                                                         << run.out;
+    const std::map<int, Vec> free = Track(run.out, "free");
+    ASSERT_TRUE(free.count(1140)) << run.out;
+    EXPECT_NEAR(free.at(1140).z - free.at(0).z, alone, 0.01 * alone) << "the free tug:\n"
+                                                                     << run.out;
+    for (const auto& [carrier, carried] : {std::pair{&tug, &barge}, std::pair{&hauler, &pod}})
+        for (const auto& [frame, at] : *carrier) {
+            ASSERT_TRUE(carried->count(frame)) << frame;
+            const Vec& c = carried->at(frame);
+            EXPECT_NEAR(c.z, at.z - 80000.0, 1.0) << frame;
+            EXPECT_NEAR(c.x, at.x, 1.0) << frame;
+        }
+}
