@@ -555,29 +555,6 @@ int32_t EvalDefendMothership(SceneItem*, int32_t p1, int32_t, OrderSlot*)
     return 100;
 }
 
-int32_t EvalHullAbove(SceneItem* item, int32_t p1, int32_t p2, OrderSlot*)
-{
-    SceneItem* other = WatchedItem(item, p2);
-    return Live(other) ? HullShareAbove(other->sim->hull, p1) : 0;
-}
-
-int32_t EvalNearestHostile(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot)
-{
-    constexpr double kReach = 5000000.0;
-    if (!Live(item))
-        return 0;
-    SceneItem* nearest =
-        FindNearestItemByFlags(nullptr, static_cast<uint32_t>(p1), static_cast<uint32_t>(p2), item, 0.0f);
-    if (!Live(nearest))
-        return 0;
-    const double d = Distance(item, nearest);
-    if (!(d < kReach))
-        return 0;
-    if (slot)
-        slot->stateParameters[0] = static_cast<int32_t>(ItemHandle(nearest));
-    return Clamp100((1.0 - d / kReach) * 100.0);
-}
-
 // ---- The player's wing --------------------------------------------------------------
 
 namespace {

@@ -378,10 +378,6 @@ TEST_F(OrdersTest, EachEvaluatorScoresItsSituation)
 
     // Hull shares above a threshold; p1 of 100 or more scores 0.
     sim->hull = 75;
-    EXPECT_EQ(eval(EvalHullAbove, 50, 0), 50);
-    EXPECT_EQ(eval(EvalHullAbove, 80, 0), 0);
-    EXPECT_EQ(eval(EvalHullAbove, 100, 0), 0);
-    EXPECT_EQ(eval(EvalHullAbove, 50, goneHandle), 0);
     EXPECT_EQ(eval(EvalProvokedAttack, 50, 0), 50);
     EXPECT_EQ(eval(EvalProvokedAttack, 80, 0), 0);
     EXPECT_EQ(eval(EvalProvokedAttack, 100, 0), 0);
@@ -441,20 +437,6 @@ TEST_F(OrdersTest, SentryDutyAndTroubleCountTheShipsAbout)
         ship_->sim->hull = c.hull;
         EXPECT_EQ(EvalWaitForTrouble(ship_, 0x80, c.p2, nullptr), c.expected) << c.hull << " " << c.p2;
     }
-}
-
-TEST_F(OrdersTest, TheNearestHostileBecomesTheStatesFirstParameter)
-{
-    OrderSlot slot{};
-    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0, &slot), 0);
-    SceneItem* foe = Ship(0, 0x100, 1000000);
-    Ship(0, 0x100, 2500000);
-    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0, &slot), 80);
-    EXPECT_EQ(slot.stateParameters[0], H(foe));
-    foe->sim->position.z = 6000000;
-    slot = OrderSlot{};
-    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0, &slot), 50);
-    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0x100, &slot), 0);
 }
 
 // ---- Enemies
