@@ -502,3 +502,17 @@ TEST(AiFlights, ADockedPairFliesOnTheHeavierShipsLimits)
             EXPECT_NEAR(c.x, at.x, 1.0) << frame;
         }
 }
+
+// A hunter on "AcquireIndieShip" (AcquireTarget, state 60) takes the
+// nearest independent ship as its leader and yields to "FixedAttack" in its
+// next slot, which destroys it; then it acquires and destroys the next one,
+// never the navy freighter nearer than both (won only so).
+TEST(AiFlights, AnAcquiringHunterTakesOnlyIndependentShipsAndDestroysThemInTurn)
+{
+    const ProgramRun run = FlyFlight("flight_ai8_acquire.scr", 6000, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    EXPECT_NE(run.out.find("\n0 hunter at 0.0 0.0 0.0 hull 100 state 60 260 8 "), std::string::npos)
+        << "acquiring first:\n"
+        << run.out;
+}
