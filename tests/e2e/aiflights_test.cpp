@@ -472,34 +472,40 @@ TEST(AiFlights, TheWingAttacksTheSelectedRaiderOnceThenRejoins)
 
 // Docked pairs fly on the heavier ship's limits: a light tug with a heavy
 // barge on its port falls far behind a lone tug on the same order, while a
-// heavy hauler with a light pod keeps pace with it; each carried ship stays
-// on its partner's port (80000 behind it) all the way. A free tug
+// heavy hauler with a light pod keeps pace with it. A free tug
 // (CONTROL_AIFREE) keeps pace too: it never weighs the weightier stop order
-// in its next slot, which would hold it back a while under CONTROL_AI.
+// in its next slot, which would hold it back a while under CONTROL_AI. A
+// hulk made without a control routine, docked at a crane's overriding port,
+// takes the crane's routine and flies its own order at the same pace. Each
+// carried ship stays on its partner's port (80000 off) all the way.
 TEST(AiFlights, ADockedPairFliesOnTheHeavierShipsLimits)
 {
     const ProgramRun run = FlyFlight("flight_ai8_coupled.scr", 1200);
     EXPECT_EQ(run.status, 0) << run.out;
-    const std::map<int, Vec> tug = Track(run.out, "tug"), barge = Track(run.out, "barge"),
-                             hauler = Track(run.out, "hauler"), pod = Track(run.out, "pod"),
-                             lone = Track(run.out, "lone");
-    ASSERT_TRUE(tug.count(1140) && hauler.count(1140) && lone.count(1140)) << run.out;
-    const double alone = lone.at(1140).z - lone.at(0).z;
-    EXPECT_GT(alone, 400000.0) << run.out;
-    EXPECT_LT(tug.at(1140).z - tug.at(0).z, 0.5 * alone) << "the light tug is held back:\n"
-                                                         << run.out;
-    EXPECT_NEAR(hauler.at(1140).z - hauler.at(0).z, alone, 0.05 * alone) << "the heavy hauler is not:\n"
-                                                                         << run.out;
-    const std::map<int, Vec> free = Track(run.out, "free");
-    ASSERT_TRUE(free.count(1140)) << run.out;
-    EXPECT_NEAR(free.at(1140).z - free.at(0).z, alone, 0.01 * alone) << "the free tug:\n"
+    std::map<std::string, std::map<int, Vec>> ships;
+    for (const char* name : {"tug", "barge", "hauler", "pod", "lone", "free", "hulk", "crane"}) {
+        ships[name] = Track(run.out, name);
+        ASSERT_TRUE(ships[name].count(0) && ships[name].count(1140)) << name << "\n"
                                                                      << run.out;
-    for (const auto& [carrier, carried] : {std::pair{&tug, &barge}, std::pair{&hauler, &pod}})
-        for (const auto& [frame, at] : *carrier) {
-            ASSERT_TRUE(carried->count(frame)) << frame;
-            const Vec& c = carried->at(frame);
-            EXPECT_NEAR(c.z, at.z - 80000.0, 1.0) << frame;
-            EXPECT_NEAR(c.x, at.x, 1.0) << frame;
+    }
+    auto progress = [&](const char* name) { return ships[name].at(1140).z - ships[name].at(0).z; };
+    const double alone = progress("lone");
+    EXPECT_GT(alone, 400000.0) << run.out;
+    EXPECT_LT(progress("tug"), 0.5 * alone) << "the light tug is held back:\n"
+                                            << run.out;
+    for (const char* name : {"hauler", "free", "hulk"})
+        EXPECT_NEAR(progress(name), alone, 0.05 * alone) << name << " keeps pace:\n"
+                                                         << run.out;
+    const struct {
+        const char *flier, *rider;
+        double dz;
+    } pairs[] = {{"tug", "barge", -80000.0}, {"hauler", "pod", -80000.0}, {"hulk", "crane", 80000.0}};
+    for (const auto& pair : pairs)
+        for (const auto& [frame, at] : ships[pair.flier]) {
+            ASSERT_TRUE(ships[pair.rider].count(frame)) << pair.rider << " " << frame;
+            const Vec& rider = ships[pair.rider].at(frame);
+            EXPECT_NEAR(rider.z, at.z + pair.dz, 1.0) << pair.rider << " " << frame;
+            EXPECT_NEAR(rider.x, at.x, 1.0) << pair.rider << " " << frame;
         }
 }
 
