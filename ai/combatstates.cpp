@@ -416,11 +416,17 @@ AIStateResult* CombatOnce(AIStateResult* result, SceneItem* item, int16_t subSta
     }
 }
 
+// Fights the one enemy, then rejoins the commander: the wing is the
+// player's, so the follower is given the player's ship. With the player's
+// ship gone there is no one to rejoin and the order ends (a follower
+// without a commander pops at once, and pushing it again would spin).
 AIStateResult* WingmanCombatOnce(AIStateResult* result, SceneItem* item, int16_t subState, float childResult, int32_t* timers, int32_t parameter1, int32_t parameter2, int32_t parameter3)
 {
     if (subState == 2) {
         item->sim->flags &= ~kSimFightOnce;
-        return Push(result, kPlayerFollower, 0, 0, 0, 2);
+        if (!Live(gPlayerItem))
+            return Pop(result, 0.0f);
+        return Push(result, kPlayerFollower, static_cast<int32_t>(ItemHandle(gPlayerItem)), 0, 0, 2);
     }
     return CombatOnce(result, item, subState, childResult, timers, parameter1, parameter2, parameter3);
 }

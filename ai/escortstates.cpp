@@ -60,9 +60,7 @@ constexpr float kGuardSearch = 1e8f;
 constexpr int32_t kRetargetTicks = 100;
 constexpr int32_t kReplanTicks = 200;
 constexpr int32_t kPlanGuard = 22;
-// Missiles: the guided missile's re-plan time, the dumb missile's life and
-// its search.
-constexpr int32_t kMissileReplanTicks = 300;
+// The dumb missile's life and its search.
 constexpr int32_t kSeekerLife = 15000;
 constexpr uint32_t kSeekerInclude = 0x8004;
 constexpr uint32_t kSeekerExclude = 0x4000050;
@@ -71,8 +69,6 @@ constexpr float kSeekerSearch = 5000000.0f;
 // behind its leader.
 constexpr float kFollowerRangeFactor = 30.0f;
 constexpr int32_t kFollowerLdsRange = 500000;
-constexpr float kAggroRange = 100000.0f;
-constexpr float kAggroAligned = 0.9f;
 constexpr uint32_t kClassNotDefended = 0x4000000;
 // The script symbol naming the base a defence net guards.
 constexpr const char* kDefNetBaseSymbol = "INDIEBase";
@@ -189,25 +185,6 @@ AIStateResult* EscortState(AIStateResult* r, SceneItem* item, int16_t sub, float
     default:
         return Unknown(r);
     }
-}
-
-// Escorts its leader turned toward it.
-AIStateResult* AggroEscortState(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t,
-                                int32_t, int32_t)
-{
-    Sim* sim = item->sim;
-    SceneItem* leader = sim->secondTarget;
-    if (!IsLiveItem(leader))
-        return Pop(r, 0.0f);
-    if (Distance(item, leader) > kAggroRange)
-        SteerOnto(item, leader);
-    else
-        SteerToVelocity(item, leader->sim->velocity, sim->flightModel);
-    const Vector3 to = IntoFrame(Offset(sim->position, leader->sim->position), sim->matrix);
-    const float aligned = TurnTowardDirection(item, to, sim->flightModel);
-    if (aligned >= kAggroAligned)
-        FireAt(item, Attacker(leader));
-    return Stay(r, 1);
 }
 
 // Follows its leader; with the player's ship as leader it is a player
@@ -378,9 +355,9 @@ AIStateResult* DefNetGuardState(AIStateResult* r, SceneItem* item, int16_t sub, 
 namespace {
 
 // Hard-point defences: the first two fitted hard points get enemy targets
-// and fire along the direction to them (in the ship's own axes, turned
-// about its X axis by `turn` degrees); answers how many bore.
-int32_t DefendWithHardPoints(SceneItem* item, float turn)
+// and fire along the direction to them (in the ship's own axes); answers
+// how many bore.
+int32_t DefendWithHardPoints(SceneItem* item)
 {
     ShipInfo* info = item->sim->shipInfo;
     if (!info || info->hardPointCount < 2)
@@ -391,9 +368,7 @@ int32_t DefendWithHardPoints(SceneItem* item, float turn)
         SceneItem* target = info->hardPoints[n].target;
         if (!IsLiveItem(target))
             continue;
-        Vector3 to = OffsetInOwnFrame(item, target);
-        if (turn != 0.0f)
-            VecRotX(to, turn, to);
+        const Vector3 to = OffsetInOwnFrame(item, target);
         FireAlongDirection(item, to.x, to.y, to.z, target);
         ++fired;
     }
@@ -433,17 +408,8 @@ AIStateResult* LDADeffTwo(AIStateResult* r, SceneItem* item, int16_t, float, int
                           int32_t)
 {
     StopInPlace(item);
-    DefendWithHardPoints(item, 0.0f);
+    DefendWithHardPoints(item);
     PointHardPointsAtTargets(item);
-    return Stay(r, 1);
-}
-
-AIStateResult* RotationalDeff(AIStateResult* r, SceneItem* item, int16_t, float, int32_t* timers, int32_t,
-                              int32_t, int32_t)
-{
-    StopInPlace(item);
-    timers[0] = (timers[0] + gFrameClock.frameTicks) % 360;
-    DefendWithHardPoints(item, static_cast<float>(timers[0]));
     return Stay(r, 1);
 }
 
@@ -471,28 +437,6 @@ AIStateResult* BigBombState(AIStateResult* r, SceneItem* item, int16_t sub, floa
 }
 
 // ---- Missiles and capsules
-
-AIStateResult* MissileState(AIStateResult* r, SceneItem* item, int16_t sub, float, int32_t* timers,
-                            int32_t, int32_t, int32_t)
-{
-    switch (sub) {
-    case 0:
-    case 1:
-        timers[0] = 0;
-        [[fallthrough]];
-    case 2:
-        SteerHomingMissile(item);
-        timers[0] += gFrameClock.frameTicks;
-        return Stay(r, timers[0] > kMissileReplanTicks ? 3 : 2);
-    case 3:
-        timers[0] = 0;
-        if (PlanAttackRun(item, item->sim->target) == kPlanGuard)
-            return Stay(r, 2);
-        return Pop(r, 0.0f);
-    default:
-        return Unknown(r);
-    }
-}
 
 // A seeker: finds an armed ship near it and homes on it until its life
 // runs out, then destroys itself.

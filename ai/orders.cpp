@@ -555,29 +555,6 @@ int32_t EvalDefendMothership(SceneItem*, int32_t p1, int32_t, OrderSlot*)
     return 100;
 }
 
-int32_t EvalHullAbove(SceneItem* item, int32_t p1, int32_t p2, OrderSlot*)
-{
-    SceneItem* other = WatchedItem(item, p2);
-    return Live(other) ? HullShareAbove(other->sim->hull, p1) : 0;
-}
-
-int32_t EvalNearestHostile(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot)
-{
-    constexpr double kReach = 5000000.0;
-    if (!Live(item))
-        return 0;
-    SceneItem* nearest =
-        FindNearestItemByFlags(nullptr, static_cast<uint32_t>(p1), static_cast<uint32_t>(p2), item, 0.0f);
-    if (!Live(nearest))
-        return 0;
-    const double d = Distance(item, nearest);
-    if (!(d < kReach))
-        return 0;
-    if (slot)
-        slot->stateParameters[0] = static_cast<int32_t>(ItemHandle(nearest));
-    return Clamp100((1.0 - d / kReach) * 100.0);
-}
-
 // ---- The player's wing --------------------------------------------------------------
 
 namespace {
@@ -619,6 +596,13 @@ void CopyReply(const char* text)
 }
 
 bool WingFrozen() { return gPlayerShipLost != 0; }
+
+// What a commander (the player's ship) hands on to its wing: its selected
+// target is the leader the wing attacks or defends against, its navigation
+// target the target it escorts, guards or docks with. (An AI ship keeps its
+// leader beside its target; the player's selected target stands in for it.)
+SceneItem* CommandersLeader(const SceneItem* commander) { return commander->sim->target.Get(); }
+SceneItem* CommandersTarget(const SceneItem* commander) { return commander->sim->navTarget.Get(); }
 
 // The wing's reply with the names put in, on the message log.
 void LogWingReply(const char* names)
@@ -700,8 +684,8 @@ bool WingmanReply(SceneItem* commander, SceneItem* wingman, int32_t type)
     const ShipInfo* wing = ShipInfoOf(wingman);
     if (!wing || !commander || !commander->sim || type < 0 || type >= kWingCommandCount)
         return false;
-    SceneItem* leader = commander->sim->secondTarget.Get();
-    SceneItem* target = commander->sim->target.Get();
+    SceneItem* leader = CommandersLeader(commander);
+    SceneItem* target = CommandersTarget(commander);
     const ShipInfo* leaderInfo = ShipInfoOf(leader);
     if (type == 2 && leaderInfo && leaderInfo->side == wing->side) {
         CopyReply(GameText(kReplyOwnSideLeader));
@@ -741,18 +725,18 @@ int32_t GiveWingmanOrder(SceneItem* commander, SceneItem* wingman, int32_t type)
         UndockItem(wingman);
     ShipInfo* shipInfo = ShipInfoOf(wingman);
     Sim* sim = wingman->sim;
-    const Sim* own = commander->sim;
     const int32_t n = FindOrAddOrderSlot(shipInfo, "FollowPlayer");
     SetOrderSlot(shipInfo, n, 0, 0, 0, 100, EvalDefault, 5, 0);
     OrderSlot& slot = shipInfo->orders[n];
     slot.lastScore = 100;
-    SceneItem* target = own->target.Get();
+    SceneItem* target = CommandersTarget(commander);
+    SceneItem* leader = CommandersLeader(commander);
     switch (type) {
     case 1: SetOrderState(shipInfo, n, 43, static_cast<int32_t>(ItemHandle(commander)), 0, 0); break;
     case 2:
         SetOrderState(shipInfo, n, 45, 0, 0, 0);
-        sim->secondTarget = own->secondTarget.Get();
-        sim->target = own->secondTarget.Get();
+        sim->secondTarget = leader;
+        sim->target = leader;
         sim->flags |= 0x400 | 0x1000;
         break;
     case 3:

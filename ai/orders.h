@@ -88,8 +88,6 @@ int32_t EvalDestroyIfTarget(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* 
 int32_t EvalWaitForTrouble(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
 int32_t EvalCheckLDA(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
 int32_t EvalDefendMothership(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
-int32_t EvalHullAbove(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
-int32_t EvalNearestHostile(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
 
 // ---- The player's wing ------------------------------------------------------
 

@@ -44,7 +44,7 @@ extern uint8_t gFreezeView;
 extern uint8_t gExternalView;
 extern uint8_t gPanelHold;         // the bridge panels' hold
 extern uint8_t gDockingAligned;    // raised by the docking alignment
-extern uint8_t gCollisionDamage;   // the collision-damage option
+extern uint8_t gCollisionDamage;   // the collision-damage option, on at start
 extern SceneItem* gRemoteLinkItem; // the item under remote control, if any
 // The three bridge fonts ("RFont", "GFont", "BFont") that the bridge's
 // screen set-up loads; the objectives and the document browser draw in

@@ -239,7 +239,9 @@ void TestPair(SceneItem* a, SceneItem* b)
     } else if (!(std::fabs(dx) < r && std::fabs(dy) < r && std::fabs(dz) < r)) {
         return;
     }
-    if (a->avatar->linkItem == b || b->avatar->linkItem == a)
+    // Linked pairs (a shot and its source) and docked pairs are never tested.
+    if (a->avatar->linkItem == b || b->avatar->linkItem == a || a->avatar->dockPartner == b ||
+        b->avatar->dockPartner == a)
         return;
     CollideTDPTrees(a->avatar->root, b->avatar->root);
 }

@@ -10,6 +10,7 @@
 
 #include "ai/combat.h"
 #include "ai/weapons.h"
+#include "screens/bridge.h"
 #include "system/crand.h"
 #include "system/frameclock.h"
 #include "tests/support/collision_fixture.h"
@@ -567,6 +568,10 @@ TEST_F(CombatTest, TheBlowIsTurnedIntoTheShipsAxesFirst)
 
 TEST_F(CombatTest, TheBounceTurnsTheStruckShipAwayFromTheContact)
 {
+    // The turn of the contact alone: with the collision-damage option off
+    // no impact (with a turn of its own) follows the bounce.
+    const uint8_t damage = gCollisionDamage;
+    gCollisionDamage = 0;
     // Two ships side by side, a's right side against b; b drifts into it
     // from ahead of a. Turned about y, a's own axes are not the world's.
     for (float heading : {0.0f, 90.0f, 200.0f}) {
@@ -604,6 +609,7 @@ TEST_F(CombatTest, TheBounceTurnsTheStruckShipAwayFromTheContact)
         const float after = turned.m[0] * blow.x + turned.m[2] * blow.z;
         EXPECT_GT(after, before);
     }
+    gCollisionDamage = damage;
 }
 
 // ---- Energy ------------------------------------------------------------------------------

@@ -266,8 +266,17 @@ TEST_F(CombatStatesTest, FightingOnceSetsItsStanceAndClearsItAfter)
     r = Step(CombatOnce, 2);
     EXPECT_EQ(r.action, kAIPop);
     EXPECT_EQ(ship_->sim->flags & 0x8000u, 0u);
+    // A wingman's fight over, it rejoins the player's ship; with that ship
+    // gone the order ends rather than starting a follower that would pop.
+    SceneItem* player = Ship(-1000, 0);
+    gPlayerItem = player;
     r = Step(WingmanCombatOnce, 2);
+    EXPECT_EQ(r.action, kAIPush);
     EXPECT_EQ(r.pushState, 43);
+    EXPECT_EQ(r.parameter1, static_cast<int32_t>(ItemHandle(player)));
+    gPlayerItem = nullptr;
+    r = Step(WingmanCombatOnce, 2);
+    EXPECT_EQ(r.action, kAIPop);
 }
 
 TEST_F(CombatStatesTest, RetaliationTakesOnTheDefendedObjectsAttacker)

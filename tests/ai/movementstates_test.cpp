@@ -1,4 +1,4 @@
-// The movement, LDS, escort, hunting, hiding and drone states, run through
+// The movement, LDS, escort and drone states, run through
 // the real dispatcher on ships of the world fixture: the ranges and points
 // they keep, where they push and pop, and the calls their timers count.
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "ai/aistate.h"
 #include "ai/escortstates.h"
-#include "ai/huntingstates.h"
+#include "ai/dronestates.h"
 #include "ai/movementstates.h"
 #include "script/operands.h"
 #include "script/symbols.h"
@@ -181,65 +181,6 @@ TEST_F(MovementStatesTest, SeekOrbitalSpeedHoldsTheAltitudeOfItsParameter)
     EXPECT_NEAR(ship->sim->ldsTargetSpeed, v, v * 1e-5);
 }
 
-TEST_F(MovementStatesTest, MoveAwayHeadsOutAndPopsAtTwiceOrHalfTheStartingDistance)
-{
-    SceneItem* ship = Ship(0, 0, 0);
-    TDP* part = AllocTDP();
-    ASSERT_NE(part, nullptr);
-    part->flags |= kTdpInUse;
-    part->worldCentre = {0.0f, 0.0f, 0.0f};
-    auto at = [&](float z) { ship->avatar->root->worldCentre = {0.0f, 0.0f, z}; };
-    struct Case {
-        float to;
-        int32_t top; // the state on top after the run: 6 stays, 0 popped
-    };
-    for (const Case& c : {Case{40000.0f, 6}, Case{60001.0f, 0}, Case{14999.0f, 0}}) {
-        at(30000.0f);
-        Start(ship, 6, PartParam(part));
-        Run(ship); // sub-state 1 measures 30000
-        EXPECT_EQ(ship->sim->shipInfo->stateStack[0].timers[2], 60000);
-        at(c.to);
-        EXPECT_EQ(Run(ship), c.top) << c.to;
-    }
-    // A part freed meanwhile reads null: the move ends.
-    at(30000.0f);
-    Start(ship, 6, PartParam(part));
-    Run(ship);
-    part->flags = 0;
-    EXPECT_EQ(Run(ship), 0);
-}
-
-TEST_F(MovementStatesTest, ChasePreyPopsOnItsSeventhCallAndTheChainTestsTheSamePreyAgain)
-{
-    SceneItem* ship = Ship(0, 0, 0);
-    SceneItem* bare = Ship(0, 0, 100); // its root part lacks flag 0x10: passed over
-    SceneItem* prey = Ship(0, 0, 200);
-    bare->avatar->root->flags &= ~kTdpNew;
-    prey->avatar->root->flags |= kTdpNew;
-    ship->sim->target = bare;
-    Start(ship, 4);
-    EXPECT_EQ(Run(ship), 3); // tested, moved on to the prey, chasing it
-    EXPECT_EQ(ship->sim->target.Get(), prey);
-    for (int call = 2; call <= 6; ++call)
-        EXPECT_EQ(Run(ship), 3) << call;
-    // The seventh call: 0 handed back, the base starts over with the test
-    // (which passes the same prey) and watches it again.
-    EXPECT_EQ(Run(ship), 3);
-    EXPECT_EQ(ship->sim->target.Get(), prey);
-    EXPECT_EQ(Top(ship).timers[0], 5);
-}
-
-TEST_F(MovementStatesTest, TheChainGivesUpAtTheEndOfTheList)
-{
-    SceneItem* ship = Ship(0, 0, 0);
-    SceneItem* last = Ship(0, 0, 100);
-    last->avatar->root->flags &= ~kTdpNew;
-    ship->sim->target = last;
-    Start(ship, 2);
-    EXPECT_EQ(Run(ship), 0);
-    EXPECT_EQ(ship->sim->target.Get(), nullptr);
-}
-
 TEST_F(MovementStatesTest, DroneChasingTargetWakesWithinItsDistance)
 {
     SceneItem* player = Ship(0, 0, 600000);
@@ -357,29 +298,6 @@ TEST_F(MovementStatesTest, DroneTargetKeepsItsHeadingAndSpeedsUpToItsParameter)
     Run(drone);
     EXPECT_EQ(drone->sim->thrust.z, 0.0f);
     EXPECT_EQ(std::memcmp(before.m, drone->sim->matrix.m, sizeof before.m), 0);
-}
-
-TEST_F(MovementStatesTest, HideFromSearchesForCoverAndHidesBehindIt)
-{
-    SceneItem* ship = Ship(0, 0, 0);
-    ship->avatar->root->worldCentre = {0.0f, 0.0f, 0.0f};
-    SceneItem* threat = Ship(0, 0, 0);
-    threat->avatar->root->worldCentre = {0.0f, 0.0f, 900000.0f};
-    Start(ship, 7, PartParam(threat->avatar->root));
-    // No part within 100000: it stays and searches again next frame.
-    EXPECT_EQ(Run(ship), 7);
-    EXPECT_EQ(Top(ship).subState, 1);
-
-    SceneItem* rock = Ship(0, 0, 0, 5000.0f);
-    rock->avatar->root->worldCentre = {0.0f, 0.0f, 50000.0f};
-    rock->avatar->root->radius = 5000.0f;
-    EXPECT_EQ(Run(ship), 8); // hiding behind the rock
-    EXPECT_EQ(Top(ship).parameter2, PartParam(rock->avatar->root));
-
-    // Closer to the cover than half of D (4 x 5000 + the ship's radius):
-    // it moves away first.
-    ship->avatar->root->worldCentre = {0.0f, 0.0f, 45000.0f};
-    EXPECT_EQ(Run(ship), 6);
 }
 
 TEST_F(MovementStatesTest, LagrangeStateLinesUpBehindTheGateAndJumpsThroughIt)

@@ -378,10 +378,6 @@ TEST_F(OrdersTest, EachEvaluatorScoresItsSituation)
 
     // Hull shares above a threshold; p1 of 100 or more scores 0.
     sim->hull = 75;
-    EXPECT_EQ(eval(EvalHullAbove, 50, 0), 50);
-    EXPECT_EQ(eval(EvalHullAbove, 80, 0), 0);
-    EXPECT_EQ(eval(EvalHullAbove, 100, 0), 0);
-    EXPECT_EQ(eval(EvalHullAbove, 50, goneHandle), 0);
     EXPECT_EQ(eval(EvalProvokedAttack, 50, 0), 50);
     EXPECT_EQ(eval(EvalProvokedAttack, 80, 0), 0);
     EXPECT_EQ(eval(EvalProvokedAttack, 100, 0), 0);
@@ -441,20 +437,6 @@ TEST_F(OrdersTest, SentryDutyAndTroubleCountTheShipsAbout)
         ship_->sim->hull = c.hull;
         EXPECT_EQ(EvalWaitForTrouble(ship_, 0x80, c.p2, nullptr), c.expected) << c.hull << " " << c.p2;
     }
-}
-
-TEST_F(OrdersTest, TheNearestHostileBecomesTheStatesFirstParameter)
-{
-    OrderSlot slot{};
-    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0, &slot), 0);
-    SceneItem* foe = Ship(0, 0x100, 1000000);
-    Ship(0, 0x100, 2500000);
-    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0, &slot), 80);
-    EXPECT_EQ(slot.stateParameters[0], H(foe));
-    foe->sim->position.z = 6000000;
-    slot = OrderSlot{};
-    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0, &slot), 50);
-    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0x100, &slot), 0);
 }
 
 // ---- Enemies
@@ -571,8 +553,10 @@ TEST_F(OrdersTest, EachWingCommandSetsItsOrder)
     target->sim->shipInfo->name = "Tgt";
     SceneItem* leader = Ship(2, 0);
     leader->sim->shipInfo->name = "Ldr";
-    commander->sim->target = target;
-    commander->sim->secondTarget = leader;
+    // The player's navigation target is what the wing escorts, defends or
+    // docks with; its selected target the leader it attacks.
+    commander->sim->navTarget = target;
+    commander->sim->target = leader;
     SceneItem* wing = Ship(3, 0);
     SceneItem* carrier = Ship(3, 0);
     AddDockPoint(carrier, kDockFree, 1, 0, 0, 0, 0, 0, 0, 50);
@@ -640,7 +624,7 @@ TEST_F(OrdersTest, EachWingCommandSetsItsOrder)
 
     // An escort of an item that is no ship.
     SceneItem* buoy = MakeItem();
-    commander->sim->target = buoy;
+    commander->sim->navTarget = buoy;
     wing->avatar->label = "Wing";
     EXPECT_EQ(GiveWingmanOrder(commander, wing, 4), 1);
     EXPECT_EQ(wing->sim->shipInfo->stateStack[0].stateId, 49);
@@ -669,8 +653,8 @@ TEST_F(OrdersTest, WingmenRefuseWhatTheyCannotDo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        commander->sim->secondTarget = c.leaderSide >= 0 ? Ship(c.leaderSide, 0) : nullptr;
-        commander->sim->target = c.target ? Ship(1, 0) : nullptr;
+        commander->sim->target = c.leaderSide >= 0 ? Ship(c.leaderSide, 0) : nullptr;
+        commander->sim->navTarget = c.target ? Ship(1, 0) : nullptr;
         ClearOrderSlots(wing->sim->shipInfo);
         EXPECT_EQ(GiveWingmanOrder(commander, wing, c.type), -1);
         EXPECT_STREQ(gWingReply, c.reply);
@@ -707,7 +691,7 @@ TEST_F(OrdersTest, CommandsGoToTheWingAndTheReplyNamesIt)
     EXPECT_STRNE(gMessageLogPendingText, "");
 
     // A second docking command skips those already docking.
-    commander->sim->target = Ship(0, 0);
+    commander->sim->navTarget = Ship(0, 0);
     b->sim->shipInfo->damage.capabilities = 0;
     gWingSlots[1].lastCommandType = 8;
     gWingSlots[1].lastCommandTime = 0;

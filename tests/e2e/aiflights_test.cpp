@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -426,4 +427,98 @@ TEST(AiFlights, AStopOrderBringsADrifterToRestAndANonStoppingBusKeepsGoing)
                               << run.out;
         step = next;
     }
+}
+
+// The wing's attack-once order from the keys: T selects the nearest
+// raider, W makes the next order key the wing's, and 3 (which alone would
+// be FORMATE) gives the wing order to attack the selected target once. The
+// wingman destroys that raider, leaves the other one be and falls in
+// behind the corvette again as its follower.
+TEST(AiFlights, TheWingAttacksTheSelectedRaiderOnceThenRejoins)
+{
+    ScratchFolder scratch{"aiflight_wing"};
+    const fs::path data = FlightTree(scratch, "flight_ai8_wingattack.scr");
+    std::string table = "40 key T\n50 key W\n56 key 3\n";
+    for (int pass = 100; pass <= 600; pass += 100)
+        table += std::to_string(pass) + " ships\n";
+    table += "610 quit\n";
+    std::ofstream(data / "table.txt") << table;
+    const GameRun run = RunGame({"-w", "flight_ai8_wingattack.scr"},
+                                {"KELVANDRIST_LOCK_DIR=" + data.string(), "SDL_VIDEODRIVER=dummy",
+                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                                 "KELVANDRIST_INPUT=" + (data / "table.txt").string(),
+                                 "KELVANDRIST_TRACE=" + (data / "trace.txt").string()},
+                                data);
+    ASSERT_EQ(run.hung, "") << run.output;
+    std::ifstream file(data / "trace.txt");
+    const std::string trace{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // The prefix, then order key 43 taken as the wing's: the reply names
+    // the target, and the wingman destroys it.
+    EXPECT_NE(trace.find(" command 128\n"), std::string::npos) << trace.substr(0, 2000);
+    EXPECT_NE(trace.find("log \"Blue One : attacking Near Raider.\""), std::string::npos)
+        << trace.substr(0, 2000);
+    EXPECT_NE(trace.find("Blue One destroyed Near Raider"), std::string::npos) << trace.substr(0, 2000);
+    // At the end: the near raider gone, the far one untouched, the wingman
+    // following the corvette (PlayerFollower, 43) with its order still on.
+    const std::regex blue(R"(ship 600 Blue One [^\n]* ai=(\d+) )"), far(R"(ship 600 Far Raider [^\n]* hull=(\d+) )"),
+        near(R"(ship 600 Near Raider [^\n]* gone)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.output, m, blue)) << run.output;
+    EXPECT_EQ(m[1], "43") << run.output;
+    ASSERT_TRUE(std::regex_search(run.output, m, far)) << run.output;
+    EXPECT_EQ(m[1], "100") << "fought once only";
+    EXPECT_TRUE(std::regex_search(run.output, near)) << run.output;
+}
+
+// Docked pairs fly on the heavier ship's limits: a light tug with a heavy
+// barge on its port falls far behind a lone tug on the same order, while a
+// heavy hauler with a light pod keeps pace with it. A free tug
+// (CONTROL_AIFREE) keeps pace too: it never weighs the weightier stop order
+// in its next slot, which would hold it back a while under CONTROL_AI. A
+// hulk made without a control routine, docked at a crane's overriding port,
+// takes the crane's routine and flies its own order at the same pace. Each
+// carried ship stays on its partner's port (80000 off) all the way.
+TEST(AiFlights, ADockedPairFliesOnTheHeavierShipsLimits)
+{
+    const ProgramRun run = FlyFlight("flight_ai8_coupled.scr", 1200);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::map<std::string, std::map<int, Vec>> ships;
+    for (const char* name : {"tug", "barge", "hauler", "pod", "lone", "free", "hulk", "crane"}) {
+        ships[name] = Track(run.out, name);
+        ASSERT_TRUE(ships[name].count(0) && ships[name].count(1140)) << name << "\n"
+                                                                     << run.out;
+    }
+    auto progress = [&](const char* name) { return ships[name].at(1140).z - ships[name].at(0).z; };
+    const double alone = progress("lone");
+    EXPECT_GT(alone, 400000.0) << run.out;
+    EXPECT_LT(progress("tug"), 0.5 * alone) << "the light tug is held back:\n"
+                                            << run.out;
+    for (const char* name : {"hauler", "free", "hulk"})
+        EXPECT_NEAR(progress(name), alone, 0.05 * alone) << name << " keeps pace:\n"
+                                                         << run.out;
+    const struct {
+        const char *flier, *rider;
+        double dz;
+    } pairs[] = {{"tug", "barge", -80000.0}, {"hauler", "pod", -80000.0}, {"hulk", "crane", 80000.0}};
+    for (const auto& pair : pairs)
+        for (const auto& [frame, at] : ships[pair.flier]) {
+            ASSERT_TRUE(ships[pair.rider].count(frame)) << pair.rider << " " << frame;
+            const Vec& rider = ships[pair.rider].at(frame);
+            EXPECT_NEAR(rider.z, at.z + pair.dz, 1.0) << pair.rider << " " << frame;
+            EXPECT_NEAR(rider.x, at.x, 1.0) << pair.rider << " " << frame;
+        }
+}
+
+// A hunter on "AcquireIndieShip" (AcquireTarget, state 60) takes the
+// nearest independent ship as its leader and yields to "FixedAttack" in its
+// next slot, which destroys it; then it acquires and destroys the next one,
+// never the navy freighter nearer than both (won only so).
+TEST(AiFlights, AnAcquiringHunterTakesOnlyIndependentShipsAndDestroysThemInTurn)
+{
+    const ProgramRun run = FlyFlight("flight_ai8_acquire.scr", 6000, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    EXPECT_NE(run.out.find("\n0 hunter at 0.0 0.0 0.0 hull 100 state 60 260 8 "), std::string::npos)
+        << "acquiring first:\n"
+        << run.out;
 }

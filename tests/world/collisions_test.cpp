@@ -213,14 +213,15 @@ TEST_F(CollisionTest, WhichPairsAreTested)
     struct Case {
         const char* what;
         int16_t flagsA, flagsB;
-        bool linked;
+        bool linked, docked;
         bool touch;
     } cases[] = {
-        {"ordinary", 0, 0, false, true},
-        {"tail with ordinary", kItemTailGroup, 0, false, true},
-        {"ordinary with tail", 0, kItemTailGroup, false, true},
-        {"tail with tail", kItemTailGroup, kItemTailGroup, false, false},
-        {"linked", 0, 0, true, false},
+        {"ordinary", 0, 0, false, false, true},
+        {"tail with ordinary", kItemTailGroup, 0, false, false, true},
+        {"ordinary with tail", 0, kItemTailGroup, false, false, true},
+        {"tail with tail", kItemTailGroup, kItemTailGroup, false, false, false},
+        {"linked", 0, 0, true, false, false},
+        {"docked", 0, 0, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,6 +233,8 @@ TEST_F(CollisionTest, WhichPairsAreTested)
             SceneItem* b = Body({10, 0, 0}, 100, kSolidPart, c.flagsB);
             if (c.linked)
                 b->avatar->linkItem = a;
+            if (c.docked)
+                a->avatar->dockPartner = b;
             Collide();
             EXPECT_EQ(Contacts().size(), c.touch ? 2u : 0u);
         }
