@@ -735,8 +735,8 @@ int ShadesInNavView(const std::string& frame)
 
 } // namespace
 
-// Mission 7 by the README, under three seeds (the first two send the
-// outpost's picket along, the third leaves it): in the Ashkelar system at
+// Mission 7 by the README, under five seeds (the first two send the
+// outpost's picket along, the other three leave it): in the Ashkelar system at
 // Skarn's Lagrange point, inside the ring of rocks round the planet, the
 // outpost's question is answered and the answer holds; the recon probe
 // flies out and finds the raiders, who come only then; they are destroyed,
@@ -745,11 +745,10 @@ int ShadesInNavView(const std::string& frame)
 TEST(LastStand, TheProbeFindsTheRaidersAndTheCommandSectionEscapesTheCrippledHull)
 {
     ScratchFolder scratch{"campaign_laststand"};
-    // With the picket kept home the raiders survive under seeds 3 to 7
-    // since hits knock out mounts and thrusters and the screen draws its own
-    // random numbers: a known fault of the mission's balance, still open.
-    // The kept-picket flight runs under seed 8.
-    constexpr uint32_t kSeeds[] = {1, 2, 8};
+    // Kept home, the picket leaves the corvette alone against a raider that
+    // sits astern, where only the turret bears: the first gun that G picks
+    // after the probe launcher.
+    constexpr uint32_t kSeeds[] = {1, 2, 3, 5, 7};
     std::vector<Flight> flights(std::size(kSeeds));
     std::vector<std::thread> runs;
     for (uint32_t i = 0; i < flights.size(); ++i)
