@@ -249,11 +249,15 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
         DebugPrint("kqzai_FollowPlayerState - no leader\n");
         return Pop(r, 0.0f);
     }
+    // The follow range is where it keeps station; the weapons range, far
+    // wider, only says how far it reaches for an enemy. Keeping station at
+    // the weapons range left a wingman that fell behind in a fight matching
+    // the commander's velocity wherever it was, never closing up again.
     const FlightModel* model = sim->flightModel;
-    const float range = FollowRange(item, commander) * kFollowerRangeFactor /
-                        (1.0f + (model ? std::fabs(model->turnTime) : 0.0f));
+    const float station = FollowRange(item, commander);
     if (item->avatar)
-        item->avatar->range = range;
+        item->avatar->range =
+            station * kFollowerRangeFactor / (1.0f + (model ? std::fabs(model->turnTime) : 0.0f));
     SceneItem* enemy = commander->sim->secondTarget;
     if (SceneItem* a = Attacker(commander))
         enemy = a;
@@ -261,7 +265,7 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
         enemy = a;
     if (enemy != item && enemy != commander)
         FireAt(item, enemy);
-    if (Distance(item, commander) > range) {
+    if (Distance(item, commander) > station) {
         SteerOnto(item, commander);
     } else {
         SteerToVelocity(item, commander->sim->velocity, sim->flightModel);

@@ -293,6 +293,17 @@ TEST(WingLeader, TheWingFollowsThroughTheDefenceNetToTheBeaconAndTheMissionIsWon
             }
             EXPECT_GT(following, 10);
             EXPECT_LE(fighting, 8) << "a moment's fight, not the flight";
+            // Left far behind by a fight at the net, it closes up again.
+            double widest = 0, last = 0;
+            for (const auto& [pass, line] : wing)
+                if (pass >= 800 && line.hull >= 0 && line.ai == kFollowPlayer && corvette.count(pass) &&
+                    corvette.at(pass).z >= kNetZ - 50000.0) {
+                    last = Apart(line, corvette.at(pass));
+                    widest = std::max(widest, last);
+                }
+            if (widest > 100000.0) {
+                EXPECT_LT(last, widest - 10000.0) << "it follows on and closes up";
+            }
             EXPECT_GT(wing.rbegin()->second.z, 500000.0) << "the wing went all the way";
         }
         // The net's guns fired on the wing as it passed.
