@@ -622,12 +622,19 @@ AIStateResult* BusStep(AIStateResult* r, SceneItem* item, int16_t sub, int32_t* 
             return Stay(r, 4);
         if (stopping)
             return Push(r, 47, range, timers[1], 0, 3);
+        // Turned toward the waypoint, it flies at it at its top speed, its
+        // thrust taking out any drift across the line. Thrust along the nose
+        // alone, without end, grew the speed and with it the turning
+        // circle, so that the bus looped ever wider round a stop it never
+        // came within reach of.
         Sim* sim = item->sim;
-        const Vector3 to = IntoFrame(Offset(sim->position, waypoint->sim->position), sim->matrix);
-        TurnTowardDirection(item, to, sim->flightModel);
-        if (sim->flightModel)
-            sim->thrust = {0.0f, 0.0f, sim->flightModel->acceleration};
-        if (Distance(item, waypoint) > kBusPassDistance)
+        const Vector3 to = Offset(sim->position, waypoint->sim->position);
+        const float length = VecLength(to);
+        if (sim->flightModel && length > 0.0f) {
+            const float speed = sim->flightModel->topSpeed / length;
+            SteerToVelocity(item, {to.x * speed, to.y * speed, to.z * speed}, sim->flightModel);
+        }
+        if (length > kBusPassDistance)
             return Stay(r, 2);
         [[fallthrough]];
     }
