@@ -293,4 +293,12 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
         ASSERT_FALSE(killed.empty()) << f.run.output;
         EXPECT_GE(killed.rbegin()->second, 4) << f.run.output;
     }
+
+    // Under seed 6 the first volley knocks the turret out and a crippled
+    // raider runs for good: the armourers bring the turret back, the runner
+    // leaves the fight far out, and the recipe still wins.
+    const Flight knocked = Fly(scratchRecipe / "seed6", "mission99.scr", recipe, 6);
+    ASSERT_EQ(knocked.run.hung, "") << knocked.run.output;
+    EXPECT_NE(knocked.trace.find("message \"Weapon disabled\""), std::string::npos) << "the turret was knocked out";
+    EXPECT_NE(knocked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << knocked.run.output;
 }
