@@ -12,9 +12,12 @@ int Step(uint32_t& state)
 }
 } // namespace
 
+// Both sequences start from the seed, so a run's pictures repeat with its
+// seed too; after that each advances only by its own draws.
 void CRandSeed(uint32_t seed)
 {
     gState = seed;
+    gScreenState = seed;
 }
 
 int CRand()

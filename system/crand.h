@@ -12,6 +12,8 @@ void CRandSeed(uint32_t seed);
 int CRand(); // 0 .. kCRandMax
 
 // The same generator with a sequence of its own, for what only the screen
-// shows (a hit's shaking rows, a jittered HUD, flickering brackets): how
-// often the screen shakes must never change what the world draws next.
+// shows (a hit's shaking rows, a jittered HUD, flickering brackets, particles,
+// the stars, the director's shots): how often the screen shakes or how many
+// sparks a view shows must never change what the world draws next. CRandSeed
+// seeds both.
 int ScreenRand(); // 0 .. kCRandMax

@@ -556,11 +556,11 @@ void DrawHudFade(int32_t percent)
         int32_t start = v.left;
         for (int32_t x = v.left; x <= v.right; ++x) {
             if (drawing) {
-                if (CRand() % 100 - percent > 0) {
+                if (ScreenRand() % 100 - percent > 0) {
                     CanvasLine(canvas, int16_t(start), row, int16_t(x), row, gHud.colour);
                     drawing = false;
                 }
-            } else if (CRand() % 100 - percent < 0) {
+            } else if (ScreenRand() % 100 - percent < 0) {
                 drawing = true;
                 start = x;
             }
@@ -1214,8 +1214,8 @@ HUD* InitPositionMarkerHud(HUD* element, SceneItem* subject, int32_t userData)
 {
     BeginHud(element, nullptr, subject, FollowSubjectHud, DrawPositionMarkerHud, nullptr, userData, kHudTyped);
     element->params[2] = 0;
-    element->params[3] = CRand() % 100;
-    element->params[4] = 50 + CRand() % 50;
+    element->params[3] = ScreenRand() % 100;
+    element->params[4] = 50 + ScreenRand() % 50;
     if (!subject)
         return element;
     const Vector3 corner[3] = {{1300000, 0, 750000}, {-1300000, 0, 750000}, {0, 0, -1500000}};

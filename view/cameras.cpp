@@ -275,7 +275,7 @@ void CycleDirector()
     DirectorOfferShot(next, nullptr, kShotPlayerShip);
     SetViewBehaviour(CAM_CHASE);
     d.event = kShotCycling;
-    d.shotLength = CRand() % 250 + 400;
+    d.shotLength = ScreenRand() % 250 + 400;
     d.hold = std::max(d.hold, d.shotLength + 100);
 }
 
@@ -382,8 +382,8 @@ void DirectorOfferShot(SceneItem* subject, SceneItem* second, int32_t event)
     PlaceDirectorCamera();
     CameraViewState& view = gCameras.view;
     view.orbitOn = 1;
-    view.orbitYaw = static_cast<float>(CRand() % 360);
-    view.orbitPitch = static_cast<float>(CRand() % 180 - 90);
+    view.orbitYaw = static_cast<float>(ScreenRand() % 360);
+    view.orbitPitch = static_cast<float>(ScreenRand() % 180 - 90);
     MatIdentity(view.orbit);
     MatRotX(view.orbitPitch, view.orbit);
     MatRotY(view.orbitYaw, view.orbit);
@@ -468,9 +468,9 @@ void PlaceDirectorCamera()
     SceneItem* subject = WatchedItem(camera);
     if (!HasSim(camera) || !subject)
         return;
-    const float yaw = static_cast<float>(CRand() * 360 / 32768 - 180);
-    const float pitch = static_cast<float>(CRand() * 180 / 32768 - 90);
-    const float roll = static_cast<float>(CRand() * 45 / 32768 - 22);
+    const float yaw = static_cast<float>(ScreenRand() * 360 / 32768 - 180);
+    const float pitch = static_cast<float>(ScreenRand() * 180 / 32768 - 90);
+    const float roll = static_cast<float>(ScreenRand() * 45 / 32768 - 22);
     const float r = subject->sim->radius;
     const float distance = r > 1100.0f ? 2.0f * r : r + 1100.0f;
     Matrix4 m;

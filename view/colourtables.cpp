@@ -162,7 +162,7 @@ void BuildTranslucencyTables(uint8_t* tables, const uint8_t* palette)
         }
     }
     for (uint8_t& n : gFlareNoise)
-        n = static_cast<uint8_t>((CRand() % 3 + 1) * 16);
+        n = static_cast<uint8_t>((ScreenRand() % 3 + 1) * 16);
     gGlowTables.blend = tables;
     LoadFlareImages();
 }

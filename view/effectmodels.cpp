@@ -266,10 +266,10 @@ hx_model* MakePlasmaBeam(int16_t columns, int16_t rows, float width)
                         nullptr);
             o += 2 * s;
         }
-        jx = float(CRand() % jitter - jitter / 2);
-        jy = float(CRand() % jitter - jitter / 2);
+        jx = float(ScreenRand() % jitter - jitter / 2);
+        jy = float(ScreenRand() % jitter - jitter / 2);
         width *= 0.8f;
-        o = float(CRand() % 100) * s * 0.01f - 0.5f + s / 2;
+        o = float(ScreenRand() % 100) * s * 0.01f - 0.5f + s / 2;
     }
     return FinishMadeModel(model);
 }
@@ -333,9 +333,9 @@ void ShadeSkySphere(hx_model* model, int32_t low, int32_t high, hx_material* mat
             const float limit = y >= 0 ? top : bottom;
             // A flat cap (limit 0) keeps full strength rather than dividing by zero.
             const float f = limit != 0 ? (limit - y) * 32768.0f / limit : 32768.0f;
-            colour = (float(CRand()) * (span / 2) / 32767.0f + span / 2 + float(low)) * f / 32768.0f;
+            colour = (float(ScreenRand()) * (span / 2) / 32767.0f + span / 2 + float(low)) * f / 32768.0f;
         } else {
-            const float r = float(CRand()) / 32767.0f;
+            const float r = float(ScreenRand()) / 32767.0f;
             colour = float(low) + 0.1f * span + r * r * r * 0.9f * span;
         }
         v.index = ColourByte(colour);
@@ -364,7 +364,7 @@ void InitPlasmaShimmer(SceneItem* item, int32_t base, int32_t top, const char* m
     gShimmer.base = base;
     gShimmer.top = top;
     for (int i = 0; i < 3; ++i) {
-        gShimmer.phase[i] = float(CRand()) * 0.10471976f / 32767.0f;
+        gShimmer.phase[i] = float(ScreenRand()) * 0.10471976f / 32767.0f;
         gShimmer.rate[i] = 0;
     }
     float minU = model->vertices[0].map.x, maxU = minU;
@@ -392,7 +392,7 @@ void AnimatePlasmaShimmer(SceneItem* item, int32_t intensity)
         return;
     const float k = intensity >= 1 && intensity <= 249 ? float(intensity) / 250.0f : 1.0f;
     for (int i = 0; i < 3; ++i) {
-        gShimmer.rate[i] += float(CRand()) * 0.010471975f / 32767.0f - 0.0052359877f;
+        gShimmer.rate[i] += float(ScreenRand()) * 0.010471975f / 32767.0f - 0.0052359877f;
         gShimmer.phase[i] += gShimmer.rate[i];
     }
     const float span = float(gShimmer.top - gShimmer.base);

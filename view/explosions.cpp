@@ -165,14 +165,14 @@ void AddHullRupture(SceneItem* item, int32_t yellow, int32_t, const Vector3* hit
     const Vector3 up{sim.m[4], sim.m[5], sim.m[6]};
     Matrix4 frame;
     MatLookDir(normal, &up, frame);
-    MatRotZ(static_cast<float>(CRand() % 10), frame);
-    MatRotX(static_cast<float>(CRand() % 10), frame);
+    MatRotZ(static_cast<float>(ScreenRand() % 10), frame);
+    MatRotX(static_cast<float>(ScreenRand() % 10), frame);
     frame.m[12] = centre.x;
     frame.m[13] = centre.y;
     frame.m[14] = centre.z;
     const float base = std::clamp(0.4f * item->sim->radius, 4000.0f, 20000.0f);
     const float speed =
-        static_cast<float>(static_cast<int16_t>(base * (0.5f + 0.6f * static_cast<float>(CRand()) / 32768.0f)));
+        static_cast<float>(static_cast<int16_t>(base * (0.5f + 0.6f * static_cast<float>(ScreenRand()) / 32768.0f)));
     ParticleEmitter* e =
         EmitterOf(Attach(item, &frame, kHullRupture, life == 0 ? kLongestLife : life, kHullRupture.count, speed));
     if (!e)

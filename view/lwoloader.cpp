@@ -286,8 +286,8 @@ void PlaceCorners(Load& load)
     std::vector<float> us(load.pointCount), vs(load.pointCount);
     std::vector<Vec> positions(load.pointCount);
     for (uint32_t i = 0; i < load.pointCount; ++i) {
-        us[i] = static_cast<float>(CRand() % 100) * 0.01f;
-        vs[i] = static_cast<float>(CRand() % 100) * 0.01f;
+        us[i] = static_cast<float>(ScreenRand() % 100) * 0.01f;
+        vs[i] = static_cast<float>(ScreenRand() % 100) * 0.01f;
         LwoPoint p = LwoPointAt(*pnts, i);
         positions[i] = {p.x, p.y, p.z};
     }

@@ -64,7 +64,7 @@ int16_t gStartPhase = 0;
 
 void NewStartPhase(ParticleEmitter* set)
 {
-    gStartPhase = static_cast<int16_t>(CRand() % 90);
+    gStartPhase = static_cast<int16_t>(ScreenRand() % 90);
     set->spareWord = gStartPhase;
 }
 
@@ -230,8 +230,8 @@ bool AddRandomLightField(SceneItem* item, int32_t colourKind)
     const int n = std::min<int>(30, set->capacity);
     float z = -0.005f;
     for (int i = 0; i < n; ++i) {
-        const float x = static_cast<float>(CRand()) * 2.0f / 32768.0f - 1.0f;
-        const float y = static_cast<float>(CRand()) * 2.0f / 32768.0f - 1.0f;
+        const float x = static_cast<float>(ScreenRand()) * 2.0f / 32768.0f - 1.0f;
+        const float y = static_cast<float>(ScreenRand()) * 2.0f / 32768.0f - 1.0f;
         SetMarkerPoint(&set->points[i], x, y, z, 0.95f, colourKind, 5000, 2);
         z += 0.01f / 30.0f;
     }

@@ -48,7 +48,7 @@ constexpr float kInvRandMax = 1.0f / static_cast<float>(kCRandMax);
 
 float RandUnit()
 {
-    return static_cast<float>(CRand()) * kInvRandMax;
+    return static_cast<float>(ScreenRand()) * kInvRandMax;
 }
 
 Vector3 Add(const Vector3& a, const Vector3& b)
@@ -140,10 +140,10 @@ void SinCos(float x, float& s, float& c)
 // Life, brightness, size and colour of a freshly emitted spark.
 void FinishSpark(EmitterPoint& p, const ParticleEmitter* e)
 {
-    p.life = static_cast<int16_t>(e->pointLife / 2 + (CRand() % e->pointLife) / 2);
+    p.life = static_cast<int16_t>(e->pointLife / 2 + (ScreenRand() % e->pointLife) / 2);
     p.brightness = 32;
-    p.size = (CRand() & 1) ? 0.2f : 0.1f;
-    p.colour = (CRand() & 1) ? 78 : 75;
+    p.size = (ScreenRand() & 1) ? 0.2f : 0.1f;
+    p.colour = (ScreenRand() & 1) ? 78 : 75;
 }
 
 // The next free point walking down from `from` (exclusive); -1 when none.
@@ -169,17 +169,17 @@ void EmitSpikePoints(TDP* tdp, ParticleEmitter* e, int n)
             run[got++] = i;
         if (got <= 4)
             break;
-        Vector3 d{static_cast<float>(CRand() % 1000 - 500), static_cast<float>(CRand() % 1000 - 500),
-                  static_cast<float>(CRand() % 1000 - 500)};
+        Vector3 d{static_cast<float>(ScreenRand() % 1000 - 500), static_cast<float>(ScreenRand() % 1000 - 500),
+                  static_cast<float>(ScreenRand() % 1000 - 500)};
         VecNormalise(d);
         const Vector3 start = Add(e->position, Scale(d, out));
         for (int k = 0; k < got; ++k) {
             EmitterPoint& p = e->points[run[k]];
             p.position = start;
-            p.velocity = Add(base, Scale(d, e->speed / 3 * static_cast<float>(CRand() % 100) / 100));
+            p.velocity = Add(base, Scale(d, e->speed / 3 * static_cast<float>(ScreenRand() % 100) / 100));
             p.life = static_cast<int16_t>(e->pointLife);
             p.brightness = 32;
-            p.size = (CRand() & 1) ? 0.2f : 0.1f;
+            p.size = (ScreenRand() & 1) ? 0.2f : 0.1f;
             p.colour = 71;
         }
         if (i <= 0)
@@ -198,14 +198,14 @@ void EmitJetSparks(ParticleEmitter* e)
         }
         if (p.life > 0 || !head)
             continue;
-        const Vector3 jitter{static_cast<float>(CRand() % 200 - 100) * e->speed / 500,
-                             static_cast<float>(CRand() % 200 - 100) * e->speed / 500,
-                             static_cast<float>(CRand() % 200 - 100) * e->speed / 500};
-        p.velocity = Add(Scale(head->velocity, static_cast<float>(500 + CRand() % 700) / 1000), jitter);
+        const Vector3 jitter{static_cast<float>(ScreenRand() % 200 - 100) * e->speed / 500,
+                             static_cast<float>(ScreenRand() % 200 - 100) * e->speed / 500,
+                             static_cast<float>(ScreenRand() % 200 - 100) * e->speed / 500};
+        p.velocity = Add(Scale(head->velocity, static_cast<float>(500 + ScreenRand() % 700) / 1000), jitter);
         p.position = Add(head->position, Scale(jitter, 0.25f));
-        p.size = head->size * static_cast<float>(1 + (CRand() & 3));
-        p.colour = CRand() % 3 == 0 ? 11 : 13;
-        p.life = static_cast<int16_t>((CRand() % 120) * e->pointLife / 100);
+        p.size = head->size * static_cast<float>(1 + (ScreenRand() & 3));
+        p.colour = ScreenRand() % 3 == 0 ? 11 : 13;
+        p.life = static_cast<int16_t>((ScreenRand() % 120) * e->pointLife / 100);
         p.brightness = 32;
     }
 }
@@ -218,8 +218,8 @@ void EmitSwirlPoints(TDP* tdp, ParticleEmitter* e, int n, const Matrix4& m)
     const float spreadStep = spread * kInvRandMax;
     for (int i = e->pointCount, made = 0; made < n && (i = NextFree(e, i)) >= 0; ++made) {
         EmitterPoint& p = e->points[i];
-        const float a = static_cast<float>(CRand()) * (2.0f * kEmitPi * kInvRandMax) - kEmitPi;
-        const float el = static_cast<float>(CRand()) * spreadStep - spread / 2 + kEmitPi / 2;
+        const float a = static_cast<float>(ScreenRand()) * (2.0f * kEmitPi * kInvRandMax) - kEmitPi;
+        const float el = static_cast<float>(ScreenRand()) * spreadStep - spread / 2 + kEmitPi / 2;
         float sa, ca, se, ce;
         SinCos(a, sa, ca);
         SinCos(el, se, ce);
@@ -264,9 +264,9 @@ void EmitBurstPoints(TDP* tdp, ParticleEmitter* e, int n, const Matrix4& m)
     const float seconds = FrameSeconds();
     for (int i = e->pointCount, made = 0; made < n && (i = NextFree(e, i)) >= 0; ++made) {
         EmitterPoint& p = e->points[i];
-        const float v = e->speed * (0.75f + static_cast<float>(CRand()) / 65536.0f);
-        const float a = static_cast<float>(CRand()) * (2.0f * kEmitPi * kInvRandMax) - kEmitPi;
-        const float el = static_cast<float>(CRand()) * spreadStep - spread / 2 + kEmitPi / 2;
+        const float v = e->speed * (0.75f + static_cast<float>(ScreenRand()) / 65536.0f);
+        const float a = static_cast<float>(ScreenRand()) * (2.0f * kEmitPi * kInvRandMax) - kEmitPi;
+        const float el = static_cast<float>(ScreenRand()) * spreadStep - spread / 2 + kEmitPi / 2;
         float sa, ca, se, ce;
         SinCos(a, sa, ca);
         SinCos(el, se, ce);
@@ -318,8 +318,8 @@ void LayRingPoints(TDP* tdp, ParticleEmitter* e)
             EmitterPoint& p = e->points[k + outer * kRingPoints];
             p.offset = {radii[outer] * std::cos(t), 0.0f, radii[outer] * std::sin(t)};
             p.life = 100;
-            p.size = (CRand() & 1) ? 0.2f : 0.1f;
-            p.colour = (CRand() & 1) ? 75 : 78;
+            p.size = (ScreenRand() & 1) ? 0.2f : 0.1f;
+            p.colour = (ScreenRand() & 1) ? 75 : 78;
         }
     }
 }
@@ -337,17 +337,17 @@ void EmitStreamPoints(TDP* tdp, ParticleEmitter* e, int n)
     const float seconds = FrameSeconds();
     for (int i = e->pointCount, made = 0; made < n && (i = NextFree(e, i)) >= 0; ++made) {
         EmitterPoint& p = e->points[i];
-        const float k = static_cast<float>(75 + CRand() % 50) * length / static_cast<float>(e->pointLife);
-        const bool fromTarget = CRand() & 1;
+        const float k = static_cast<float>(75 + ScreenRand() % 50) * length / static_cast<float>(e->pointLife);
+        const bool fromTarget = ScreenRand() & 1;
         const Vector3 end = fromTarget ? to : from;
-        p.position = {end.x + static_cast<float>(CRand() % 100 * 60 - 3000),
-                      end.y + static_cast<float>(CRand() % 100 * 60 - 3000),
-                      end.z + static_cast<float>(CRand() % 100 * 60 - 3000)};
+        p.position = {end.x + static_cast<float>(ScreenRand() % 100 * 60 - 3000),
+                      end.y + static_cast<float>(ScreenRand() % 100 * 60 - 3000),
+                      end.z + static_cast<float>(ScreenRand() % 100 * 60 - 3000)};
         p.velocity = Scale(u, fromTarget ? -k : k);
         p.position.x += RandUnit() * p.velocity.x * seconds;
         p.position.y += RandUnit() * p.velocity.y * seconds;
         p.position.z += RandUnit() * p.velocity.z * seconds;
-        p.life = static_cast<int16_t>(e->pointLife / 2 + (CRand() % e->pointLife) / 2);
+        p.life = static_cast<int16_t>(e->pointLife / 2 + (ScreenRand() % e->pointLife) / 2);
         p.colour = fromTarget ? 7 : 0;
         p.brightness = 7;
     }
@@ -363,15 +363,15 @@ void SeedJetHeads(TDP* tdp, ParticleEmitter* e)
     const Matrix4& m = EmissionMatrix(tdp, nullptr);
     const Vector3 base = (e->flags & kEmitterNoInherit) ? Vector3{0, 0, 0} : BaseVelocity(tdp);
     const float size = std::max(OwnerRadius(tdp) / 90000.0f, 0.1f);
-    for (int i = e->pointCount - 1; i >= 0; i -= CRand() % 6 + 10) {
+    for (int i = e->pointCount - 1; i >= 0; i -= ScreenRand() % 6 + 10) {
         Vector3 at{0, 0, 0}, dir;
         if (part) {
             at = part->offset;
             dir = {part->local.m[8], part->local.m[9], part->local.m[10]};
             part = part->nextSibling ? part->nextSibling : root->nextSibling;
         } else {
-            dir = {static_cast<float>(CRand() % 1000 - 500), static_cast<float>(CRand() % 1000 - 500),
-                   static_cast<float>(CRand() % 1000 - 500)};
+            dir = {static_cast<float>(ScreenRand() % 1000 - 500), static_cast<float>(ScreenRand() % 1000 - 500),
+                   static_cast<float>(ScreenRand() % 1000 - 500)};
             VecNormalise(dir);
         }
         EmitterPoint& p = e->points[i];
@@ -383,7 +383,7 @@ void SeedJetHeads(TDP* tdp, ParticleEmitter* e)
         p.life = e->lifeLeft;
         p.brightness = 32;
         p.size = size;
-        p.colour = (CRand() & 1) ? 13 : 11;
+        p.colour = (ScreenRand() & 1) ? 13 : 11;
     }
 }
 
@@ -392,10 +392,10 @@ void SeedOrbiters(ParticleEmitter* e)
     for (int i = 0; i < e->pointCount; ++i) {
         EmitterPoint& p = e->points[i];
         p.colour = 9;
-        p.velocity = {static_cast<float>(CRand() % 100 - 50), static_cast<float>(CRand() % 100 - 50),
-                      static_cast<float>(CRand() % 100 - 50)};
-        p.offset = {static_cast<float>(CRand() % 100 - 50), static_cast<float>(CRand() % 100 - 50),
-                    static_cast<float>(CRand() % 100 - 50)};
+        p.velocity = {static_cast<float>(ScreenRand() % 100 - 50), static_cast<float>(ScreenRand() % 100 - 50),
+                      static_cast<float>(ScreenRand() % 100 - 50)};
+        p.offset = {static_cast<float>(ScreenRand() % 100 - 50), static_cast<float>(ScreenRand() % 100 - 50),
+                    static_cast<float>(ScreenRand() % 100 - 50)};
         p.life = 32;
         p.brightness = 32;
         p.size = (i == 0 || i % 4 == 1) ? 1.0f : 0.25f;
@@ -431,7 +431,7 @@ ParticleEmitter* CreateParticleEmitter(int32_t type, uint32_t flags, int32_t cou
     e->startRadius = 0.0f;
     e->owner = nullptr;
     std::memset(e->ramp, 0, sizeof(e->ramp));
-    e->ramp[0] = static_cast<uint8_t>(CRand() % 7 + 1);
+    e->ramp[0] = static_cast<uint8_t>(ScreenRand() % 7 + 1);
     if (type == 2 && gRampLookup)
         BuildColourRamp(gRampLookup, e->ramp, 255, 255, 0, 15, 15, 0);
     return e;
@@ -569,8 +569,8 @@ bool UpdateSweepPoints(TDP* tdp, ParticleEmitter* e)
     const Vector3 at = Translation(sim->matrix);
     const float size = sim->radius * 0.4f / 10000.0f;
     for (int i = 0; i < e->pointCount; ++i) {
-        const float angle = static_cast<float>(CRand() % 3600) / 10.0f;
-        const float z = i < e->pointCount / 3 ? reach : std::fmod(static_cast<float>(CRand()) * 150.0f, reach);
+        const float angle = static_cast<float>(ScreenRand() % 3600) / 10.0f;
+        const float z = i < e->pointCount / 3 ? reach : std::fmod(static_cast<float>(ScreenRand()) * 150.0f, reach);
         const float u = z / Z - 0.5f;
         const float w = (0.5f - 2 * u * u) * 1.3f;
         const Vector3 local{TableCos(angle) * w * X, TableSin(angle) * w * Y, reverse ? -(z + b.min.z) : z + b.min.z};

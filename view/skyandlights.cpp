@@ -773,10 +773,10 @@ void BuildStarCatalogue()
         return;
     }
     for (int i = 0; i < kBackgroundStars; ++i) {
-        const float longitude = 2.0f * float(CRand()) * 3.1415f / 32767.0f;
-        const float base = float(CRand()) * 3.1415f / 32767.0f - 1.57075f;
-        const float latitude = base * std::pow(float(CRand()) / 32767.0f, 1.5f);
-        const uint8_t brightness = uint8_t(CRand() * 28 / 32767 + 8);
+        const float longitude = 2.0f * float(ScreenRand()) * 3.1415f / 32767.0f;
+        const float base = float(ScreenRand()) * 3.1415f / 32767.0f - 1.57075f;
+        const float latitude = base * std::pow(float(ScreenRand()) / 32767.0f, 1.5f);
+        const uint8_t brightness = uint8_t(ScreenRand() * 28 / 32767 + 8);
         add({std::cos(latitude) * std::cos(longitude) * kStarDistance, std::sin(latitude) * kStarDistance,
              std::cos(latitude) * std::sin(longitude) * kStarDistance},
             brightness);

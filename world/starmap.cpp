@@ -271,8 +271,8 @@ void StarMapEnterSystem()
     }
     // The globe is drawn again around the star, tilted at random.
     MatIdentity(gStarMap.globeTilt);
-    MatRotX(static_cast<float>(CRand() % 91), gStarMap.globeTilt);
-    MatRotY(static_cast<float>(CRand() % 91), gStarMap.globeTilt);
+    MatRotX(static_cast<float>(ScreenRand() % 91), gStarMap.globeTilt);
+    MatRotY(static_cast<float>(ScreenRand() % 91), gStarMap.globeTilt);
     gStarMap.transit = 1;
     gStarMap.transitTime = 0;
     Vector3 dir = gStarMap.camera;

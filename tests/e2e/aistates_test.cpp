@@ -197,8 +197,16 @@ TEST(AiStates, AnOrbitalAttackRunsInFiringAndGoesOnPast)
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(FlightWon(run)) << run.out;
     const std::map<int, ShipLine> attacker = Track(run.out, "attacker");
+    const std::map<int, ShipLine> hulk = Track(run.out, "hulk");
     ASSERT_GE(attacker.size(), 3u) << run.out;
-    EXPECT_EQ(attacker.rbegin()->second.state, 40) << run.out;
+    // While the hulk stands the attacker stays on its run; once it is gone
+    // the order has nothing left to do.
+    for (const auto& [frame, line] : attacker) {
+        if (hulk.count(frame)) {
+            EXPECT_EQ(line.state, 40) << "frame " << frame << "\n"
+                                      << run.out;
+        }
+    }
     Vec before = attacker.begin()->second.at;
     for (const auto& [frame, line] : attacker) {
         if (frame > 0) {

@@ -166,7 +166,8 @@ TEST_F(ViewPlay, TheSunsGlowIsLaidOverTheOrbThroughTheBlendTables)
     EXPECT_GT(brightened, 300) << "the glow round the sun, in the panel's own band";
 }
 
-// The view's show flight: the freighter ahead blows up, and its burst and
+// The view's show flight: the freighter ahead blows up (its chain of bursts
+// starts within a few seconds, when is up to chance), and its burst and
 // fireball are drawn through colour ramps found in the palette's RGB
 // lookup. The same flight without the lookup (its file taken away) draws
 // the same points through empty ramps, in the grey band: the pixels where
@@ -176,11 +177,11 @@ TEST_F(ViewPlay, AShipBlowsUpInColourThroughThePalettesLookup)
 {
     std::vector<long> passes;
     std::string table;
-    for (long pass = 84; pass <= 110; pass += 2) {
+    for (long pass = 84; pass <= 160; pass += 4) {
         passes.push_back(pass);
         table += Shot(pass);
     }
-    table += "112 quit\n";
+    table += "162 quit\n";
     const std::vector<std::string> args = {"-w", "viewshow97.scr"};
     GameRun run = Run(table, args);
     ASSERT_EQ(run.hung, "") << run.output;
@@ -314,8 +315,8 @@ TEST_F(ViewPlay, TheBridgeKeysSwitchTheViewCameraAndTheWeaponCameraShowsItsGun)
         // reticle with its marks: well under half of what a hull fills.
         if (cockpit)
             EXPECT_LT(drawn(frame, middle), 900) << camera << ": only the far freighter and the sight";
-        else
-            EXPECT_GT(drawn(frame, middle), 1500) << camera << ": the corvette's hull near the camera";
+        else // from a chance angle: nose-on the hull fills least
+            EXPECT_GT(drawn(frame, middle), 1000) << camera << ": the corvette's hull near the camera";
     }
 
     const Indices wep = Frame(136);
