@@ -249,13 +249,15 @@ std::string WingLeaderTable(bool followOrder, long last)
 // Mission 5 by the README: the wing holds until F6, then follows the
 // corvette in formation all the way; the gun platform and the defence net
 // stand at their posts in their own AI states, the net fires on the wing as
-// it passes, and with the corvette and its wing at the beacon the mission
-// is won.
+// it passes; a wingman that turns on a gun there falls behind and closes
+// up again; and with the corvette and its wing at the beacon the mission is
+// won.
 TEST(WingLeader, TheWingFollowsThroughTheDefenceNetToTheBeaconAndTheMissionIsWon)
 {
     ScratchFolder scratch{"campaign_wingleader"};
     constexpr long kLast = 1800;
-    const std::vector<Flight> flights = FlySeeds(scratch, "mission05.scr", WingLeaderTable(true, kLast), 3);
+    // Under seed 5 a wingman turns on a gun at the net and falls far behind.
+    const std::vector<Flight> flights = FlySeeds(scratch, "mission05.scr", WingLeaderTable(true, kLast), 5);
     constexpr int kFollowPlayer = 43, kTailBiting = 30, kGunPlatform = 22, kDefenceNetGun = 23;
     constexpr double kNetZ = 400000.0; // the defence net's guns
     for (std::size_t i = 0; i < flights.size(); ++i) {

@@ -294,10 +294,11 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
         EXPECT_GE(killed.rbegin()->second, 4) << f.run.output;
     }
 
-    // Under seed 6 the first volley knocks the turret out and a crippled
-    // raider runs for good: the armourers bring the turret back, the runner
-    // leaves the fight far out, and the recipe still wins.
-    const Flight knocked = Fly(scratchRecipe / "seed6", "mission99.scr", recipe, 6);
+    // Under seed 17 a hit knocks the turret out halfway through the fight
+    // (the corvette used to be lost with it): the armourers bring it back,
+    // and the recipe still wins. (Under seed 3 above a crippled raider runs
+    // for good and leaves the fight far out.)
+    const Flight knocked = Fly(scratchRecipe / "seed17", "mission99.scr", recipe, 17);
     ASSERT_EQ(knocked.run.hung, "") << knocked.run.output;
     EXPECT_NE(knocked.trace.find("message \"Weapon disabled\""), std::string::npos) << "the turret was knocked out";
     EXPECT_NE(knocked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << knocked.run.output;
