@@ -226,11 +226,15 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
         DebugPrint("kqzai_FollowPlayerState - no leader\n");
         return Pop(r, 0.0f);
     }
+    // The follow range is where it keeps station; the weapons range, far
+    // wider, only says how far it reaches for an enemy. Keeping station at
+    // the weapons range left a wingman that fell behind in a fight matching
+    // the commander's velocity wherever it was, never closing up again.
     const FlightModel* model = sim->flightModel;
-    const float range = FollowRange(item, commander) * kFollowerRangeFactor /
-                        (1.0f + (model ? std::fabs(model->turnTime) : 0.0f));
+    const float station = FollowRange(item, commander);
     if (item->avatar)
-        item->avatar->range = range;
+        item->avatar->range =
+            station * kFollowerRangeFactor / (1.0f + (model ? std::fabs(model->turnTime) : 0.0f));
     SceneItem* enemy = commander->sim->secondTarget;
     if (SceneItem* a = Attacker(commander))
         enemy = a;
@@ -238,7 +242,7 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
         enemy = a;
     if (enemy != item && enemy != commander)
         FireAt(item, enemy);
-    if (Distance(item, commander) > range) {
+    if (Distance(item, commander) > station) {
         SteerOnto(item, commander);
     } else {
         SteerToVelocity(item, commander->sim->velocity, sim->flightModel);
@@ -562,12 +566,19 @@ AIStateResult* BusStep(AIStateResult* r, SceneItem* item, int16_t sub, int32_t* 
             return Stay(r, 4);
         if (stopping)
             return Push(r, 47, range, timers[1], 0, 3);
+        // Turned toward the waypoint, it flies at it at its top speed, its
+        // thrust taking out any drift across the line. Thrust along the nose
+        // alone, without end, grew the speed and with it the turning
+        // circle, so that the bus looped ever wider round a stop it never
+        // came within reach of.
         Sim* sim = item->sim;
-        const Vector3 to = IntoFrame(Offset(sim->position, waypoint->sim->position), sim->matrix);
-        TurnTowardDirection(item, to, sim->flightModel);
-        if (sim->flightModel)
-            sim->thrust = {0.0f, 0.0f, sim->flightModel->acceleration};
-        if (Distance(item, waypoint) > kBusPassDistance)
+        const Vector3 to = Offset(sim->position, waypoint->sim->position);
+        const float length = VecLength(to);
+        if (sim->flightModel && length > 0.0f) {
+            const float speed = sim->flightModel->topSpeed / length;
+            SteerToVelocity(item, {to.x * speed, to.y * speed, to.z * speed}, sim->flightModel);
+        }
+        if (length > kBusPassDistance)
             return Stay(r, 2);
         [[fallthrough]];
     }

@@ -133,6 +133,33 @@ TEST_F(GuardStatesTest, AFollowerKeepsItsCommanderAndFiresAtItsAttackerAhead)
     EXPECT_EQ(info->stateStack[info->currentFrame].stateId, 43) << "the order stands: it has its commander";
 }
 
+// A wingman (state 43) flying in its commander's wake, both at the same
+// velocity: close by it keeps station and only matches that velocity; left
+// far behind (after a fight) it thrusts to close up again, though the
+// commander lies well inside its weapons range.
+TEST_F(GuardStatesTest, AFollowerFarBehindClosesUpAndOneCloseByKeepsStation)
+{
+    const struct {
+        float behind;
+        bool closes;
+    } cases[] = {{20000.0f, false}, {150000.0f, true}, {400000.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behind);
+        SceneItem* commander = ShipAt(0, c.behind, 0x4);
+        SceneItem* follower = ShipAt(0, 0, 0x4);
+        for (SceneItem* ship : {commander, follower})
+            ship->sim->velocity = {0.0f, 0.0f, 50.0f};
+        follower->sim->shipInfo->flightModel.turnTime = 0.5f; // a nimble fighter: a wide reach
+        StartState(follower, 43, aistep::ItemParam(commander), 0);
+        follower->sim->thrust = {};
+        RunAIStateStack(follower, follower->sim->shipInfo);
+        EXPECT_EQ(follower->sim->thrust.z > 0.0f, c.closes) << follower->sim->thrust.z;
+        EXPECT_GT(follower->avatar->range, 150000.0f) << "its reach for an enemy stays wide";
+        DeleteSceneItem(commander);
+        DeleteSceneItem(follower);
+    }
+}
+
 // A combat follower (state 42) forming on the ship named in parameter 1
 // fires at that ship's attacker ahead of it.
 TEST_F(GuardStatesTest, ACombatFollowerFormsOnTheShipItIsGivenAndFiresAhead)

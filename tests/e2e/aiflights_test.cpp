@@ -406,11 +406,14 @@ TEST(AiFlights, HitsOnACrewDeckKillCrewAndOnAKeelOpenItUp)
 
 // A drifter set moving on "StopAbsolute" comes to rest near where the order
 // found it; a bus on "BusDriverNotStopping" flies at its first stop without
-// slowing (the mission is won only when the drifter is by its marker and the
-// bus reached its stop).
+// slowing, and through the turns of its route on to its second and third
+// stops, each a quarter turn from the leg before (the mission is won only
+// when the drifter is by its marker and the bus has passed its three stops
+// in order). It used to thrust along its nose without end, too fast to make
+// the turn, and looped ever wider round its second stop.
 TEST(AiFlights, AStopOrderBringsADrifterToRestAndANonStoppingBusKeepsGoing)
 {
-    const ProgramRun run = FlyFlight("flight_ai5_stops.scr", 3000);
+    const ProgramRun run = FlyFlight("flight_ai5_stops.scr", 6000);
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_TRUE(FlightWon(run)) << run.out;
     const std::map<int, Vec> drifter = Track(run.out, "drifter");
@@ -419,14 +422,19 @@ TEST(AiFlights, AStopOrderBringsADrifterToRestAndANonStoppingBusKeepsGoing)
     EXPECT_EQ(last.z, before.z) << "at rest:\n"
                                 << run.out;
     EXPECT_LT(std::sqrt(Dot(last, last)), 5000.0) << run.out;
+    // On the first leg, straight along z to the first stop, it never slows.
     const std::map<int, Vec> bus = Track(run.out, "bus");
     double step = 0;
-    for (auto at = bus.begin(); std::next(at) != bus.end(); ++at) {
+    int legLines = 0;
+    for (auto at = bus.begin(); std::next(at) != bus.end() && std::next(at)->second.z < 400000.0; ++at) {
         const double next = std::next(at)->second.z - at->second.z;
-        EXPECT_GT(next, step) << "frame " << at->first << ": still gathering speed\n"
-                              << run.out;
+        EXPECT_GE(next, step - 1.0) << "frame " << at->first << ": slowing before its stop\n"
+                                    << run.out;
         step = next;
+        ++legLines;
     }
+    EXPECT_GT(legLines, 5) << run.out;
+    EXPECT_GT(step, 10000.0) << "at speed" << run.out;
 }
 
 // The wing's attack-once order from the keys: T selects the nearest

@@ -249,13 +249,15 @@ std::string WingLeaderTable(bool followOrder, long last)
 // Mission 5 by the README: the wing holds until F6, then follows the
 // corvette in formation all the way; the gun platform and the defence net
 // stand at their posts in their own AI states, the net fires on the wing as
-// it passes, and with the corvette and its wing at the beacon the mission
-// is won.
+// it passes; a wingman that turns on a gun there falls behind and closes
+// up again; and with the corvette and its wing at the beacon the mission is
+// won.
 TEST(WingLeader, TheWingFollowsThroughTheDefenceNetToTheBeaconAndTheMissionIsWon)
 {
     ScratchFolder scratch{"campaign_wingleader"};
     constexpr long kLast = 1800;
-    const std::vector<Flight> flights = FlySeeds(scratch, "mission05.scr", WingLeaderTable(true, kLast), 3);
+    // Under seed 5 a wingman turns on a gun at the net and falls far behind.
+    const std::vector<Flight> flights = FlySeeds(scratch, "mission05.scr", WingLeaderTable(true, kLast), 5);
     constexpr int kFollowPlayer = 43, kTailBiting = 30, kGunPlatform = 22, kDefenceNetGun = 23;
     constexpr double kNetZ = 400000.0; // the defence net's guns
     for (std::size_t i = 0; i < flights.size(); ++i) {
@@ -293,6 +295,17 @@ TEST(WingLeader, TheWingFollowsThroughTheDefenceNetToTheBeaconAndTheMissionIsWon
             }
             EXPECT_GT(following, 10);
             EXPECT_LE(fighting, 8) << "a moment's fight, not the flight";
+            // Left far behind by a fight at the net, it closes up again.
+            double widest = 0, last = 0;
+            for (const auto& [pass, line] : wing)
+                if (pass >= 800 && line.hull >= 0 && line.ai == kFollowPlayer && corvette.count(pass) &&
+                    corvette.at(pass).z >= kNetZ - 50000.0) {
+                    last = Apart(line, corvette.at(pass));
+                    widest = std::max(widest, last);
+                }
+            if (widest > 100000.0) {
+                EXPECT_LT(last, widest - 10000.0) << "it follows on and closes up";
+            }
             EXPECT_GT(wing.rbegin()->second.z, 500000.0) << "the wing went all the way";
         }
         // The net's guns fired on the wing as it passed.
@@ -735,8 +748,8 @@ int ShadesInNavView(const std::string& frame)
 
 } // namespace
 
-// Mission 7 by the README, under three seeds (the first two send the
-// outpost's picket along, the third leaves it): in the Ashkelar system at
+// Mission 7 by the README, under five seeds (the first two send the
+// outpost's picket along, the other three leave it): in the Ashkelar system at
 // Skarn's Lagrange point, inside the ring of rocks round the planet, the
 // outpost's question is answered and the answer holds; the recon probe
 // flies out and finds the raiders, who come only then; they are destroyed,
@@ -745,11 +758,10 @@ int ShadesInNavView(const std::string& frame)
 TEST(LastStand, TheProbeFindsTheRaidersAndTheCommandSectionEscapesTheCrippledHull)
 {
     ScratchFolder scratch{"campaign_laststand"};
-    // With the picket kept home the raiders survive under seeds 3 to 7
-    // since hits knock out mounts and thrusters and the screen draws its own
-    // random numbers: a known fault of the mission's balance, still open.
-    // The kept-picket flight runs under seed 8.
-    constexpr uint32_t kSeeds[] = {1, 2, 8};
+    // Kept home, the picket leaves the corvette alone against a raider that
+    // sits astern, where only the turret bears: the first gun that G picks
+    // after the probe launcher.
+    constexpr uint32_t kSeeds[] = {1, 2, 3, 5, 7};
     std::vector<Flight> flights(std::size(kSeeds));
     std::vector<std::thread> runs;
     for (uint32_t i = 0; i < flights.size(); ++i)

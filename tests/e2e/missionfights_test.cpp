@@ -293,4 +293,13 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
         ASSERT_FALSE(killed.empty()) << f.run.output;
         EXPECT_GE(killed.rbegin()->second, 4) << f.run.output;
     }
+
+    // Under seed 17 a hit knocks the turret out halfway through the fight
+    // (the corvette used to be lost with it): the armourers bring it back,
+    // and the recipe still wins. (Under seed 3 above a crippled raider runs
+    // for good and leaves the fight far out.)
+    const Flight knocked = Fly(scratchRecipe / "seed17", "mission99.scr", recipe, 17);
+    ASSERT_EQ(knocked.run.hung, "") << knocked.run.output;
+    EXPECT_NE(knocked.trace.find("message \"Weapon disabled\""), std::string::npos) << "the turret was knocked out";
+    EXPECT_NE(knocked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << knocked.run.output;
 }
