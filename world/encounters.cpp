@@ -229,7 +229,9 @@ void FindClearPosition(SceneItem* reference, SceneItem* item)
         return WorldPosition{v[0] / length, v[1] / length, v[2] / length};
     };
     // The ship stays where its placement put it when that is clear;
-    // otherwise it moves out along the line from the reference.
+    // otherwise it moves out along the line from the reference. Clear means
+    // clear of the planets and moons and of every other ship: two encounter
+    // ships placed on one spot would otherwise ram each other apart.
     WorldPosition place = item->sim->position;
     double distance = Distance(origin, place);
     WorldPosition out = randomDirection();
@@ -240,7 +242,9 @@ void FindClearPosition(SceneItem* reference, SceneItem* item)
     for (int tries = 0; tries < kClearPositionTries; ++tries) {
         bool clear = true;
         for (SceneItem* other = gSceneList.next; other != &gSceneList; other = other->next) {
-            if (other == item || !other->sim || !other->avatar || !(other->avatar->flags & kAvatarBody))
+            if (other == item || !other->sim || !other->avatar)
+                continue;
+            if (!(other->avatar->flags & kAvatarBody) && !other->sim->shipInfo)
                 continue;
             if (Distance(other->sim->position, place) < other->sim->radius + item->sim->radius) {
                 clear = false;

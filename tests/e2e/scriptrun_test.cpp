@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                             R"(ship - kind 8 \(S-Fighter\) name "Spare"[^\n]*\n[^\n]*\n[^\n]*tail 1 )",
                             // The rock field's five rocks, each at a place of its dust
                             // round (0, 0, 800000).
-                            R"((item - control other position \S+ \S+ [78]\d{5}\.\d radius[^\n]*\n){5})"}},
+                            R"((item - control KeepInField position \S+ \S+ [78]\d{5}\.\d radius[^\n]*\n){5})"}},
                       Tour{"gear",
                            "DEC_OBJV SET_OBJV_IF SET_OBJV_IF_NOT TIME_OBJV LIGHT LIGHTS PLAYSOUND ATTACH_SND DO_WHEN "
                            "PLAY_WHEN",
