@@ -16,7 +16,8 @@
 #
 #   bash tools/reach.sh
 #
-# REACH_JOBS: compile jobs (default 2). REACH_FLIGHT_FRAMES: frames each
+# REACH_JOBS: compile jobs and runs at once (default 2; gcov merges the
+# counters of runs that end together under a file lock). REACH_FLIGHT_FRAMES: frames each
 # headless flight runs at most (default 36000, ten minutes of mission
 # time). The runs' output and the gcovr report stay in build/coverage/reach/.
 set -euo pipefail
@@ -48,7 +49,16 @@ trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KELVANDRIST_UNPACED=1
-failed=()
+# Runs go in the background, at most $jobs at once; each that fails
+# appends its name to this list.
+failures=$scratch/failed
+: >"$failures"
+spawn() { # name command...
+  local name=$1
+  shift
+  while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+  ("$@" || echo "$name" >>"$failures") &
+}
 
 # Every demo mission and tour mission flown headless, on a copy of the data
 # (nothing the runs write lands in the source tree). The suite's tour test
@@ -66,10 +76,10 @@ for mission in "${missions[@]}" "${tours[@]}"; do
   name=$(basename "$mission")
   [[ $in_game_only == *" $name "* ]] && continue
   echo "reach: script_run -f $name"
-  if ! "$build/tools/script_run" -f -C "$scratch/data" -n "$frames" "$name" >"$logs/flight_$name.log" 2>&1; then
-    failed+=("script_run -f $name")
-  fi
+  spawn "script_run -f $name" sh -c '"$0" -f -C "$1" -n "$2" "$3" >"$4" 2>&1' \
+    "$build/tools/script_run" "$scratch/data" "$frames" "$name" "$logs/flight_$name.log"
 done
+wait
 
 # Every demo mission in the game. The table: the briefing closed on its
 # objectives, the key list, options and a screenshot, NAV's buttons, NAV
@@ -121,11 +131,10 @@ for mission in "${missions[@]}"; do
   folder=$scratch/play_${name%.scr}
   cp -r data "$folder"
   echo "reach: Kelvandrist -w $name"
-  if ! (cd "$folder" && KELVANDRIST_LOCK_DIR=$folder KELVANDRIST_INPUT=$table KELVANDRIST_FRAME_SECONDS=0.05 \
-    timeout 900 "$build/Kelvandrist" -w "$name" >"$logs/play_$name.log" 2>&1); then
-    failed+=("Kelvandrist -w $name")
-  fi
+  spawn "Kelvandrist -w $name" sh -c 'cd "$1" && KELVANDRIST_LOCK_DIR=$1 KELVANDRIST_INPUT=$2 KELVANDRIST_FRAME_SECONDS=0.05 \
+    timeout 900 "$0" -w "$3" >"$4" 2>&1' "$build/Kelvandrist" "$folder" "$table" "$name" "$logs/play_$name.log"
 done
+wait
 
 # A test may run the game as another user: the counters, made by now for
 # every object the game has, are left writable for it.
@@ -145,10 +154,9 @@ chmod 755 "$scratch/e2e" "$scratch/e2e/tests" "$scratch/e2e/Kelvandrist"
 for test in "${e2e[@]}"; do
   cp "$build/tests/$test" "$scratch/e2e/tests/"
   echo "reach: $test"
-  if ! GCOV_PREFIX=$scratch/discard "$scratch/e2e/tests/$test" >"$logs/$test.log" 2>&1; then
-    failed+=("$test")
-  fi
+  spawn "$test" sh -c 'GCOV_PREFIX=$1 "$0" >"$2" 2>&1' "$scratch/e2e/tests/$test" "$scratch/discard" "$logs/$test.log"
 done
+wait
 
 echo "reach: reading the counters"
 gcovr -r "$root" -j "$jobs" --json "$logs/report.json" \
@@ -156,8 +164,8 @@ gcovr -r "$root" -j "$jobs" --json "$logs/report.json" \
   "$build/tools/CMakeFiles/script_run.dir"
 echo
 python3 tools/reach_report.py "$logs/report.json" | tee "$logs/reach.txt"
-if ((${#failed[@]})); then
+if [[ -s $failures ]]; then
   echo
   echo "runs that failed (their output in $logs):"
-  printf '  %s\n' "${failed[@]}"
+  sed 's/^/  /' "$failures"
 fi

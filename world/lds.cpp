@@ -152,14 +152,6 @@ void LdsStep(SceneItem* item)
     sim->thrust.z = speed;
 }
 
-float LdsDistanceForSpeed(float speed, const FlightModel* model)
-{
-    const double b = GrowthBase(model);
-    if (b <= 1.0)
-        return 0.0f;
-    return static_cast<float>(speed / (b - 1.0));
-}
-
 float LdsSpeedForDistance(float distance, const FlightModel* model)
 {
     const double b = GrowthBase(model);

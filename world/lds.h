@@ -42,7 +42,6 @@ uint8_t DisengageLds(SceneItem* item);
 void LdsStep(SceneItem* item);
 
 // The speed laws.
-float LdsDistanceForSpeed(float speed, const FlightModel* model);    // v / (b - 1)
 float LdsSpeedForDistance(float distance, const FlightModel* model); // (b - 1) d, >= 100,000
 float LdsGrowthRate(float speed, const FlightModel* model);          // ln(b) v per second
 
