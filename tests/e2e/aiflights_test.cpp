@@ -126,10 +126,7 @@ TEST(AiFlights, TheMissionsNavigationTargetIsFlownToAndItsCounterShown)
     const fs::path data = FlightTree(scratch, "flight_navtarget.scr");
     std::ofstream(data / "table.txt") << "160 click NvMd5\n800 ships\n820 quit\n";
     const GameRun run = RunGame({"-w", "flight_navtarget.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + data.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                 "KELVANDRIST_INPUT=" + (data / "table.txt").string(),
-                                 "KELVANDRIST_TRACE=" + (data / "trace.txt").string()},
+                                WalkEnvironment(data, true),
                                 data);
     ASSERT_EQ(run.hung, "") << run.output;
     std::smatch m;
@@ -290,9 +287,7 @@ TEST(AiFlights, TheSeparatedCommandSectionFliesAheadAndTheHullDrifts)
                                          "800 ships\n"
                                          "810 quit\n";
     const GameRun run = RunGame({"-w", "mission01.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + data.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                 "KELVANDRIST_INPUT=" + (data / "table.txt").string()},
+                                WalkEnvironment(data),
                                 data);
     ASSERT_EQ(run.hung, "") << run.output;
     struct Line {
@@ -452,10 +447,7 @@ TEST(AiFlights, TheWingAttacksTheSelectedRaiderOnceThenRejoins)
     table += "610 quit\n";
     std::ofstream(data / "table.txt") << table;
     const GameRun run = RunGame({"-w", "flight_ai8_wingattack.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + data.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                 "KELVANDRIST_INPUT=" + (data / "table.txt").string(),
-                                 "KELVANDRIST_TRACE=" + (data / "trace.txt").string()},
+                                WalkEnvironment(data, true),
                                 data);
     ASSERT_EQ(run.hung, "") << run.output;
     std::ifstream file(data / "trace.txt");

@@ -396,9 +396,7 @@ TEST(Campaign, TheTimelineLaunchesEachMissionOnceTheOnesBeforeItAreCompleted)
         std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << CareerWithMissionsDone(step.done);
         std::ofstream(folder / "table.txt") << table;
         const GameRun run = RunGame({"-w"},
-                                    {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
-                                     "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                     "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                                    WalkEnvironment(folder),
                                     folder);
         ASSERT_EQ(run.hung, "") << run.output;
         const WalkLines lines = ReadWalkLines(run.output);
@@ -450,9 +448,7 @@ TEST(Campaign, TheShipsDocumentsLeadToTheWingLeadersBriefingWithItsChart)
                               "\n760 click 80 151\n800 shot " + (folder / "page.pgm").string() + "\n810 state\n820 quit\n";
     std::ofstream(folder / "table.txt") << table;
     const GameRun run = RunGame({"-w", "mission05.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                 "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                                WalkEnvironment(folder),
                                 folder);
     ASSERT_EQ(run.hung, "") << run.output;
     EXPECT_EQ(ReadWalkLines(run.output).states.at(810).screen, "COM") << run.output;

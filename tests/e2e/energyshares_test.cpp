@@ -53,9 +53,7 @@ TEST(EnergyShares, CtrlKeypadEightShiftsPowerToTheFirstShareAndTheGaugeShowsIt)
                                       << "708 key Left Ctrl+Keypad 8\n"
                                       << "720 shot " << (data / "shifted.pgm").string() << "\n730 quit\n";
     const GameRun run = RunGame({"-w", "mission02.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + data.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                 "KELVANDRIST_INPUT=" + (data / "table.txt").string()},
+                                WalkEnvironment(data),
                                 data);
     ASSERT_EQ(run.hung, "") << run.output;
     const std::string even = Indices(data / "even.pgm"), shifted = Indices(data / "shifted.pgm");

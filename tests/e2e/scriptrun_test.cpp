@@ -345,10 +345,7 @@ std::string FlyTourInTheGame(const ScratchFolder& scratch, const char* name, con
     std::filesystem::copy_file(kTours / file, data / "zqk/resource/scripts/missions" / file);
     std::ofstream(data / "table.txt") << table << "100 quit\n";
     const GameRun run = RunGame({"-w" + switches, file},
-                                {"KELVANDRIST_LOCK_DIR=" + data.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                 "KELVANDRIST_INPUT=" + (data / "table.txt").string(),
-                                 "KELVANDRIST_TRACE=" + (data / "trace.txt").string()},
+                                WalkEnvironment(data, true),
                                 data);
     EXPECT_EQ(run.hung, "") << run.output;
     return ReadFileBytes(data / "trace.txt");

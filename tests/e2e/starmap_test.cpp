@@ -159,10 +159,7 @@ TEST(StarMap, TheMapZoomsEntersASystemChoosesABodyAndLeavesAgain)
                                            "1160 state\n"
                                            "1170 quit\n";
     const GameRun run = RunGame({"-w", "mission06.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                 "KELVANDRIST_SEED=1", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                                 "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
+                                WalkEnvironment(folder, true, 1),
                                 folder);
     ASSERT_EQ(run.hung, "") << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -238,10 +235,7 @@ TEST(StarMap, TheFilterButtonsShowWithTheMapAndADragTurnsItsCamera)
                                            "1080 state\n"
                                            "1090 quit\n";
     const GameRun run = RunGame({"-w", "mission06.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                 "KELVANDRIST_SEED=1", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                                 "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
+                                WalkEnvironment(folder, true, 1),
                                 folder);
     ASSERT_EQ(run.hung, "") << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -185,6 +185,23 @@ inline std::vector<std::string> LinesNaming(const std::string& output, const std
     return lines;
 }
 
+// A walk's environment on the dummy drivers: the game keeps its lock in the
+// folder, runs unpaced at a fixed frame time of 0.05 s and reads its input
+// table from folder/table.txt; with `trace`, it writes its trace to
+// folder/trace.txt; with a seed, its random numbers start from that seed.
+inline std::vector<std::string> WalkEnvironment(const std::filesystem::path& folder, bool trace = false,
+                                                unsigned seed = 0)
+{
+    std::vector<std::string> env = {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                    "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                                    "KELVANDRIST_INPUT=" + (folder / "table.txt").string()};
+    if (trace)
+        env.push_back("KELVANDRIST_TRACE=" + (folder / "trace.txt").string());
+    if (seed != 0)
+        env.push_back("KELVANDRIST_SEED=" + std::to_string(seed));
+    return env;
+}
+
 // A copy of the source folder's demo data tree in `folder` (the game writes
 // its log and career files where it runs); returns the folder.
 inline std::filesystem::path CopyDemoData(const std::filesystem::path& folder)
