@@ -29,11 +29,22 @@ frames=${REACH_FLIGHT_FRAMES:-36000}
 missions=(data/zqk/resource/scripts/missions/*.scr)
 tours=(tests/e2e/tour/*.scr tests/e2e/flights/*.scr)
 
+# The walks: tests that include the game-run support, directly or through
+# another support header that does.
+runners=("tests/support/game_run.h")
+for header in tests/support/*.h; do
+  if grep -q '#include "tests/support/game_run.h"' "$header"; then
+    runners+=("$header")
+  fi
+done
 e2e=()
 for src in tests/e2e/*_test.cpp; do
-  if grep -q '#include "tests/support/game_run.h"' "$src"; then
-    e2e+=("test_e2e_$(basename "$src" .cpp)")
-  fi
+  for header in "${runners[@]}"; do
+    if grep -q "#include \"$header\"" "$src"; then
+      e2e+=("test_e2e_$(basename "$src" .cpp)")
+      break
+    fi
+  done
 done
 
 cmake --preset coverage >/dev/null
