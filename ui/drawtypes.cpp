@@ -1283,7 +1283,11 @@ void guiDrawVideoWindow(WindowHandle* window)
     if (!Placed(window, canvas))
         return;
     FilmClip* clip = window->subject.kind == WindowSubject::Kind::Clip ? window->subject.clip : nullptr;
-    if (clip && (!DrawClip(clip, RectOf(window)) || !clip->film || clip->finished))
+    // While the film runs the window draws every frame, so each new frame of
+    // the film reaches the screen as it comes; once it ends the window goes.
+    if (clip && DrawClip(clip, RectOf(window)) && clip->film && !clip->finished)
+        KeepRedrawing(window);
+    else if (clip)
         guiCloseWindow(window, kVideoCloseDelay);
     Outline(canvas, window, kBoxColour);
 }
