@@ -861,7 +861,7 @@ void guiDrawMainView()
     WindowHandle* view = gWindows.mainView;
     if (!view || !guiWindowRect(view, nullptr, nullptr))
         return;
-    RenderViewWindow(view);
+    guiRenderDisturbedView(view);
     const bool typing = gMessageLogTypingPosition < gMessageLogTextLength;
     if (DrawEndOfFlight(view)) {
         // The debrief lasts until its text is typed and spoken.

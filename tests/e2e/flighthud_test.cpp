@@ -685,6 +685,39 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_LT(Count(Indices(folder / "after.pgm"), 47, 370, 380, 450, 381), 10) << "the film is over and its window gone";
 }
 
+// Static on the bridge (a mission's STATIC, as a hit does) shakes the rows
+// of the 3D view sideways: the fighter ahead in NAV's view, calm once the
+// static has died away, has the left edge of its rows moved a few pixels
+// while it lasts.
+TEST_F(FlightHud, InterferenceShakesTheRowsOfTheView)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_static.scr",
+                  folder / "zqk/resource/scripts/missions/hud_static.scr");
+    std::ofstream(folder / "table.txt") << Shot(100, "static.pgm") + Shot(200, "calm.pgm") + "210 quit\n";
+    Play({"-w", "hud_static.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string disturbed = Indices(folder / "static.pgm"), calm = Indices(folder / "calm.pgm");
+    ASSERT_FALSE(disturbed.empty());
+    ASSERT_FALSE(calm.empty());
+    // The fighter's grey ramp (16-47) in the middle of the view, row by row.
+    auto leftEdge = [](const std::string& frame, int y) {
+        for (int x = 150; x < 225; ++x)
+            if (const auto c = static_cast<uint8_t>(frame[std::size_t(y) * 640 + x]); c >= 16 && c <= 47)
+                return x;
+        return -1;
+    };
+    int rows = 0, moved = 0;
+    for (int y = 125; y < 178; ++y) {
+        const int still = leftEdge(calm, y), shaken = leftEdge(disturbed, y);
+        rows += still >= 0;
+        moved += still >= 0 && shaken >= 0 && shaken != still && std::abs(shaken - still) <= 5;
+    }
+    ASSERT_GT(rows, 20) << "the fighter ahead is in the view";
+    EXPECT_GT(moved, 8) << "its rows shaken sideways";
+}
+
 // NAV's "Hide HUD" takes the flight HUD off the view (its clock is not
 // drawn), and "Show HUD" brings it back.
 TEST_F(FlightHud, NavsHudButtonsHideAndShowTheFlightHud)
