@@ -567,6 +567,7 @@ void guiViewerSceneDraw(WindowHandle* window, SceneItem* camera)
     gView.depthTarget = record->depth;
     gView.overlayTarget = record->overlay;
     SetViewFromSceneItem(camera, &viewport);
+    guiDisturbView(window);
     RunRenderPasses(camera, &viewport);
     gView.window = nullptr;
     gView.colourTarget = gView.depthTarget = gView.overlayTarget = nullptr;

@@ -168,10 +168,19 @@ void WinVideo(uint32_t& position)
     const WindowHead head = ReadHead(position);
     Resource* film = ReadResource(position);
     const Box b = ReadBox(position);
-    if (!film || !PlayFilm(film->name))
+    // The film plays as the window's own clip, in the window, while the
+    // flight goes on; a film that does not open makes no window.
+    FilmClip* clip = nullptr;
+    if (!film || !OpenClip(&clip, film->name, 0, 0, 0, 0))
         return;
-    if (WindowHandle* w = Make(head, b, guiDrawVideoWindow))
-        w->font = film;
+    WindowHandle* w = Make(head, b, guiDrawVideoWindow);
+    if (!w) {
+        CloseClip(&clip);
+        return;
+    }
+    w->font = film;
+    w->subject.kind = WindowSubject::Kind::Clip;
+    w->subject.clip = clip;
 }
 
 // WIN_RAST and WIN_OVERLAY: res, x y [w] [h].

@@ -1283,7 +1283,11 @@ void guiDrawVideoWindow(WindowHandle* window)
     if (!Placed(window, canvas))
         return;
     FilmClip* clip = window->subject.kind == WindowSubject::Kind::Clip ? window->subject.clip : nullptr;
-    if (clip && (!DrawClip(clip, RectOf(window)) || !clip->film || clip->finished))
+    // While the film runs the window draws every frame, so each new frame of
+    // the film reaches the screen as it comes; once it ends the window goes.
+    if (clip && DrawClip(clip, RectOf(window)) && clip->film && !clip->finished)
+        KeepRedrawing(window);
+    else if (clip)
         guiCloseWindow(window, kVideoCloseDelay);
     Outline(canvas, window, kBoxColour);
 }
@@ -1312,12 +1316,29 @@ void guiDrawOverlayWindow(WindowHandle* window)
         }
 }
 
+void guiDisturbView(WindowHandle* window)
+{
+    if (gLastHitAmount <= 0)
+        return;
+    gViewInterference = std::min(gLastHitAmount / 10, 255);
+    KeepRedrawing(window);
+}
+
+void guiRenderDisturbedView(WindowHandle* window, bool wireFrame)
+{
+    guiDisturbView(window);
+    if (wireFrame)
+        RenderViewWindowWireframe(window);
+    else
+        RenderViewWindow(window);
+}
+
 void guiDraw3DWindow(WindowHandle* window)
 {
     Canvas canvas;
     if (!Placed(window, canvas))
         return;
-    RenderViewWindow(window);
+    guiRenderDisturbedView(window);
     Outline(canvas, window, kBoxColour);
 }
 
@@ -1326,7 +1347,7 @@ void guiDraw3DWireWindow(WindowHandle* window)
     Canvas canvas;
     if (!Placed(window, canvas))
         return;
-    RenderViewWindowWireframe(window);
+    guiRenderDisturbedView(window, true);
 }
 
 // ---- 3D views, scopes and icons ------------------------------------------------
@@ -1448,7 +1469,7 @@ void guiDrawTargetViewWindow(WindowHandle* window)
         return;
     }
     gTargetViewDrawing = 255;
-    RenderViewWindow(window);
+    guiRenderDisturbedView(window);
     gTargetViewDrawing = 0;
     const RasterFont* font = FontOf(window);
     const char* name = ItemName(subject);
@@ -1468,7 +1489,7 @@ void guiDrawRemoteViewWindow(WindowHandle* window)
     if (gCameras.remote.linked && gRemoteLinkItem) {
         const WindowSubject own = window->subject;
         guiSetViewedItems(window, gRemoteLinkItem);
-        RenderViewWindow(window);
+        guiRenderDisturbedView(window);
         window->subject = own;
         // A live view, with its HUD, while the link holds.
         KeepRedrawing(window);
@@ -1484,7 +1505,7 @@ void guiDrawCockpitViewWindow(WindowHandle* window)
     Canvas canvas;
     if (!Placed(window, canvas))
         return;
-    RenderViewWindow(window);
+    guiRenderDisturbedView(window);
     FramePart(canvas, window, PictureOf(window));
     // A caption over the view (the weapon camera's weapon label), in the
     // window's font or the HUD's, on a dark band across the view: the view

@@ -52,6 +52,12 @@ void guiDrawTickerWindow(WindowHandle* window);
 void guiDrawLoggerWindow(WindowHandle* window);
 void guiDrawProfileWindow(WindowHandle* window);
 void guiDrawVideoWindow(WindowHandle* window);
+// While a hit's interference lasts (gLastHitAmount), the 3D view about to
+// be rendered in the window has its rows shaken sideways with a tenth of it,
+// and the window keeps drawing until it is over.
+void guiDisturbView(WindowHandle* window);
+// Renders the window's 3D view, solid or wire-frame, disturbed so.
+void guiRenderDisturbedView(WindowHandle* window, bool wireFrame = false);
 void guiDrawOverlayWindow(WindowHandle* window);
 void guiDraw3DWindow(WindowHandle* window);
 void guiDraw3DWireWindow(WindowHandle* window);

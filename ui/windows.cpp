@@ -15,6 +15,7 @@
 #include "script/operands.h"
 #include "script/symbols.h"
 #include "system/display.h"
+#include "system/film.h"
 #include "system/errors.h"
 #include "system/frameclock.h"
 #include "system/input.h"
@@ -87,13 +88,24 @@ bool Unlink(WindowHandle* window)
     return UnlinkFrom(ListHead(), window);
 }
 
-void Free(WindowHandle* window)
+// Gives back what a window in use holds beyond its record: its place among
+// the 3D views, its receiver and its film clip.
+void ReleaseHoldings(WindowHandle* window)
 {
     if (IsViewDrawType(window->draw))
         UnregisterViewWindow(window);
     if (window->receiver)
         FreeReceiver(window->receiver);
     window->receiver = 0;
+    if (window->subject.kind == WindowSubject::Kind::Clip) {
+        CloseClip(&window->subject.clip);
+        window->subject.kind = WindowSubject::Kind::None;
+    }
+}
+
+void Free(WindowHandle* window)
+{
+    ReleaseHoldings(window);
     window->flags &= ~kWindowInUse;
     if (gWindows.hot == window)
         gWindows.hot = nullptr;
@@ -406,10 +418,8 @@ void guiResetWindowPool()
 {
     // Receivers outlive the world's resets, so the pool gives its own back.
     for (WindowHandle& w : gWindows.pool) {
-        if ((w.flags & kWindowInUse) && IsViewDrawType(w.draw))
-            UnregisterViewWindow(&w);
-        if ((w.flags & kWindowInUse) && w.receiver)
-            FreeReceiver(w.receiver);
+        if (w.flags & kWindowInUse)
+            ReleaseHoldings(&w);
         w.flags = 0;
         w.receiver = 0;
     }
@@ -492,6 +502,9 @@ WindowHandle* guiCopyWindow(WindowHandle* source)
     w->receiver = ReceiverFor(source->frameHandler);
     if (IsViewDrawType(source->draw))
         RegisterViewWindow(w);
+    // A film clip plays in one window only: the copy shows its outline.
+    if (w->subject.kind == WindowSubject::Kind::Clip)
+        w->subject = {};
     Append(w);
     return w;
 }
@@ -848,7 +861,7 @@ void guiDrawMainView()
     WindowHandle* view = gWindows.mainView;
     if (!view || !guiWindowRect(view, nullptr, nullptr))
         return;
-    RenderViewWindow(view);
+    guiRenderDisturbedView(view);
     const bool typing = gMessageLogTypingPosition < gMessageLogTextLength;
     if (DrawEndOfFlight(view)) {
         // The debrief lasts until its text is typed and spoken.

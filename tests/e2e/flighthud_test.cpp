@@ -630,13 +630,16 @@ TEST_F(FlightHud, TheRemoteViewIsDrawnLiveWithItsCaptionAndItsHud)
 // its frame, the dialogue's check box crossed and its two scroll arrows,
 // a selection logger, the frame profiler with its rows, a two-picture
 // switch showing its first picture, a wire view and a 3D view of the
-// scene, and a film's window.
+// scene, and a film's window playing its film: its pictures show in the
+// window and change from frame to frame, and once the short film is over
+// the window goes.
 TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
 {
     CopyDemoData(folder);
     fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_windows.scr",
                   folder / "zqk/resource/scripts/missions/hud_windows.scr");
-    std::ofstream(folder / "table.txt") << Shot(100, "windows.pgm") + "110 quit\n";
+    std::ofstream(folder / "table.txt") << Shot(30, "film.pgm") + Shot(40, "windows.pgm") +
+                                               Shot(100, "after.pgm") + "110 quit\n";
     Play({"-w", "hud_windows.scr"});
     ASSERT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -666,6 +669,53 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_GT(Count(frame, kSky, 281, 381, 359, 459), 78 * 78 * 9 / 10) << "the 3D view rendered";
     EXPECT_GT(Count(frame, 47, 280, 380, 360, 381), 70) << "the 3D view's outline";
     EXPECT_GT(Count(frame, 47, 370, 380, 450, 381), 70) << "the film window's outline";
+
+    // The film's 32 x 32 pictures stand centred in the window.
+    const std::string earlier = Indices(folder / "film.pgm");
+    ASSERT_FALSE(earlier.empty());
+    auto picture = [](const std::string& shot) {
+        std::string p;
+        for (int y = 404; y < 436; ++y)
+            p += shot.substr(static_cast<size_t>(y) * 640 + 394, 32);
+        return p;
+    };
+    EXPECT_GT(32 * 32 - Count(earlier, 0, 394, 404, 426, 436), 32 * 32 / 2) << "a film picture in the window";
+    EXPECT_GT(lit(394, 404, 426, 436), 32 * 32 / 2) << "a later film picture in the window";
+    EXPECT_NE(picture(earlier), picture(frame)) << "the film moves on";
+    EXPECT_LT(Count(Indices(folder / "after.pgm"), 47, 370, 380, 450, 381), 10) << "the film is over and its window gone";
+}
+
+// Static on the bridge (a mission's STATIC, as a hit does) shakes the rows
+// of the 3D view sideways: the fighter ahead in NAV's view, calm once the
+// static has died away, has the left edge of its rows moved a few pixels
+// while it lasts.
+TEST_F(FlightHud, InterferenceShakesTheRowsOfTheView)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_static.scr",
+                  folder / "zqk/resource/scripts/missions/hud_static.scr");
+    std::ofstream(folder / "table.txt") << Shot(100, "static.pgm") + Shot(200, "calm.pgm") + "210 quit\n";
+    Play({"-w", "hud_static.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string disturbed = Indices(folder / "static.pgm"), calm = Indices(folder / "calm.pgm");
+    ASSERT_FALSE(disturbed.empty());
+    ASSERT_FALSE(calm.empty());
+    // The fighter's grey ramp (16-47) in the middle of the view, row by row.
+    auto leftEdge = [](const std::string& frame, int y) {
+        for (int x = 150; x < 225; ++x)
+            if (const auto c = static_cast<uint8_t>(frame[std::size_t(y) * 640 + x]); c >= 16 && c <= 47)
+                return x;
+        return -1;
+    };
+    int rows = 0, moved = 0;
+    for (int y = 125; y < 178; ++y) {
+        const int still = leftEdge(calm, y), shaken = leftEdge(disturbed, y);
+        rows += still >= 0;
+        moved += still >= 0 && shaken >= 0 && shaken != still && std::abs(shaken - still) <= 5;
+    }
+    ASSERT_GT(rows, 20) << "the fighter ahead is in the view";
+    EXPECT_GT(moved, 8) << "its rows shaken sideways";
 }
 
 // NAV's "Hide HUD" takes the flight HUD off the view (its clock is not

@@ -363,7 +363,7 @@ TEST(ScriptRunTourInTheGame, TheScreensTourMakesItsWindowsAndChangesScreens)
     // WIN_3D, WIN_3D_WIRE, WIN_VIDEO with its film, WIN_OVERLAY, and WIN_SYSTEM's
     // row of eight elements.
     for (const char* made : {R"(window\+ "tourview" 0 0 0 639 299\n)", R"(window\+ "tourwire" 0 440 310 639 479\n)",
-                             R"(film "zqk\\\\resource\\\\video\\\\plasma\.smk"\n\d+ window\+ "tourfilm" )",
+                             R"(clip "zqk\\\\resource\\\\video\\\\plasma\.smk"\n\d+ window\+ "tourfilm" )",
                              R"(window\+ "tourover" )", R"((window\+ "tourpower" [^\n]*\n[^\n]*){8})"})
         EXPECT_TRUE(std::regex_search(trace, std::regex(made))) << made;
     EXPECT_TRUE(std::regex_search(trace, std::regex(R"(\n\d+ screen "WEP"\n\d+ screen "NAV"\n)"))) << trace.substr(0, 4000);
