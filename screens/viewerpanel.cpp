@@ -501,6 +501,30 @@ void StopViewerFlyBy()
     gViewer.ortho = 0;
 }
 
+namespace {
+
+// Watching the player's own ship the viewer camera is the pilot's eye: just
+// outside the hull in the kept direction, taken in the ship's own frame
+// (yaw and pitch 0: at the nose), looking out along it with the ship's up.
+// It rides with the ship, so the view looks where the guns fire rather than
+// back at the hull.
+void PlaceAsPilotsEye(Sim& eye, const Sim& ship)
+{
+    const float yaw = gViewer.yaw * kPi / 180, pitch = gViewer.pitch * kPi / 180;
+    Vector3 out;
+    MatRotateVec(ship.matrix, {std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)},
+                 out);
+    const double reach = 1.01 * std::max(ship.radius, 1.0f);
+    eye.position = {ship.position.x + out.x * reach, ship.position.y + out.y * reach, ship.position.z + out.z * reach};
+    const Vector3 up = {ship.matrix.m[4], ship.matrix.m[5], ship.matrix.m[6]};
+    MatLookDir(out, &up, eye.matrix);
+    eye.matrix.m[12] = static_cast<float>(eye.position.x);
+    eye.matrix.m[13] = static_cast<float>(eye.position.y);
+    eye.matrix.m[14] = static_cast<float>(eye.position.z);
+}
+
+} // namespace
+
 void ViewerCameraControl(SceneItem* camera)
 {
     Sim* sim = camera->sim;
@@ -515,15 +539,18 @@ void ViewerCameraControl(SceneItem* camera)
         sim->position.y += (to.y - sim->position.y) * share;
         sim->position.z += (to.z - sim->position.z) * share;
     };
+    if (!gViewer.ortho && watched == gPlayerItem && target == gPlayerItem) {
+        gViewer.flyBy += gFrameClock.frameTicks;
+        PlaceAsPilotsEye(*sim, *watched->sim);
+        return;
+    }
     if (gViewer.ortho) {
         ease(target->sim->position, 0.25);
     } else {
         gViewer.flyBy += gFrameClock.frameTicks;
         gViewer.blend = std::min(gViewer.blend + gFrameClock.frameTicks, kTargetBlendTicks);
         const float radius = std::max(watched->sim->radius, 1.0f);
-        const float out = watched == gPlayerItem && target == gPlayerItem ? 1.01f * radius
-                          : gViewer.farMode                               ? kFarWatch
-                                                                          : 3.0f * radius;
+        const float out = gViewer.farMode ? kFarWatch : 3.0f * radius;
         // Beside the watched item in the kept direction.
         const float yaw = gViewer.yaw * kPi / 180, pitch = gViewer.pitch * kPi / 180;
         const WorldPosition beside = {watched->sim->position.x + out * std::cos(pitch) * std::sin(yaw),

@@ -341,21 +341,20 @@ TEST_F(MainRoad, FromTheHomeScreenThroughAFightToTheDebriefAndTheCareerSaved)
     EXPECT_GT(Inked(objectives, 0, kViewLeft + 40, kViewTop + 55, kViewRight - 40, kViewTop + 150), 400)
         << "the objectives' texts";
 
-    // In flight the local view shows the ships where they are drawn: the
-    // outpost ahead and the raider closing in. The corvette turns under the
-    // raider's hits, so not every frame looks at both.
-    int outpostSeen = 0, raiderSeen = 0, moved = 0;
+    // In flight the local view, looking along the corvette's nose, shows
+    // the raider closing in where it is drawn (the outpost lies astern, out
+    // of the view). The corvette turns under the raider's hits, so not
+    // every frame looks at it.
+    int raiderSeen = 0, moved = 0;
     Indices last;
     for (long pass = kFirstView; pass <= kLastView; pass += 5) {
         const Indices frame = IndexFrame(("com" + std::to_string(pass) + ".pgm").c_str());
         ASSERT_FALSE(frame.Empty()) << pass;
         const int sky = Sky(frame);
-        outpostSeen += ShipCover(frame, walk.Ship(pass, "Outpost"), sky) > 0.5;
         raiderSeen += ShipCover(frame, walk.Ship(pass, "Raider"), sky) > 0.5;
         moved += !last.Empty() && IndicesChanged(last, frame, kViewLeft, kViewTop, kViewRight, kViewBottom) > 50;
         last = frame;
     }
-    EXPECT_GT(outpostSeen, 0);
     EXPECT_GT(raiderSeen, 0);
     EXPECT_GT(moved, 0) << "the scene moves";
     EXPECT_NE(walk.Ship(kFirstView, "Raider").z, walk.Ship(kLastView, "Raider").z) << "the raider flies";

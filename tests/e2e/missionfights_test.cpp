@@ -270,7 +270,7 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
     std::string recipe = "10 key F3\n20 key T\n30 key G\n36 key G\n";
     for (long pass = 50; pass < 3 * kMinute; pass += 4)
         recipe += std::to_string(pass) + (pass % 200 == 2 ? " key T\n" : " key Return\n");
-    for (long pass = 100; pass < 3 * kMinute; pass += 100)
+    for (long pass = 100; pass < 3 * kMinute; pass += 20)
         recipe += std::to_string(pass) + " ships\n";
     recipe += std::to_string(3 * kMinute) + " quit\n";
     const std::vector<Flight> flights = FlySeeds(scratchRecipe, "mission99.scr", recipe, 3);
@@ -294,11 +294,10 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
         EXPECT_GE(killed.rbegin()->second, 4) << f.run.output;
     }
 
-    // Under seed 17 a hit knocks the turret out halfway through the fight
-    // (the corvette used to be lost with it): the armourers bring it back,
-    // and the recipe still wins. (Under seed 3 above a crippled raider runs
-    // for good and leaves the fight far out.)
-    const Flight knocked = Fly(scratchRecipe / "seed17", "mission99.scr", recipe, 17);
+    // Under seed 24 a hit knocks the turret out during the fight (the
+    // corvette used to be lost with it): the armourers bring it back, and
+    // the recipe still wins.
+    const Flight knocked = Fly(scratchRecipe / "seed24", "mission99.scr", recipe, 24);
     ASSERT_EQ(knocked.run.hung, "") << knocked.run.output;
     EXPECT_NE(knocked.trace.find("message \"Weapon disabled\""), std::string::npos) << "the turret was knocked out";
     EXPECT_NE(knocked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << knocked.run.output;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -328,6 +330,65 @@ TEST_F(ViewPlay, TheBridgeKeysSwitchTheViewCameraAndTheWeaponCameraShowsItsGun)
     const Box below = {weaponView.left, labelRows.bottom + 1, weaponView.right, weaponView.bottom};
     const int area = (below.right - below.left + 1) * (below.bottom - below.top + 1);
     EXPECT_GT(wep.Count(below, kSky), area / 2) << "the weapon camera's scene fills the view";
+}
+
+// The player's corvette at rest at the origin, its nose along +z, with a
+// freighter 50000 ahead and a corvette 50000 astern, both still: the
+// navigation view from the bridge looks along the nose, where the forward
+// gun fires, both as the bridge opens and through the cockpit camera. The
+// freighter is drawn round the middle of the view; the ship
+// astern and the player's own hull are not drawn at all.
+TEST_F(ViewPlay, TheNavigationViewLooksAlongTheNoseNotBackAtTheHull)
+{
+    CopyDemoData(folder);
+    std::ofstream(folder / "zqk/resource/scripts/missions/aheadastern.scr")
+        << "SCENEITEM hero CamPly ahead astern\n"
+           "REGISTER corvette \"zqk\\resource\\shapes\\CorvAsm.lwo\" LWO2HXM\n"
+           "REGISTER freighter \"zqk\\resource\\shapes\\freighter.lwo\" LWO2HXM\n"
+           "CREATE_SHIP hero corvette \"Vorn\" CORVETTE NAVY 0 0 0\n"
+           "PLAYER hero\n"
+           "CAMERA CamPly CAM_PLAYER hero 0 0 0\n"
+           "WEAPON hero BEAMCANN ARC_FWD ARC_60 ARC_NORM 0 0 40\n"
+           "CREATE_SHIP ahead freighter \"Ahead\" FREIGHTER NAVY 0 0 50000\n"
+           "CREATE_SHIP astern corvette \"Astern\" CORVETTE NAVY 0 0 -50000\n"
+           "WAIT_TIME 60000\n"
+           "END\n";
+    // As the bridge opens on it, and through the view camera in its
+    // cockpit behaviour (the V key).
+    for (const std::string keys : {"", "30 key V\n"}) {
+        SCOPED_TRACE(keys);
+        const GameRun run = RunOnCopy(keys + "60 state\n60 ships\n62 quit\n", {"-w", "aheadastern.scr"});
+        ASSERT_EQ(run.hung, "") << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        ASSERT_NE(run.output.find("state 60 screen=NAV"), std::string::npos) << run.output;
+
+        // The rectangle a ship was drawn in, relative to the view's middle
+        // (all zero when it never was).
+        auto drawnAt = [&](const std::string& name) {
+            std::istringstream lines(run.output);
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.starts_with("ship 60 " + name + " "))
+                    continue;
+                Box box{};
+                const std::size_t at = line.find(" screen=");
+                if (at == std::string::npos ||
+                    std::sscanf(line.c_str() + at, " screen=%d,%d,%d,%d", &box.left, &box.top, &box.right,
+                                &box.bottom) != 4)
+                    break;
+                return box;
+            }
+            ADD_FAILURE() << "no line for " << name << " in\n"
+                          << run.output;
+            return Box{};
+        };
+        const Box ahead = drawnAt("Ahead"), astern = drawnAt("Astern"), own = drawnAt("Vorn");
+        EXPECT_GT(ahead.right, ahead.left) << "the ship ahead is drawn";
+        EXPECT_LT(std::abs(ahead.left + ahead.right), 20) << "across the middle: " << ahead.left << ".." << ahead.right;
+        EXPECT_LT(std::abs(ahead.top + ahead.bottom), 20) << "across the middle: " << ahead.top << ".." << ahead.bottom;
+        for (const Box& unseen : {astern, own})
+            EXPECT_TRUE(unseen.left == 0 && unseen.top == 0 && unseen.right == 0 && unseen.bottom == 0)
+                << "drawn at " << unseen.left << "," << unseen.top << "," << unseen.right << "," << unseen.bottom;
+    }
 }
 
 // Mission 3 flies under its nebula: from the external view the sky behind

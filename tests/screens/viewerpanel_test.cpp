@@ -10,6 +10,7 @@
 #include "script/symbols.h"
 #include "system/display.h"
 #include "system/frameclock.h"
+#include "system/gamemath.h"
 #include "system/res/resman.h"
 #include "ui/windows.h"
 #include "world/pools.h"
@@ -377,11 +378,21 @@ TEST_F(ViewerPanelTest, TheViewerCameraEasesBesideItsWatchedItemAndLooksAtItsTar
     EXPECT_EQ(gViewer.secondMode, 180);
     viewer->sim->position = {0, 0, -1000};
     gFrameClock.frameTicks = 5;
-    // Watching itself: 1.01 radii out along the kept direction (yaw 0).
+    // Watching itself it is the pilot's eye: 1.01 radii out along the kept
+    // direction in the ship's own frame (yaw 0: the nose), looking out
+    // along it. The ship turned to face -x: the eye sits on the -x side and
+    // looks along -x, away from the hull.
+    MatIdentity(player->sim->matrix);
+    MatRotY(-90.0f, player->sim->matrix);
+    const float noseX = player->sim->matrix.m[8];
+    ASSERT_NEAR(std::fabs(noseX), 1.0f, 1e-5);
     ViewerCameraControl(viewer);
-    EXPECT_NEAR(viewer->sim->position.z, -1000 + (101 + 1000) * 0.1, 1e-6);
+    EXPECT_NEAR(viewer->sim->position.x, 101 * noseX, 1e-3);
+    EXPECT_NEAR(viewer->sim->position.z, 0.0, 1e-3);
     EXPECT_EQ(gViewer.flyBy, 5);
-    EXPECT_NEAR(viewer->sim->matrix.m[10], 1.0f, 1e-5); // looking along +z at the ship
+    EXPECT_NEAR(viewer->sim->matrix.m[8], noseX, 1e-5); // looking along the nose
+    MatIdentity(player->sim->matrix);
+    viewer->sim->position = {0, 0, -1000};
 
     // Orthographic: a quarter of the way to the target each frame.
     SceneItem* other = Item(1000, 0, 0);
