@@ -215,7 +215,8 @@ AIStateResult* CombatFollower(AIStateResult* r, SceneItem* item, int16_t, float,
 }
 
 // Follows its commander (parameter 1, else its group leader) and fights
-// whoever attacks it or the commander. Without a commander (it died) the order ends: a debug line,
+// whoever attacks it or the commander, else the commander's leader: the
+// same one the wing commands name. Without a commander (it died) the order ends: a debug line,
 // and a pop with 0.
 AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t p1,
                               int32_t, int32_t)
@@ -235,7 +236,7 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
     if (item->avatar)
         item->avatar->range =
             station * kFollowerRangeFactor / (1.0f + (model ? std::fabs(model->turnTime) : 0.0f));
-    SceneItem* enemy = commander->sim->secondTarget;
+    SceneItem* enemy = CommandersLeader(commander);
     if (SceneItem* a = Attacker(commander))
         enemy = a;
     if (SceneItem* a = Attacker(item))

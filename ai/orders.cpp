@@ -601,7 +601,12 @@ bool WingFrozen() { return gPlayerShipLost != 0; }
 // target is the leader the wing attacks or defends against, its navigation
 // target the target it escorts, guards or docks with. (An AI ship keeps its
 // leader beside its target; the player's selected target stands in for it.)
+} // namespace
+
 SceneItem* CommandersLeader(const SceneItem* commander) { return commander->sim->target.Get(); }
+
+namespace {
+
 SceneItem* CommandersTarget(const SceneItem* commander) { return commander->sim->navTarget.Get(); }
 
 // The wing's reply with the names put in, on the message log.

@@ -72,6 +72,10 @@ SceneItem* PickBestEnemy(SceneItem* item);
 using ThreatRater = float (*)(SceneItem* item, SceneItem* other, uint32_t mask);
 SceneItem* PickBestEnemyRatedBy(SceneItem* item, ThreatRater rate);
 
+// The leader a commander (the player's ship, or a wing leader) hands on to
+// its wing: its selected target, which the wing attacks or defends against.
+SceneItem* CommandersLeader(const SceneItem* commander);
+
 // ---- Evaluators (item, parameter 1, parameter 2, slot) -> 0..100 ----------
 
 int32_t EvalDefault(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);

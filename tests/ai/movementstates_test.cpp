@@ -12,6 +12,7 @@
 #include "ai/escortstates.h"
 #include "ai/dronestates.h"
 #include "ai/movementstates.h"
+#include "ai/weapons.h"
 #include "script/operands.h"
 #include "script/symbols.h"
 #include "system/crand.h"
@@ -214,6 +215,26 @@ TEST_F(MovementStatesTest, PlayerFollowerWithoutItsCommanderPopsWithOneDebugLine
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "kqzai_FollowPlayerState - no leader\n");
     EXPECT_TRUE(worldtest::FatalStops().empty());
+}
+
+// The follower fights the commander's selected target, the leader the wing
+// commands name: the player's ship keeps no Sim leader of its own, so one
+// set beside it is not the follower's enemy.
+TEST_F(MovementStatesTest, PlayerFollowerFiresAtItsCommandersSelectedTarget)
+{
+    SceneItem* ship = Ship(0, 0, 0);
+    SceneItem* commander = Ship(0, 0, -5000);
+    SceneItem* picked = Ship(0, 0, 100000);
+    SceneItem* stale = Ship(0, 0, -100000);
+    ship->sim->shipInfo->leader = commander;
+    commander->sim->target = picked;
+    commander->sim->secondTarget = stale;
+    Weapon* gun = NewWeaponPbc(ship, 0, 0, 1500, "PBC", 1); // ahead, at the picked target
+    gun->kind = 0;
+    ship->sim->currentWeapon = gun;
+    Start(ship, 43);
+    EXPECT_EQ(Run(ship), 43);
+    EXPECT_GT(gun->reloadTimer, 0.0f) << "fired at the selected target ahead";
 }
 
 TEST_F(MovementStatesTest, LdsFlightThatArrivedOutOfLdsPopsInsteadOfApproachingForEver)

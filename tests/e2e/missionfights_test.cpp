@@ -247,7 +247,7 @@ TEST(MissionTwo, TheRaidersFightNearTheHaulerAndTheRecipeWins)
 // Instant Action has no briefing: left alone, the corvette still holds out
 // for a minute against the first wave; fought from the start at WEP with
 // the turret, the nearest raider taken again every ten seconds, both waves
-// are destroyed and the mission is won.
+// are destroyed and the mission is won. (Seeds 1 to 20 all win.)
 TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
 {
     ScratchFolder scratchAlone{"instantaction_alone"}, scratchRecipe{"instantaction_recipe"};
@@ -301,4 +301,13 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
     ASSERT_EQ(knocked.run.hung, "") << knocked.run.output;
     EXPECT_NE(knocked.trace.find("message \"Weapon disabled\""), std::string::npos) << "the turret was knocked out";
     EXPECT_NE(knocked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << knocked.run.output;
+
+    // Under seed 14 the last raider, its turning shot away, brakes some
+    // 340 000 out and sits there as a gun platform, beyond the turret's
+    // reach, mended by its crew (the corvette used to be worn down and lost
+    // to it): after half a minute out there it has left the fight, and the
+    // recipe wins.
+    const Flight parked = Fly(scratchRecipe / "seed14", "mission99.scr", recipe, 14);
+    ASSERT_EQ(parked.run.hung, "") << parked.run.output;
+    EXPECT_NE(parked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << parked.run.output;
 }
