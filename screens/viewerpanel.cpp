@@ -539,7 +539,11 @@ void ViewerCameraControl(SceneItem* camera)
         sim->position.y += (to.y - sim->position.y) * share;
         sim->position.z += (to.z - sim->position.z) * share;
     };
-    if (!gViewer.ortho && watched == gPlayerItem && target == gPlayerItem) {
+    // Watching its own ship the camera is the pilot's eye, except for the
+    // weapons view, which looks back at the ship's mounts from its nose.
+    const bool ownShip = watched == gPlayerItem && target == gPlayerItem;
+    const bool weaponsView = CurrentStation == kStationWep && gWeaponViewFlag;
+    if (!gViewer.ortho && ownShip && !weaponsView) {
         gViewer.flyBy += gFrameClock.frameTicks;
         PlaceAsPilotsEye(*sim, *watched->sim);
         return;
@@ -550,7 +554,8 @@ void ViewerCameraControl(SceneItem* camera)
         gViewer.flyBy += gFrameClock.frameTicks;
         gViewer.blend = std::min(gViewer.blend + gFrameClock.frameTicks, kTargetBlendTicks);
         const float radius = std::max(watched->sim->radius, 1.0f);
-        const float out = gViewer.farMode ? kFarWatch : 3.0f * radius;
+        const float out = ownShip ? 1.01f * radius : gViewer.farMode ? kFarWatch
+                                                                     : 3.0f * radius;
         // Beside the watched item in the kept direction.
         const float yaw = gViewer.yaw * kPi / 180, pitch = gViewer.pitch * kPi / 180;
         const WorldPosition beside = {watched->sim->position.x + out * std::cos(pitch) * std::sin(yaw),

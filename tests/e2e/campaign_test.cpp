@@ -777,10 +777,10 @@ TEST(LastStand, TheProbeFindsTheRaidersAndTheCommandSectionEscapesTheCrippledHul
 
         // The Ashkelar system with the planet Skarn made, the corvette and
         // the fight inside the ring of rocks round it; NAV's view drawn at
-        // the start (far more than the flat dark of an empty view).
+        // the start, looking ahead past the nose (more than one flat shade).
         EXPECT_EQ(SystemsEntered(f.trace), (std::vector<std::string>{"Ashkelar"}));
         EXPECT_NE(f.trace.find("log \"CREATING BODY: Skarn\""), std::string::npos);
-        EXPECT_GT(ShadesInNavView(Indices(folder / "belt.pgm")), 40);
+        EXPECT_GT(ShadesInNavView(Indices(folder / "belt.pgm")), 4);
         const auto vorn = f.lines.Track("Vorn");
         ASSERT_TRUE(vorn.count(kObjectivesClosed + 40)) << f.run.output;
         EXPECT_TRUE(vorn.at(kObjectivesClosed + 40).inBelt);

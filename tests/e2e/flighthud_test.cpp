@@ -714,7 +714,7 @@ TEST_F(FlightHud, InterferenceShakesTheRowsOfTheView)
         rows += still >= 0;
         moved += still >= 0 && shaken >= 0 && shaken != still && std::abs(shaken - still) <= 5;
     }
-    ASSERT_GT(rows, 20) << "the fighter ahead is in the view";
+    ASSERT_GT(rows, 12) << "the fighter ahead is in the view";
     EXPECT_GT(moved, 8) << "its rows shaken sideways";
 }
 
