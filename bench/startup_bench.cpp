@@ -232,7 +232,7 @@ std::vector<Step> StartupSteps(bool mission)
                          if (!start)
                              return false;
                          gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);
-                         gScriptVars.missionNumber = StartupMissionNumber(gSettings.missionName.c_str());
+                         gScriptVars.missionNumber = MissionNumberOf(gSettings.missionName);
                          RunScript(&gMissionScriptPosition, false);
                          return true;
                      }});

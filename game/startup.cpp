@@ -155,17 +155,6 @@ bool EnsureDisplayOpen()
     return false;
 }
 
-// The mission number: the two characters six before the end of the name
-// ("%2d"), read from the start of a shorter name; 0 when none is read or
-// the number lies outside 0..99.
-int32_t MissionNumberOf(const std::string& name)
-{
-    const size_t at = name.size() >= 6 ? name.size() - 6 : 0;
-    int number = 0;
-    if (std::sscanf(name.c_str() + at, "%2d", &number) != 1 || number < 0 || number > 99)
-        return 0;
-    return number;
-}
 
 // Decodes a screen picture into the screen canvas (cleared to 0 first) and
 // makes its palette the display's. False when the picture cannot be read.
@@ -309,9 +298,16 @@ bool MakeTinyFont()
     return false;
 }
 
-int32_t StartupMissionNumber(const char* name)
+// The mission number: the two characters six before the end of the name
+// ("%2d"), read from the start of a shorter name; 0 when none is read or
+// the number lies outside 0..99.
+int32_t MissionNumberOf(const std::string& name)
 {
-    return MissionNumberOf(name ? name : "");
+    const size_t at = name.size() >= 6 ? name.size() - 6 : 0;
+    int number = 0;
+    if (std::sscanf(name.c_str() + at, "%2d", &number) != 1 || number < 0 || number > 99)
+        return 0;
+    return number;
 }
 
 void ConnectLowerLayers()
@@ -624,27 +620,4 @@ void HandleDroppedFile(const char* path)
         }
         StartFlight();
     }
-}
-
-bool LookAtTarget(Matrix4& matrix, const Vector3& own, const Vector3& target)
-{
-    Vector3 forward{target.x - own.x, target.y - own.y, target.z - own.z};
-    if (VecNormalise(forward) == 0.0f)
-        return false; // on the target: no direction to face
-    Vector3 side{};
-    VecCross(forward, Vector3{0.0f, -1.0f, 0.0f}, side);
-    if (VecNormalise(side) == 0.0f) {
-        // Straight up or down: the side axis is taken from world X instead.
-        VecCross(forward, Vector3{1.0f, 0.0f, 0.0f}, side);
-        VecNormalise(side);
-    }
-    Vector3 up{};
-    VecCross(forward, side, up);
-    const Vector3 rows[3] = {side, up, forward};
-    for (int r = 0; r < 3; ++r) {
-        matrix.m[r * 4] = rows[r].x;
-        matrix.m[r * 4 + 1] = rows[r].y;
-        matrix.m[r * 4 + 2] = rows[r].z;
-    }
-    return true;
 }

@@ -1,14 +1,11 @@
 // Start-up and shutdown of the game: StartGame brings every subsystem up
 // once the main window exists; ShutDown releases the platform when the loop
-// ends; a file dropped on the window goes to HandleDroppedFile; and the
-// mission routines that scripts use.
+// ends; a file dropped on the window goes to HandleDroppedFile.
 //
 #pragma once
 
 #include <cstdint>
-
-struct Matrix4;
-struct Vector3;
+#include <string>
 
 // 0 when the program must end, -1 otherwise. It begins with
 // ConnectLowerLayers.
@@ -35,15 +32,9 @@ void ShowEndScreen();
 // the cockpit HUD is built, the log cleared and the engine sounds started.
 void StartFlight();
 
-// Turns the matrix's axes to face the target: row 2 forward, row 0 forward
-// x (0, -1, 0), row 1 forward x row 0. Facing straight up or down the side
-// axis comes from world X instead; on the target itself the matrix is kept
-// and the result is false.
-bool LookAtTarget(Matrix4& matrix, const Vector3& own, const Vector3& target);
-
 // The mission number of a mission script's name: the two characters six
 // before its end, 0 when they are no number in 0..99.
-int32_t StartupMissionNumber(const char* name);
+int32_t MissionNumberOf(const std::string& name);
 
 // Compiles the named script and runs it whole; false when it cannot be
 // opened.
