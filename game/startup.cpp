@@ -53,6 +53,7 @@
 #include "view/colourtables.h"
 #include "view/renderpasses.h"
 #include "view/viewstart.h"
+#include "world/playerinput.h"
 #include "world/collisions.h"
 #include "world/messages.h"
 #include "world/records.h"
@@ -515,6 +516,9 @@ void TearDownMission()
     ResetViewerPanel();
     ResetVesselOrders();
     ResetWeaponStation();
+    // A turn held or a hat pressed as one flight ended is not carried into
+    // the next.
+    ResetPlayerInput();
     ResReleaseToMark();
     gMissionScriptPosition = kNoScriptPosition;
     FreeP3DWorlds();
