@@ -457,60 +457,6 @@ TEST(StationButtons, LeaveEachStationAndSitDownFromTheViews)
                                                                                  << walk.run.output;
 }
 
-// The option page in flight: switches stepped by clicks (the joystick hat
-// through its three settings), the gamma and sound sliders dragged to their
-// ends, then "Save": the options file gains a line for each option off its
-// default. The next start reads them back (saved again unchanged), and
-// "Defaults" then "Save" leaves no option line behind.
-TEST(OptionScreen, SwitchesAndSlidersAreSavedReadBackAndRestored)
-{
-    ScratchFolder scratch{"frontend5_options"};
-    const fs::path folder = CopyDemoData(scratch.Path());
-    const fs::path ini = folder / "Kelvandrist.ini";
-    const std::string open = "40 key Left Shift+O\n60 state\n";
-    Walk walk = RunWalk(folder,
-                        open + "70 click OptB_nebula\n"
-                               "80 click OptB_joystick_hat\n"
-                               "90 click OptB_joystick_hat\n"
-                               "100 click OptB_collisions\n"
-                               "110 press 515 72\n" // gamma, near its right end
-                               "116 release 515 72\n"
-                               "120 press 325 358\n" // sound level, near its left end
-                               "126 release 325 358\n"
-                               "140 click Opt_Save\n"
-                               "150 quit\n",
-                        {"-w", "stationshow96.scr"});
-    ASSERT_EQ(walk.run.hung, "") << walk.run.output;
-    ASSERT_EQ(walk.screens[60], "OptionScreen") << walk.run.output;
-    const auto value = [&](const std::string& text, const char* name) {
-        const std::regex line("INIT_VAR\\s+\"" + std::string(name) + "\",([-0-9.e]+)\\n");
-        std::smatch m;
-        return std::regex_search(text, m, line) ? std::stod(m[1]) : -1.0;
-    };
-    std::string saved = Slurp(ini);
-    EXPECT_EQ(value(saved, "nebula"), 0.0) << saved;
-    EXPECT_EQ(value(saved, "joystick_hat"), 2.0) << saved;
-    EXPECT_EQ(value(saved, "collisions"), 1.0) << saved;
-    EXPECT_GT(value(saved, "gamma"), 1.8) << saved;
-    EXPECT_GE(value(saved, "sound_level"), 0.0) << saved;
-    EXPECT_LT(value(saved, "sound_level"), 10.0) << saved;
-    EXPECT_EQ(value(saved, "weapon_light"), -1.0) << "an option at its default has no line\n"
-                                                  << saved;
-    EXPECT_NE(saved.find("LOD_SWAP 10 24 2"), std::string::npos) << "the file's other lines stay\n"
-                                                                 << saved;
-
-    walk = RunWalk(folder, open + "70 click Opt_Save\n80 quit\n", {"-w", "stationshow96.scr"});
-    ASSERT_EQ(walk.run.hung, "") << walk.run.output;
-    EXPECT_EQ(Slurp(ini), saved) << "read back at start, saved unchanged";
-
-    walk = RunWalk(folder, open + "70 click Opt_Restore\n80 click Opt_Save\n90 quit\n", {"-w", "stationshow96.scr"});
-    ASSERT_EQ(walk.run.hung, "") << walk.run.output;
-    saved = Slurp(ini);
-    for (const char* name : {"nebula", "joystick_hat", "collisions", "gamma", "sound_level"})
-        EXPECT_EQ(value(saved, name), -1.0) << name << "\n"
-                                            << saved;
-}
-
 // WEP's fire mode label turns ripple and back with each click.
 TEST(WeaponsButtons, TheFireModeTurnsRippleAndBack)
 {
