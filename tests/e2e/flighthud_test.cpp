@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -485,6 +486,42 @@ TEST_F(FlightHud, TheShipsViewAloneShowsTheHudTheTargetCardAndTheLog)
     const int buttons = 120 * 170;
     EXPECT_GT(Count(view, kSky, 510, 26, 630, 196), buttons * 9 / 10);
     EXPECT_LT(Count(nav, kSky, 510, 26, 630, 196), buttons / 10);
+}
+
+// Every mission gives the bridge its view camera: in each, F11 at NAV shows
+// the ship's view with its HUD (the clock at the screen's lower right), not
+// a blank screen.
+TEST_F(FlightHud, EveryMissionsShipsViewAloneShowsItsHud)
+{
+    const char* const missions[] = {"mission04.scr", "mission05.scr", "mission06.scr", "mission07.scr",
+                                    "mission99.scr"};
+    std::vector<GameRun> runs(std::size(missions));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        threads.emplace_back([&, i] {
+            const fs::path at = folder / std::to_string(i);
+            CopyDemoData(at);
+            std::ofstream(at / "table.txt") << "610 click CMDObjv\n630 key F2\n645 key F11\n760 quit\n";
+            runs[i] = RunGame({"-w", missions[i]},
+                              {"KELVANDRIST_LOCK_DIR=" + at.string(), "SDL_VIDEODRIVER=dummy",
+                               "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                               "KELVANDRIST_INPUT=" + (at / "table.txt").string(),
+                               "KELVANDRIST_TRACE=" + (at / "trace.txt").string()},
+                              at);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(missions[i]);
+        ASSERT_EQ(runs[i].hung, "") << runs[i].output;
+        ASSERT_EQ(runs[i].exitCode, 0) << runs[i].output;
+        const Trace trace = ReadTrace(folder / std::to_string(i) / "trace.txt");
+        int clock = 0;
+        for (const auto& frame : trace.texts)
+            for (const DrawnText& t : frame.second)
+                clock += t.text.rfind("T: ", 0) == 0 && t.x > 560 && t.y > 460;
+        EXPECT_GT(clock, 40) << "the HUD over the whole screen";
+    }
 }
 
 // Approach clicked at NAV: while the order flies the ship the notice says
