@@ -216,3 +216,48 @@ TEST_F(EffectsWalk, TheGunnersBoltsBurstOnTheRockInColour)
     EXPECT_GT(bursts, 1000) << "the bursts on the rock";
     EXPECT_LT(grey, bursts / 10) << "in colour";
 }
+
+// The Ashkelar system's nebula flashes: while the player waits there the
+// sky is the flash palette's dull brown (more red than green, more green
+// than blue, over the whole view); moved on to Sol's L4 point, the sky is
+// Sol's blue nebula again (more blue than red), not left in the flash.
+TEST(EffectsSky, LeavingTheFlashingSystemGivesTheSkyItsSystemsColoursAgain)
+{
+    ScratchFolder scratch{"flashsky"};
+    const fs::path& folder = scratch.Path();
+    CopyDemoData(folder);
+    const std::string flight = "flight_flashsky.scr";
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/flights" / flight,
+                  folder / "zqk/resource/scripts/missions" / flight);
+    auto shot = [&](long pass) { return folder / ("sky" + std::to_string(pass) + ".ppm"); };
+    std::ofstream(folder / "table.txt") << "60 shot " << shot(60).string() << "\n150 shot " << shot(150).string()
+                                        << "\n152 quit\n";
+    const GameRun run = RunGame({"-w", flight}, WalkEnvironment(folder, true), folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string trace = ReadFile(folder / "trace.txt");
+    ASSERT_NE(trace.find(" system \"Ashkelar\""), std::string::npos) << trace;
+    ASSERT_NE(trace.find(" system \"Sol\""), std::string::npos) << trace;
+
+    // The mean colour over the view.
+    auto mean = [&](long pass) {
+        const std::string bytes = ReadFile(shot(pass));
+        const std::string header = "P6\n640 480\n255\n";
+        std::vector<double> sum(3, 0.0);
+        if (bytes.size() != header.size() + std::size_t(kScreenWidth) * kScreenHeight * 3) {
+            ADD_FAILURE() << "no shot of pass " << pass;
+            return sum;
+        }
+        const int pixels = (kViewRight - kViewLeft + 1) * (kViewBottom - kViewTop + 1);
+        for (int y = kViewTop; y <= kViewBottom; ++y)
+            for (int x = kViewLeft; x <= kViewRight; ++x)
+                for (int k = 0; k < 3; ++k)
+                    sum[std::size_t(k)] +=
+                        static_cast<uint8_t>(bytes[header.size() + (std::size_t(y) * kScreenWidth + std::size_t(x)) * 3 + std::size_t(k)]) / double(pixels);
+        return sum;
+    };
+    const std::vector<double> flashing = mean(60), sol = mean(150);
+    EXPECT_GT(flashing[0], flashing[1] + 5) << "the flash sky: red over green";
+    EXPECT_GT(flashing[1], flashing[2] + 5) << "green over blue";
+    EXPECT_GT(sol[2], sol[0] + 5) << "Sol's sky: blue over red";
+}
