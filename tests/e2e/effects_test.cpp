@@ -197,19 +197,45 @@ TEST_F(EffectsWalk, AnAnnouncedShipArrivesInAFlashThatFades)
         EXPECT_LT(Compare(Full(), pass, plain, pass, around).pixels, 100) << "gone by the frame of pass " << pass;
 }
 
+// The rock's low on the left: 5000 left of and 3000 below the nose, 25000
+// ahead.
+constexpr Box kRock = {-95, -20, -15, 45};
+
+// The rock is wrapped whole in the rock map (a spherical image map): before
+// the gunner opens fire its box holds the map's band (112-143) in several
+// of its entries, where a plain rock in its place holds none of it.
+TEST_F(EffectsWalk, TheRockIsDrawnWrappedInItsMap)
+{
+    const Flight plain = Fly({"REGISTER wrapped \"zqk\\resource\\shapes\\WrappedAsteroid.lwo\" LWO2HXM=>"
+                              "REGISTER wrapped \"zqk\\resource\\shapes\\SmallAsteroidBumpy.lwo\" LWO2HXM"});
+    for (long pass = kFirstPass; pass <= 76; pass += kPassStep) {
+        std::map<int, int> entries;
+        for (int y = kRock.top; y <= kRock.bottom; ++y)
+            for (int x = kRock.left; x <= kRock.right; ++x) {
+                const int index = Full().At(pass, x, y);
+                if (index != plain.At(pass, x, y) && index >= 112 && index < 144)
+                    ++entries[index];
+            }
+        int pixels = 0;
+        for (const auto& [index, count] : entries)
+            pixels += count;
+        EXPECT_GT(pixels, 150) << "the map on the rock in the frame of pass " << pass;
+        EXPECT_GE(entries.size(), 3u) << "a map, not one colour, in the frame of pass " << pass;
+    }
+}
+
 // The gunner opens fire on the rock after three seconds: its bolts burst
 // on it in colour and break it. Against a run in which the gunner holds its
-// fire, the rock's place (low on the left: 5000 left and 3000 below the
-// nose at 25000) is the same until then, and afterwards holds the bursts.
+// fire, the rock's box is the same until then, and afterwards holds the
+// bursts.
 TEST_F(EffectsWalk, TheGunnersBoltsBurstOnTheRockInColour)
 {
     const Flight plain = Fly({"ORDER 1 0 gunner \"ConstantFire\" 0 0 50 0 0"});
-    const Box rock = {-95, -20, -15, 45};
     for (long pass = kFirstPass; pass <= 76; pass += kPassStep)
-        EXPECT_EQ(Compare(Full(), pass, plain, pass, rock).pixels, 0) << "nothing yet in the frame of pass " << pass;
+        EXPECT_EQ(Compare(Full(), pass, plain, pass, kRock).pixels, 0) << "nothing yet in the frame of pass " << pass;
     int bursts = 0, grey = 0;
     for (long pass = 80; pass <= 108; pass += kPassStep) {
-        const Difference d = Compare(Full(), pass, plain, pass, rock);
+        const Difference d = Compare(Full(), pass, plain, pass, kRock);
         bursts += d.pixels;
         grey += d.grey;
     }
