@@ -41,6 +41,7 @@ constexpr long kShipsPass = 200;
 struct Box {
     int left, top, right, bottom;
     Box Grown(int x, int y) const { return {left - x, top - y, right + x, bottom + y}; }
+    bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
 // The grey band of the palette.
@@ -163,8 +164,9 @@ private:
 // The ion gunship's plasma cloud: sparks circling it, and a stream of
 // points running between it and its target, the player. Against a run in
 // which it carries a plain gun the box round it holds the cloud in every
-// frame, in colour; and the cloud moves, frame to frame, as its sparks
-// circle.
+// frame, in colour; the cloud moves, frame to frame, as its sparks circle;
+// and the stream's points, flying from the ship toward the eye, streak out
+// over the right of the view beyond the cloud's box.
 TEST_F(EffectsWalk, TheIonGunshipsCloudCirclesItInColour)
 {
     const Flight plain = Fly({"WEAPON ion CHAOS ARC_FWD ARC_30 ARC_NORM 0 0 40=>WEAPON ion BEAMCANN ARC_FWD ARC_30 ARC_NORM 0 0 40"});
@@ -177,6 +179,15 @@ TEST_F(EffectsWalk, TheIonGunshipsCloudCirclesItInColour)
         EXPECT_LT(d.grey, d.pixels / 10) << "in colour in the frame of pass " << pass;
     }
     EXPECT_GT(Compare(Full(), 100, Full(), 120, cloud).pixels, 500) << "the sparks circle";
+
+    // Right of the middle, outside the cloud and the arrival flash below it.
+    const Box flash = Full().ShipBox("Newcomer").Grown(20, 20);
+    int streaks = 0;
+    for (long pass = 80; pass <= kLastPass; pass += kPassStep)
+        for (int y = kViewTop - kMiddleY; y <= kViewBottom - kMiddleY; ++y)
+            for (int x = 0; x <= kViewRight - kMiddleX; ++x)
+                streaks += !cloud.Holds(x, y) && !flash.Holds(x, y) && Full().At(pass, x, y) != plain.At(pass, x, y);
+    EXPECT_GT(streaks, 300) << "the stream's streaks";
 }
 
 // A freighter announced beside the player arrives in its flash: a sweep of
