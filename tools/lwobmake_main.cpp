@@ -306,6 +306,16 @@ void Asteroids(const std::filesystem::path& dir)
             TopAndBottomMaps(rock);
         Save(dir / r.name, rock);
     }
+    // A rock wrapped whole in the top map about its y axis: twice round,
+    // once from pole to pole.
+    Object wrapped;
+    const int16_t wrap = wrapped.AddSurface(
+        {"INDEX_WRAP",
+         {lwob::Colour(128, 80, 48), lwob::U16("FLAG", 4), lwob::Text("CTEX", "Spherical Image Map"),
+          lwob::Text("TIMG", "rocktop.pix"), lwob::U16("TFLG", 2), lwob::Vector("TSIZ", 20, 20, 20),
+          lwob::Vector("TCTR", 0, 0, 0), lwob::Float("TFP0", 2), lwob::Float("TFP1", 1)}});
+    AddBumpySphere(wrapped, 10, 0.2f, 8, 14, wrap);
+    Save(dir / "WrappedAsteroid.lwo", wrapped);
 }
 
 // The sky sphere (seen from inside: its polygons turn inward), the ball of

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "system/crand.h"
 #include "system/frameclock.h"
@@ -105,8 +106,7 @@ constexpr LayoutPoint kTailLight[] = {
 };
 // clang-format on
 
-template <size_t N>
-bool LaySet(SceneItem* item, const LayoutPoint (&layout)[N], bool newPhase)
+bool LaySet(SceneItem* item, std::span<const LayoutPoint> layout, bool newPhase)
 {
     TDP* tdp = MakeSet(item, kEmitterMarkerLights);
     if (!tdp)
@@ -116,7 +116,7 @@ bool LaySet(SceneItem* item, const LayoutPoint (&layout)[N], bool newPhase)
         NewStartPhase(set);
     else
         set->spareWord = gStartPhase;
-    const int n = std::min<int>(static_cast<int>(N), set->capacity);
+    const int n = std::min<int>(static_cast<int>(layout.size()), set->capacity);
     for (int i = 0; i < n; ++i) {
         const LayoutPoint& l = layout[i];
         SetMarkerPoint(&set->points[i], l.x, l.y, l.z, l.size, l.kind, l.onTime, l.offTime);

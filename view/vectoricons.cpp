@@ -112,25 +112,6 @@ hx_pixelmap* GeneratedTable(bool& fresh)
     return table;
 }
 
-// Writes every entry through the rule, then registers or refreshes the table.
-template <typename Rule>
-hx_pixelmap* WriteTable(Rule rule)
-{
-    bool fresh = false;
-    hx_pixelmap* table = GeneratedTable(fresh);
-    if (!table)
-        return nullptr;
-    auto* pixels = static_cast<uint8_t*>(table->pixels);
-    for (int32_t level = 0; level < kLevels; ++level)
-        for (int32_t q = 0; q < kColours; ++q)
-            pixels[level * table->row_bytes + q] = Byte(rule(level, q));
-    if (fresh)
-        HxMapAdd(table);
-    else
-        HxMapUpdate(table, 0xFFF);
-    return table;
-}
-
 // ---- hull points ----------------------------------------------------------------------------
 
 float Distance2(const Vector3& a, const Vector3& b)
@@ -334,9 +315,21 @@ void BuildHullPoints(hx_model* model, HullBounds* hull)
 
 hx_pixelmap* BuildShadeTable(int16_t band, int16_t brightness)
 {
-    if (band == 0 || gSettings.noFill)
-        return WriteTable(PlainEntry);
-    return WriteTable([band, brightness](int32_t level, int32_t q) { return BandEntry(band, brightness, level, q); });
+    bool fresh = false;
+    hx_pixelmap* table = GeneratedTable(fresh);
+    if (!table)
+        return nullptr;
+    const bool plain = band == 0 || gSettings.noFill;
+    auto* pixels = static_cast<uint8_t*>(table->pixels);
+    for (int32_t level = 0; level < kLevels; ++level)
+        for (int32_t q = 0; q < kColours; ++q)
+            pixels[level * table->row_bytes + q] =
+                Byte(plain ? PlainEntry(level, q) : BandEntry(band, brightness, level, q));
+    if (fresh)
+        HxMapAdd(table);
+    else
+        HxMapUpdate(table, 0xFFF);
+    return table;
 }
 
 hx_pixelmap* FindGeneratedShadeTable()
