@@ -322,6 +322,16 @@ constexpr const char* kAmbientWords[4] = {"Cmd", "Nav", "Wep", "Eng"};
 constexpr const char* kDirectionWords[3] = {"Std", "Lft", "Rgt"};
 constexpr const char* kButtonNames[4] = {"Butt1", "Butt2", "Butt3", "Butt4"};
 constexpr WindowRoutine kViewSelectors[4] = {guiSelectComView, guiSelectNavView, guiSelectWepView, guiSelectEngView};
+// The station buttons of the views and the "Bridge" screen, and that
+// screen's own elements.
+constexpr ElementCaption kBridgeCaptions[] = {
+    {"Butt1", {"COM", "COM", "COM"}},
+    {"Butt2", {"NAV", "NAV", "NAV"}},
+    {"Butt3", {"WEP", "WEP", "WEP"}},
+    {"Butt4", {"ENG", "ENG", "ENG"}},
+    {"ExitButt", {"Leave", "Quitter", "Verlassen"}},
+    {"Title", {"BRIDGE", "PASSERELLE", "BRUECKE"}},
+};
 
 constexpr int16_t kTurnLeftEdge = 100;
 constexpr int16_t kTurnRightEdge = 540;
@@ -384,6 +394,7 @@ void SetUpStationView(int view)
     }
     for (int8_t button : row.buttons)
         guiBindClick(kButtonNames[button - 1], kViewSelectors[button - 1]);
+    CaptionElements(kBridgeCaptions);
 }
 
 template <int View>
@@ -701,6 +712,7 @@ void guiSetupBridgeScreen()
     for (int i = 0; i < 4; ++i)
         guiBindClick(kButtonNames[i], kViewSelectors[i]);
     guiBindClick("ExitButt", LeaveMission);
+    CaptionElements(kBridgeCaptions);
     guiBindFrameHandler("Status", guiStatusLampFrame);
     if (WindowHandle* title = SymbolWindow("Title"))
         title->flags |= kWindowDraggable;

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,17 @@ constexpr const char* kAgain = R"(<E=Engineer>
  E: Say the word and it is yours.)
 )";
 
+// The overview screen put up by the mission script a moment in.
+constexpr const char* kBridgeMission = R"(SCENEITEM hero
+REGISTER corvette "zqk\resource\shapes\CorvAsm.lwo" LWO2HXM
+CREATE_SHIP hero corvette "Vorn" CORVETTE NAVY 0 0 0
+PLAYER hero
+WAIT_TIME 50
+SCREEN_USE "Bridge"
+WAIT_TIME 60000
+END
+)";
+
 // The "player" line of a "ships" event: the ship the player flies.
 struct PlayerLine {
     double z = 0, vx = 0, vy = 0, vz = 0;
@@ -73,6 +86,7 @@ protected:
         std::ofstream(folder / "zqk/resource/scripts/missions/keyswalk.scr") << kMission;
         std::ofstream(folder / "zqk/resource/text/keystalk.txt") << kTalk;
         std::ofstream(folder / "zqk/resource/text/keysagain.txt") << kAgain;
+        std::ofstream(folder / "zqk/resource/scripts/missions/bridgewalk.scr") << kBridgeMission;
     }
 
     // By pass: the player's line, and each ship's z.
@@ -94,6 +108,17 @@ protected:
         for (std::string line; std::getline(lines, line);)
             if (std::smatch m; std::regex_search(line, m, ship) && m[2] == name)
                 out[std::stol(m[1])] = std::stod(m[3]);
+        return out;
+    }
+    // The screens entered, in order, from the trace.
+    std::vector<std::string> ScreensEntered() const
+    {
+        std::vector<std::string> out;
+        std::ifstream in(folder / "trace.txt");
+        const std::regex screen(R"re(^\d+ screen "(.*)"$)re");
+        for (std::string line; std::getline(in, line);)
+            if (std::smatch m; std::regex_match(line, m, screen))
+                out.push_back(m[1]);
         return out;
     }
     // By pass: the key commands carried out, from the trace.
@@ -295,6 +320,36 @@ TEST_F(Keys, TheCallerListPicksACallerAndTheArmButtonsSwingTheArm)
     EXPECT_EQ(clips[690], Clips{"out"}) << "Close";
     EXPECT_NE(PassOf(walk.logs, "Engineer - Captain, the drive is warm"), -2);
     EXPECT_EQ(PassOf(walk.logs, "Say the word"), -2) << "the talk ended with the arm";
+}
+
+// The overview: its station buttons and its exit captioned, the status lamp
+// (dark: no remote link) in its corner; "Leave" ends the flight for the
+// mission's summary, and the single-mission run ends there.
+TEST_F(Keys, TheBridgeOverviewsLeaveButtonEndsTheFlight)
+{
+    const ControlsRun walk = Run("60 state\n"
+                                 "60 shot " +
+                                     (folder / "bridge.pgm").string() +
+                                     "\n"
+                                     "70 click ExitButt\n"
+                                     "120 state\n"
+                                     "130 quit\n",
+                                 {"-w", "bridgewalk.scr"});
+    ASSERT_EQ(walk.run.exitCode, 0) << walk.run.hung << walk.run.output;
+    ASSERT_EQ(walk.screens.at(60), "Bridge") << walk.run.output;
+    for (const char* caption : {"COM", "NAV", "WEP", "ENG", "Leave", "BRIDGE"})
+        EXPECT_TRUE(walk.Drew(caption, -1, 60)) << caption;
+    const std::string frame = Indices(folder / "bridge.pgm");
+    ASSERT_FALSE(frame.empty());
+    int lamp = 0;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x)
+            lamp += frame[static_cast<std::size_t>(y) * 640 + x] != 0;
+    EXPECT_GT(lamp, 0) << "the lamp";
+    const std::vector<std::string> screens = ScreensEntered();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back(), "FrontTime") << "left for the summary";
+    EXPECT_NE(std::find(screens.begin(), screens.end(), "Bridge"), screens.end());
 }
 
 } // namespace
