@@ -255,7 +255,7 @@ TEST_F(Keys, TheDevelopersKeysShowHoldMatchRetargetReplayDockAndJump)
 }
 
 // The comms panel at COM: the talk's two callers are listed; a click on the
-// engineer offers his reply; a click on the list opens it again and one on
+// engineer offers his reply (and shows him in the arm); a click on the list opens it again and one on
 // the weapons officer offers hers, which a click on the reply button takes.
 // The talk runs on and the arm goes back by itself. At NAV the "Close"
 // button does nothing while the arm is away; "Comms" swings it in, and
@@ -305,12 +305,24 @@ TEST_F(Keys, TheCallerListPicksACallerAndTheArmButtonsSwingTheArm)
     EXPECT_EQ(PassOf(walk.logs, "Full power to the drive"), -2) << "the reply not taken";
     EXPECT_NE(PassOf(walk.logs, "Engineer - Done here."), -2);
 
+    // The engineer, answered, looks up in the arm, then works on: a clip
+    // of his picked as each one ends.
+    std::vector<std::string> engineer;
+    for (const auto& [pass, clip] : walk.clips)
+        if (pass >= 200 && pass < 270 && clip.find("\\e_") != std::string::npos)
+            engineer.push_back(clip);
+    ASSERT_GE(engineer.size(), 3u);
+    EXPECT_NE(engineer[0].find("e_lookup.smk"), std::string::npos);
+    EXPECT_NE(engineer[1].find("e_work"), std::string::npos);
+    EXPECT_NE(engineer[2].find("e_work"), std::string::npos);
+
     // The arm's clips by pass: out for the first talk; back by itself once
     // it ended; "Close" with the arm away: nothing; "Comms": in and straight
     // back; in for the second talk, back at "Close".
     std::map<long, std::vector<std::string>> clips;
     for (const auto& [pass, clip] : walk.clips)
-        clips[pass].push_back(clip.find("NAVArmIn") != std::string::npos ? "in" : "out");
+        if (clip.find("NAVArm") != std::string::npos)
+            clips[pass].push_back(clip.find("NAVArmIn") != std::string::npos ? "in" : "out");
     using Clips = std::vector<std::string>;
     EXPECT_EQ(clips[-1], Clips{"in"});
     EXPECT_EQ(clips[400], Clips{"out"}) << "back by itself";
