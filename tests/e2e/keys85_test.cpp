@@ -71,6 +71,21 @@ WAIT_TIME 60000
 END
 )";
 
+// A freighter hull spinning in place (the engineering routine's keyword)
+// right in front of the corvette.
+constexpr const char* kSpinMission = R"(SCENEITEM hero spinner
+3DP spinpart
+REGISTER corvette "zqk\resource\shapes\CorvAsm.lwo" LWO2HXM
+REGISTER freighter "zqk\resource\shapes\freighter.lwo" LWO2HXM
+CREATE_SHIP hero corvette "Vorn" CORVETTE NAVY 0 0 0
+PLAYER hero
+CREATE spinner spinpart freighter CONTROL_NULL SIM_ENG
+PLACE spinner 0 0 20
+ROT spinner 0 0 0 0 0 90
+WAIT_TIME 60000
+END
+)";
+
 // The "player" line of a "ships" event: the ship the player flies.
 struct PlayerLine {
     double z = 0, vx = 0, vy = 0, vz = 0;
@@ -87,6 +102,7 @@ protected:
         std::ofstream(folder / "zqk/resource/text/keystalk.txt") << kTalk;
         std::ofstream(folder / "zqk/resource/text/keysagain.txt") << kAgain;
         std::ofstream(folder / "zqk/resource/scripts/missions/bridgewalk.scr") << kBridgeMission;
+        std::ofstream(folder / "zqk/resource/scripts/missions/spinwalk.scr") << kSpinMission;
     }
 
     // By pass: the player's line, and each ship's z.
@@ -362,6 +378,24 @@ TEST_F(Keys, TheBridgeOverviewsLeaveButtonEndsTheFlight)
     ASSERT_FALSE(screens.empty());
     EXPECT_EQ(screens.back(), "FrontTime") << "left for the summary";
     EXPECT_NE(std::find(screens.begin(), screens.end(), "Bridge"), screens.end());
+}
+
+// The hull spins in place: the NAV view changes from one shot to the next
+// while the simulation runs, and stays as it is while P holds it.
+TEST_F(Keys, AnObjectOnTheEngineeringRoutineSpinsInPlace)
+{
+    std::string table;
+    for (int shot = 0; shot < 4; ++shot)
+        table += std::to_string(200 + 20 * shot) + " shot " + (folder / ("spin" + std::to_string(shot) + ".pgm")).string() + "\n";
+    const ControlsRun walk = Run(table + "225 key P\n250 quit\n", {"-w", "-powers", "spinwalk.scr"});
+    ASSERT_EQ(walk.run.exitCode, 0) << walk.run.hung << walk.run.output;
+    std::vector<std::string> shots;
+    for (int shot = 0; shot < 4; ++shot)
+        shots.push_back(Indices(folder / ("spin" + std::to_string(shot) + ".pgm")));
+    // The main view of the NAV station, less its clock's corner.
+    constexpr int kLeft = 36, kTop = 52, kRight = 335, kBottom = 200;
+    EXPECT_GT(Changed(shots[0], shots[1], kLeft, kTop, kRight, kBottom), 1000) << "spinning";
+    EXPECT_LT(Changed(shots[2], shots[3], kLeft, kTop, kRight, kBottom), 50) << "held";
 }
 
 } // namespace
