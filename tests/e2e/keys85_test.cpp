@@ -88,7 +88,7 @@ END
 
 // The "player" line of a "ships" event: the ship the player flies.
 struct PlayerLine {
-    double z = 0, vx = 0, vy = 0, vz = 0;
+    double x = 0, z = 0, vx = 0, vy = 0, vz = 0;
 };
 
 class Keys : public ControlsWalk {
@@ -109,21 +109,24 @@ protected:
     std::map<long, PlayerLine> Players(const std::string& output) const
     {
         std::map<long, PlayerLine> out;
-        const std::regex player(R"(^player (\d+) \S+ kind=\d+ at=\S+,\S+,(\S+) velocity=(\S+),(\S+),(\S+))");
+        const std::regex player(
+            R"(^player (\d+) \S+ kind=\d+ at=(\S+),\S+,(\S+) velocity=(\S+),(\S+),(\S+))");
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);)
             if (std::smatch m; std::regex_search(line, m, player))
-                out[std::stol(m[1])] = {std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), std::stod(m[5])};
+                out[std::stol(m[1])] = {std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), std::stod(m[5]),
+                                        std::stod(m[6])};
         return out;
     }
-    std::map<long, double> ShipZ(const std::string& output, const std::string& name) const
+    // By pass: where a ship of that name is, x and z.
+    std::map<long, std::pair<double, double>> ShipAt(const std::string& output, const std::string& name) const
     {
-        std::map<long, double> out;
-        const std::regex ship(R"(^ship (\d+) (.+?) destroyed=\d hits=\d+ hull=-?\d+ at=\S+?,\S+?,(\S+) )");
+        std::map<long, std::pair<double, double>> out;
+        const std::regex ship(R"(^ship (\d+) (.+?) destroyed=\d hits=\d+ hull=-?\d+ at=(\S+?),\S+?,(\S+) )");
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);)
             if (std::smatch m; std::regex_search(line, m, ship) && m[2] == name)
-                out[std::stol(m[1])] = std::stod(m[3]);
+                out[std::stol(m[1])] = {std::stod(m[3]), std::stod(m[4])};
         return out;
     }
     // The screens entered, in order, from the trace.
@@ -224,11 +227,11 @@ TEST_F(Keys, TheDevelopersKeysShowHoldMatchRetargetReplayDockAndJump)
     EXPECT_TRUE(farRow(30, 60));
 
     // Held, the runner stays where it is; let go, it flies on.
-    const std::map<long, double> runner = ShipZ(walk.run.output, "Runner");
+    const std::map<long, std::pair<double, double>> runner = ShipAt(walk.run.output, "Runner");
     ASSERT_TRUE(runner.count(20) && runner.count(70) && runner.count(90) && runner.count(110));
-    EXPECT_GT(runner.at(70), runner.at(20));
-    EXPECT_EQ(runner.at(90), runner.at(70)) << "paused";
-    EXPECT_GT(runner.at(110), runner.at(90)) << "going again";
+    EXPECT_GT(runner.at(70).second, runner.at(20).second);
+    EXPECT_EQ(runner.at(90).second, runner.at(70).second) << "paused";
+    EXPECT_GT(runner.at(110).second, runner.at(90).second) << "going again";
 
     // The corvette, at rest, takes the runner's velocity (straight along z).
     const std::map<long, PlayerLine> player = Players(walk.run.output);
@@ -396,6 +399,63 @@ TEST_F(Keys, AnObjectOnTheEngineeringRoutineSpinsInPlace)
     constexpr int kLeft = 36, kTop = 52, kRight = 335, kBottom = 200;
     EXPECT_GT(Changed(shots[0], shots[1], kLeft, kTop, kRight, kBottom), 1000) << "spinning";
     EXPECT_LT(Changed(shots[2], shots[3], kLeft, kTop, kRight, kBottom), 50) << "held";
+}
+
+// The developer commands that the demo key map leaves unbound, bound in
+// this copy's key script on Ctrl and pressed with the powers switch at NAV:
+// Ctrl+S declares the mission won, Ctrl+P twice takes a screenshot of each
+// frame between the presses, Ctrl+G jumps the corvette to the current
+// contact (the runner); the director's event, the system damage test, the
+// profiler switch, the hard bounce, the "destroyed" note (whose message
+// only turns missiles to a decoy) and the empty command are carried out.
+TEST_F(Keys, TheUnboundDeveloperCommandsAreCarriedOutWithThePowersSwitch)
+{
+    std::ofstream(folder / "zqk/resource/scripts/init/keybind2.scr", std::ios::app)
+        << "BINDKEY 30 180 2\nBINDKEY 19 184 2\nBINDKEY 25 185 2\nBINDKEY 31 186 2\nBINDKEY 37 189 2\n"
+           "BINDKEY 34 191 2\nBINDKEY 24 193 2\nBINDKEY 48 86 2\nBINDKEY 49 60 2\n";
+    const fs::path shots = folder / "zqk/resource/art/screens";
+    const auto frames = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(shots))
+            count += entry.path().filename().string().starts_with("t0");
+        return count;
+    };
+    ASSERT_EQ(frames(), 0);
+    const ControlsRun walk = Run("20 ships\n"
+                                 "50 state\n"
+                                 "52 key Left Ctrl+S\n"
+                                 "70 state\n"
+                                 "72 key Left Ctrl+P\n"
+                                 "76 key Left Ctrl+P\n"
+                                 "90 state\n"
+                                 "92 key Left Ctrl+K\n"
+                                 "100 state\n"
+                                 "102 key Left Ctrl+G\n"
+                                 "120 ships\n"
+                                 "130 state\n"
+                                 "132 key Left Ctrl+A\n"
+                                 "134 key Left Ctrl+R\n"
+                                 "136 key Left Ctrl+O\n"
+                                 "138 key Left Ctrl+B\n"
+                                 "140 key Left Ctrl+N\n"
+                                 "150 state\n"
+                                 "160 quit\n",
+                                 {"-w", "-powers", "keyswalk.scr"});
+    ASSERT_EQ(walk.run.exitCode, 0) << walk.run.hung << walk.run.output;
+    const std::multimap<long, int> commands = Commands();
+    for (const auto& [pass, command] : std::initializer_list<std::pair<long, int>>{
+             {50, 186}, {70, 185}, {90, 189}, {100, 191}, {130, 180}, {130, 184}, {130, 193}, {130, 86}, {130, 60}})
+        EXPECT_TRUE(Has(commands, pass, command)) << "command " << command << " after pass " << pass;
+    EXPECT_EQ(PassOf(walk.logs, "Success!!!"), 50);
+    // A frame a file while the sequence ran, and no more after it.
+    EXPECT_GT(frames(), 0);
+    EXPECT_LT(frames(), 20);
+    // The corvette, at rest at the start, now where the runner is abeam.
+    const std::map<long, PlayerLine> player = Players(walk.run.output);
+    const std::map<long, std::pair<double, double>> runner = ShipAt(walk.run.output, "Runner");
+    ASSERT_TRUE(player.count(20) && player.count(120) && runner.count(120));
+    EXPECT_EQ(player.at(20).x, 0.0);
+    EXPECT_EQ(player.at(120).x, runner.at(120).first);
 }
 
 } // namespace
