@@ -1,9 +1,10 @@
 // Walks of the bridge keys that only a developer's run or a talk brings into
-// play, and of the comms panel's caller list and arm buttons, on a small
-// mission of our own written into a copy of the demo data: the player's
+// play, and of the comms panel's caller list and arm buttons, on small
+// missions of our own written into a copy of the demo data: the player's
 // corvette between a depot it can dock with and a fighter that runs past,
 // a scout far beyond the sensors, and two talks (the first with two
-// callers, the second a plain one) that the comms arm shows.
+// callers, the second a plain one) that the comms arm shows; the bridge
+// overview put up by the mission script; a hull spinning in place.
 #include "tests/support/controls_walk.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ protected:
         std::ofstream(folder / "zqk/resource/scripts/missions/spinwalk.scr") << kSpinMission;
     }
 
-    // By pass: the player's line, and each ship's z.
+    // By pass: the player's line.
     std::map<long, PlayerLine> Players(const std::string& output) const
     {
         std::map<long, PlayerLine> out;
@@ -450,7 +451,7 @@ TEST_F(Keys, TheUnboundDeveloperCommandsAreCarriedOutWithThePowersSwitch)
     // A frame a file while the sequence ran, and no more after it.
     EXPECT_GT(frames(), 0);
     EXPECT_LT(frames(), 20);
-    // The corvette, at rest at the start, now where the runner is abeam.
+    // The corvette, at rest at the start, jumped beside the runner.
     const std::map<long, PlayerLine> player = Players(walk.run.output);
     const std::map<long, std::pair<double, double>> runner = ShipAt(walk.run.output, "Runner");
     ASSERT_TRUE(player.count(20) && player.count(120) && runner.count(120));
