@@ -452,7 +452,7 @@ void guiDrawStationViewFilm(WindowHandle* window)
         gAmbient.view = -1;
         char name[32];
         std::snprintf(name, sizeof name, "%s%s%d.smk", kAmbientWords[view / 3], kDirectionWords[view % 3],
-                      CRand() % 3 + 1);
+                      ScreenRand() % 3 + 1);
         if (OpenClip(&gAmbient.clip, name, 0, 0, 0, 0))
             gAmbient.view = view;
     }
@@ -909,7 +909,8 @@ int32_t ChooseSpeakerClip()
         return 1;
     }
     const ClipRange range = kStateClips[std::clamp(c.state, 0, 2)];
-    int32_t next = range.first + CRand() % range.count;
+    // Only the screen shows the choice: it leaves the world's sequence alone.
+    int32_t next = range.first + ScreenRand() % range.count;
     if (next == c.clip)
         next = next + 1 < range.first + range.count ? next + 1 : range.first;
     return next;
