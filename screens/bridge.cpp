@@ -322,6 +322,16 @@ constexpr const char* kAmbientWords[4] = {"Cmd", "Nav", "Wep", "Eng"};
 constexpr const char* kDirectionWords[3] = {"Std", "Lft", "Rgt"};
 constexpr const char* kButtonNames[4] = {"Butt1", "Butt2", "Butt3", "Butt4"};
 constexpr WindowRoutine kViewSelectors[4] = {guiSelectComView, guiSelectNavView, guiSelectWepView, guiSelectEngView};
+// The station buttons of the views and the "Bridge" screen, and that
+// screen's own elements.
+constexpr ElementCaption kBridgeCaptions[] = {
+    {"Butt1", {"COM", "COM", "COM"}},
+    {"Butt2", {"NAV", "NAV", "NAV"}},
+    {"Butt3", {"WEP", "WEP", "WEP"}},
+    {"Butt4", {"ENG", "ENG", "ENG"}},
+    {"ExitButt", {"Leave", "Quitter", "Verlassen"}},
+    {"Title", {"BRIDGE", "PASSERELLE", "BRUECKE"}},
+};
 
 constexpr int16_t kTurnLeftEdge = 100;
 constexpr int16_t kTurnRightEdge = 540;
@@ -384,6 +394,7 @@ void SetUpStationView(int view)
     }
     for (int8_t button : row.buttons)
         guiBindClick(kButtonNames[button - 1], kViewSelectors[button - 1]);
+    CaptionElements(kBridgeCaptions);
 }
 
 template <int View>
@@ -441,7 +452,7 @@ void guiDrawStationViewFilm(WindowHandle* window)
         gAmbient.view = -1;
         char name[32];
         std::snprintf(name, sizeof name, "%s%s%d.smk", kAmbientWords[view / 3], kDirectionWords[view % 3],
-                      CRand() % 3 + 1);
+                      ScreenRand() % 3 + 1);
         if (OpenClip(&gAmbient.clip, name, 0, 0, 0, 0))
             gAmbient.view = view;
     }
@@ -701,6 +712,7 @@ void guiSetupBridgeScreen()
     for (int i = 0; i < 4; ++i)
         guiBindClick(kButtonNames[i], kViewSelectors[i]);
     guiBindClick("ExitButt", LeaveMission);
+    CaptionElements(kBridgeCaptions);
     guiBindFrameHandler("Status", guiStatusLampFrame);
     if (WindowHandle* title = SymbolWindow("Title"))
         title->flags |= kWindowDraggable;
@@ -897,7 +909,8 @@ int32_t ChooseSpeakerClip()
         return 1;
     }
     const ClipRange range = kStateClips[std::clamp(c.state, 0, 2)];
-    int32_t next = range.first + CRand() % range.count;
+    // Only the screen shows the choice: it leaves the world's sequence alone.
+    int32_t next = range.first + ScreenRand() % range.count;
     if (next == c.clip)
         next = next + 1 < range.first + range.count ? next + 1 : range.first;
     return next;

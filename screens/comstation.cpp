@@ -142,7 +142,7 @@ constexpr ElementCaption kComCaptions[] = {
     {"CMDObjv", {"Objectives", "Objectifs", "Ziele"}},
     {"REMLink", {"Remote link", "Liaison", "Fernsteuerung"}},
     {"AlienBt", {"Alien device", "Engin alien", "Fremdgeraet"}},
-    {"CmComArmOut", {"Comms", "Comms", "Funk"}},
+    {"CmComArmOut", {"Close", "Fermer", "Zu"}},
     {"CmMsgBox", {"MESSAGES", "MESSAGES", "MELDUNGEN"}},
 };
 
@@ -580,8 +580,13 @@ void BindStationComms(const char* prefix)
         w->redrawCount = 1;
     }
     MakeSpeakerView();
+    // "In" swings the arm in (or back out when it is in); "Out" only sends
+    // an arm that is in back out, ending the talk it shows.
     std::snprintf(name, sizeof name, "%sComArmOut", prefix);
-    guiBindClick(name, [](WindowHandle*) { guiToggleCommsArm(); });
+    guiBindClick(name, [](WindowHandle*) {
+        if (gCommsArmOpen)
+            guiToggleCommsArm();
+    });
     std::snprintf(name, sizeof name, "%sComArmIn", prefix);
     guiBindClick(name, [](WindowHandle*) { guiToggleCommsArm(); });
 }

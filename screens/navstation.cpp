@@ -323,8 +323,8 @@ constexpr ElementCaption kNavCaptions[] = {
     {"NDDn", {"Down", "Bas", "Ab"}},
     {"NDLf", {"Left", "Gauche", "Links"}},
     {"NDRt", {"Right", "Droite", "Rechts"}},
-    {"NvComArmOut", {"Comms", "Comms", "Funk"}},
-    {"NvComArmIn", {"Close", "Fermer", "Zu"}},
+    {"NvComArmOut", {"Close", "Fermer", "Zu"}},
+    {"NvComArmIn", {"Comms", "Comms", "Funk"}},
 };
 
 } // namespace

@@ -298,15 +298,15 @@ constexpr ElementCaption kWepCaptions[] = {
     {"WEPFire", {"Fire", "Feu", "Feuer"}},
     {"WEPULDA", {"Upper LDA", "LDA haut", "LDA oben"}},
     {"WEPLLDA", {"Lower LDA", "LDA bas", "LDA unten"}},
-    {"WpComArmOut", {"Comms", "Comms", "Funk"}},
-    {"WpComArmIn", {"Close", "Fermer", "Zu"}},
+    {"WpComArmOut", {"Close", "Fermer", "Zu"}},
+    {"WpComArmIn", {"Comms", "Comms", "Funk"}},
 };
 constexpr ElementCaption kEngCaptions[] = {
     {"ENGQuit", {"Leave", "Quitter", "Verlassen"}},
     {"ENGSys", {"Next", "Suivant", "Weiter"}},
     {"Promote", {"Promote", "Priorite", "Vorziehen"}},
-    {"EgComArmOut", {"Comms", "Comms", "Funk"}},
-    {"EgComArmIn", {"Close", "Fermer", "Zu"}},
+    {"EgComArmOut", {"Close", "Fermer", "Zu"}},
+    {"EgComArmIn", {"Comms", "Comms", "Funk"}},
 };
 
 } // namespace

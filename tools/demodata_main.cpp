@@ -682,9 +682,10 @@ bool SaveKeyList(uint8_t* rgb)
     const Canvas canvas{pixels.data(), kScreenWidth, kScreenHeight};
     const ClipRect all{0, 0, kScreenWidth - 1, kScreenHeight - 1};
     constexpr uint8_t kKeyColour = 10 + 3 * 29 + 20, kWordsColour = 10 + 28;
-    int16_t x = 12, y = 30;
+    constexpr int kTitleTop = 24;
+    int16_t x = 12, y = kTitleTop;
     CanvasDrawText(canvas, x, y, "Keys  (any key: back to the bridge)", title, kWordsColour, all);
-    const int top = 30 + title->height + 6, step = body->height + 1;
+    const int top = kTitleTop + title->height + 6, step = body->height + 1;
     const int perColumn = (kScreenHeight - 8 - top) / step;
     constexpr int kColumns = 3;
     if (static_cast<int>(lines.size()) > kColumns * perColumn) {

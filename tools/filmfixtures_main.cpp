@@ -17,7 +17,8 @@
 //   films "m01_3.smk" and "m41_2.smk", the station and situation films
 //   (160 x 100): all of them but plasma.smk a turning scope; and the comms
 //   arm's "NAVArmIn.smk" and
-//   "NAVArmOu.smk" (368 x 168, colour 0 transparent)
+//   "NAVArmOu.smk" (368 x 168, colour 0 transparent), and the engineer's
+//   clips in the arm, "e_lookup.smk" to "e_talk4.smk" (96 x 96)
 //
 //   filmfixtures FOLDER [seeds | demo]
 #include "platform/files.h"
@@ -93,6 +94,46 @@ smk::Film MakeScopeFilm(int width, int height, int frames)
     return film;
 }
 
+// The engineer's clips in the comms arm (96 x 96, four frames, the face
+// of the arm's picture in the grey ramp): "look up" raises the head,
+// "look down" lowers it, the work clips turn it aside, the listen clips
+// blink and the talk clips move the mouth.
+smk::Film MakeSpeakerFilm(const std::string& kind, int variant)
+{
+    constexpr int kSide = 96, kFrames = 4;
+    smk::Film film;
+    film.width = film.height = kSide;
+    for (int n = 0; n < kFrames; ++n) {
+        int shiftX = 0, shiftY = 0, mouth = 9;
+        bool eyesShut = false;
+        if (kind == "lookup")
+            shiftY = 2 * (kFrames - 1 - n);
+        else if (kind == "lookdown")
+            shiftY = 2 * n;
+        else if (kind == "work")
+            shiftX = (n % 2 ? 1 : -1) * 2 * variant, shiftY = 4;
+        else if (kind == "listen")
+            eyesShut = n == variant % kFrames;
+        else if (kind == "talk")
+            mouth = 4 + 3 * ((n + variant) % 3);
+        smk::Frame f;
+        f.pixels.assign(static_cast<std::size_t>(kSide) * kSide, 0);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const double dx = x - 47.5 - shiftX, dy = (y - 40.0 - shiftY) * 0.8, r = std::hypot(dx, dy);
+                const int my = y - shiftY, mx = x - shiftX;
+                const bool inMouth = my > 60 && my < 60 + mouth && std::abs(mx - 48) < 14;
+                const bool inEye = !eyesShut && my > 30 && my < 36 && (std::abs(mx - 36) < 4 || std::abs(mx - 60) < 4);
+                if (r < 36 && !inMouth && !inEye)
+                    f.pixels[static_cast<std::size_t>(y) * kSide + x] = static_cast<uint8_t>(kGrey + 28 - int(r) / 3);
+            }
+        if (n == 0)
+            f.palette = ScopePalette();
+        film.frames.push_back(std::move(f));
+    }
+    return film;
+}
+
 bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     if (platform::WriteFileAtomically(path.c_str(), bytes.data(), bytes.size()))
@@ -125,6 +166,11 @@ int main(int argc, char** argv)
             ok &= Save(folder + "/" + name + ".smk", smk::Write(MakeScopeFilm(160, 100, 8)));
         for (const char* name : {"NAVArmIn", "NAVArmOu"})
             ok &= Save(folder + "/" + name + ".smk", smk::Write(smk::MakeFixtureFilm({368, 168, 4, -1, 0, true})));
+        ok &= Save(folder + "/e_lookup.smk", smk::Write(MakeSpeakerFilm("lookup", 0)));
+        ok &= Save(folder + "/e_lookdown.smk", smk::Write(MakeSpeakerFilm("lookdown", 0)));
+        for (const auto& [kind, count] : {std::pair{"work", 3}, std::pair{"listen", 4}, std::pair{"talk", 4}})
+            for (int i = 1; i <= count; ++i)
+                ok &= Save(folder + "/e_" + kind + std::to_string(i) + ".smk", smk::Write(MakeSpeakerFilm(kind, i)));
         return ok ? 0 : 1;
     }
     if (seeds) {

@@ -22,6 +22,7 @@ constexpr PlayerCommand kPlayerCommands[] = {
     {45, "Match velocity"},       {46, "Cancel the order"},
     {62, "Contact filter"},              {63, "Prev. contact/system"},
     {64, "Next contact/system"},      {65, "Target or component"},
+    {66, "Ship's target as contact"},
     {67, "Nearest hostile"},             {68, "Contact as target"},
     {69, "Nearest hostile, wide"},       {70, "Next hostile"},
     {71, "ENG: previous in group"},      {72, "ENG: next in group"},
@@ -48,7 +49,10 @@ constexpr PlayerCommand kPlayerCommands[] = {
     {146, "This key list"},              {147, "The view alone"},
     {148, "Hints on / off"},
     {160, "Close the comms arm"},
-    {195, "Screenshot"},                 {200, "Energy shares reset"},
+    {183, "Jump (dev.)"},                {187, "All contacts (dev.)"},
+    {188, "Dock with target (dev.)"},    {190, "Match velocity (dev.)"},
+    {194, "Pause (dev.)"},               {195, "Screenshot"},
+    {196, "Talk again (dev.)"},          {200, "Energy shares reset"},
 };
 // clang-format on
 

@@ -43,6 +43,7 @@ const std::map<int, std::string> kScanNames = {
     {22, "U"},
     {23, "I"},
     {24, "O"},
+    {25, "P"},
     {26, "["},
     {27, "]"},
     {28, "Return"},
@@ -112,8 +113,9 @@ std::vector<Binding> ReadBindings(const fs::path& script)
 
 // Commands walked by tests of their own that leave the flight, hold the
 // game or change what the other keys show: the end of the mission, the back
-// step, the options screen, the key list, the last film again and hint mode.
-const std::set<int> kWalkedElsewhere = {141, 142, 143, 146, 114, 148};
+// step, the options screen, the key list, the last film again, hint mode,
+// and the developers' jump, docking, velocity match, pause and talk again.
+const std::set<int> kWalkedElsewhere = {141, 142, 143, 146, 114, 148, 183, 188, 190, 194, 196};
 
 // The engineering keys act at ENG only; they are pressed there.
 bool AtEngineering(int command)

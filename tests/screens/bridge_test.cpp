@@ -15,6 +15,7 @@
 #include "screens/vesselorders.h"
 #include "script/configstatements.h"
 #include "script/vitalobjects.h"
+#include "system/crand.h"
 #include "system/calltrace.h"
 #include "platform/film.h"
 #include "system/film.h"
@@ -647,8 +648,12 @@ TEST_F(Bridge, SpeakerClipsFollowTheTable)
     EXPECT_EQ(SpeakerClipName(4, 0), nullptr);
     EXPECT_EQ(SpeakerClipName(0, 13), nullptr);
 
-    // Talking picks among 9-12, never the clip shown; listening falls back
-    // to working with the look-down clip after four choices.
+    // Talking picks among 9-12, never the clip shown, and draws nothing
+    // from the world's sequence; listening falls back to working with the
+    // look-down clip after four choices.
+    CRandSeed(7);
+    const int worldDraw = CRand();
+    CRandSeed(7);
     gCommsArm.state = 2;
     for (int i = 0; i < 50; ++i) {
         gCommsArm.clip = 9 + i % 4;
@@ -657,6 +662,7 @@ TEST_F(Bridge, SpeakerClipsFollowTheTable)
         EXPECT_LE(next, 12);
         EXPECT_NE(next, gCommsArm.clip);
     }
+    EXPECT_EQ(CRand(), worldDraw);
     gCommsArm.state = 1;
     gCommsArm.hold = 4;
     for (int i = 0; i < 3; ++i) {

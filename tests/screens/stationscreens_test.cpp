@@ -301,11 +301,14 @@ TEST_F(StationScreens, TheCommandStationRunsItsContactsOverlaysAndRemoteLink)
     EXPECT_EQ(gRemoteLinkItem, nullptr);
     EXPECT_EQ(gControlledItem, player);
 
-    // The comms arm's button swings it in, and out again.
+    // The comms arm's "out" button sends an arm that is in back out, and
+    // does nothing while it is out.
     ASSERT_EQ(gCommsArmOpen, 0);
     Click("CmComArmOut");
-    EXPECT_NE(gCommsArmOpen, 0);
-    EXPECT_NE(gCommsArm.armIn, nullptr);
+    EXPECT_EQ(gCommsArmOpen, 0);
+    EXPECT_EQ(gCommsArm.armIn, nullptr);
+    guiToggleCommsArm();
+    ASSERT_NE(gCommsArm.armIn, nullptr);
     Click("CmComArmOut");
     EXPECT_NE(gCommsArm.armOut, nullptr) << "closing";
     CloseCommsArm();
