@@ -1,10 +1,18 @@
 // The last of the ships' orders flown: small missions of tests/e2e/flights
 // on a copy of the demo tree, headless (script_run -f), judged by the ship
-// lines.
+// lines; and mission 2 walked in the game, judged by its "ships" lines and
+// its trace.
+#include "tests/support/game_run.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/script_run_program.h"
+#include "tests/support/ship_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -37,4 +45,49 @@ TEST(Ai82Flights, SortingHardPointsGivesEachPointTheEnemyOnItsSide)
     ASSERT_FALSE(targets.empty()) << run.out;
     for (const std::string& t : targets)
         EXPECT_EQ(t, "lower upper") << run.out;
+}
+
+// Mission 2 fought with the forward guns alone (WEP, T, then Enter again
+// and again, T every ten seconds): under seed 2 a hit sends Raider Two
+// running from the hauler, on past a million units, where it would wait
+// for its crew's repairs for longer than the walk lasts (the mission was
+// not won in it). Once it has been out beyond 300 000 for half a minute it
+// has left the fight, and with Raider One destroyed the hauler docks and
+// the mission is won.
+TEST(Ai82Walks, MissionTwosRaiderThatRunsFarOffHasLeftTheFight)
+{
+    ScratchFolder scratch{"ai82_mission2"};
+    const std::filesystem::path folder = CopyDemoData(scratch.Path());
+    constexpr long kLast = 610 + 200 * 20;
+    std::string table = "610 click CMDObjv\n620 key F3\n630 key T\n";
+    for (long pass = 650; pass < kLast; pass += 2) {
+        if (pass % 50 == 0)
+            table += std::to_string(pass) + " ships\n";
+        else if (pass % 200 == 2)
+            table += std::to_string(pass) + " key T\n";
+        else if (pass % 4 == 0)
+            table += std::to_string(pass) + " key Return\n";
+    }
+    table += std::to_string(kLast) + " quit\n";
+    std::ofstream(folder / "table.txt") << table;
+    const GameRun run = RunGame({"-w", "mission02.scr"}, WalkEnvironment(folder, true, 2), folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    std::ifstream in(folder / "trace.txt");
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(trace.find("log \"Mission complete.\\n\""), std::string::npos) << run.output;
+
+    const WalkLines lines = ReadWalkLines(run.output);
+    const auto hauler = lines.Track("Hauler"), raider = lines.Track("Raider Two");
+    ASSERT_FALSE(raider.empty()) << run.output;
+    double farthest = 0;
+    for (const auto& [pass, line] : raider)
+        if (line.hull >= 0 && hauler.count(pass)) {
+            const ShipLine& h = hauler.at(pass);
+            farthest = std::max(farthest, std::hypot(line.x - h.x, line.y - h.y, line.z - h.z));
+        }
+    EXPECT_GT(farthest, 300000.0) << "it ran far off";
+    const ShipLine& last = raider.rbegin()->second;
+    EXPECT_TRUE(last.gone) << "it has left the fight";
+    EXPECT_FALSE(last.destroyed) << "not by the corvette's hand";
+    EXPECT_TRUE(lines.Track("Raider One").rbegin()->second.destroyed);
 }
