@@ -465,7 +465,7 @@ AIStateResult* DefendMothership(AIStateResult* result, SceneItem* item, int16_t 
 
 AIStateResult* AcquireTarget(AIStateResult* result, SceneItem* item, int16_t, float, int32_t*, int32_t parameter1, int32_t parameter2, int32_t parameter3)
 {
-    SceneItem* found = FindNearestItemByFlags(nullptr, static_cast<uint32_t>(parameter1), static_cast<uint32_t>(parameter2), item, static_cast<float>(parameter3));
+    SceneItem* found = FindNearestItemByFlags(static_cast<uint32_t>(parameter1), static_cast<uint32_t>(parameter2), item, static_cast<float>(parameter3));
     item->sim->secondTarget = item->sim->target = found;
     return Stay(result, 1);
 }
