@@ -47,6 +47,20 @@ TEST(Ai82Flights, SortingHardPointsGivesEachPointTheEnemyOnItsSide)
         EXPECT_EQ(t, "lower upper") << run.out;
 }
 
+// The probe launcher puts out recon probes: each a drone of its own under
+// remote control, that meets other ships as a ship does and carries a
+// dock point of its own.
+TEST(Ai82Flights, TheProbeLauncherPutsOutRemoteControlledProbes)
+{
+    const ProgramRun run = FlyFlight("flight_ai82_probe.scr", 400, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    const std::regex probe(R"(ship - kind 12 \(Drone\) name "RECON PROBE" short "PROBE"\n)"
+                           R"(  [^\n]*\n  sense \S+ item \S+ sim 0x1\S* [^\n]* collision CollideShips [^\n]*\n)"
+                           R"((?:  [^\n]*\n)*?  dock 0 flags)");
+    EXPECT_TRUE(std::regex_search(run.out, probe)) << run.out;
+}
+
 // Mission 2 fought with the forward guns alone (WEP, T, then Enter again
 // and again, T every ten seconds): under seed 2 a hit sends Raider Two
 // running from the hauler, on past a million units, where it would wait
