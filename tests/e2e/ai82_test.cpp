@@ -47,6 +47,25 @@ TEST(Ai82Flights, SortingHardPointsGivesEachPointTheEnemyOnItsSide)
         EXPECT_EQ(t, "lower upper") << run.out;
 }
 
+// "SeekAndDestroy2" goes round its cycle: the hunter closes in on its
+// prey, then fires at will, then closes in again, and destroys it (the
+// closing step used to hold the ship for good, so the burst never came).
+TEST(Ai82Flights, TheOffensiveCycleClosesInAndFiresAtWill)
+{
+    const ProgramRun run = FlyFlight("flight_attacks.scr", 7000);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    const std::regex state("\\n\\d+ hunter at \\S+ \\S+ \\S+ hull \\d+ state (\\d+) ");
+    std::vector<std::string> states;
+    for (std::sregex_iterator m(run.out.begin(), run.out.end(), state), end; m != end; ++m)
+        if (states.empty() || states.back() != (*m)[1])
+            states.push_back((*m)[1]);
+    // Closing (20), firing (21), closing again.
+    const auto firing = std::find(states.begin(), states.end(), "21");
+    ASSERT_NE(firing, states.end()) << run.out;
+    EXPECT_NE(std::find(firing, states.end(), "20"), states.end()) << run.out;
+}
+
 // The probe launcher puts out recon probes: each a drone of its own under
 // remote control, that meets other ships as a ship does and carries a
 // dock point of its own.
