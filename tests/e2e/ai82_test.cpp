@@ -32,6 +32,25 @@ std::vector<std::string> PointTargets(const std::string& out, const std::string&
     return targets;
 }
 
+// Pixels of the NAV scope (its window on the station screen) of a captured
+// frame (a ".pgm" shot) whose palette index lies in [low, high]; -1 when
+// the shot is missing.
+int ScopePixels(const std::filesystem::path& shot, int low, int high)
+{
+    std::ifstream in(shot, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "P5\n640 480\n255\n";
+    if (bytes.size() != header.size() + 640 * 480 || bytes.compare(0, header.size(), header) != 0)
+        return -1;
+    int n = 0;
+    for (int y = 50; y < 215; ++y)
+        for (int x = 340; x < 500; ++x) {
+            const int index = static_cast<unsigned char>(bytes[header.size() + static_cast<size_t>(y * 640 + x)]);
+            n += index >= low && index <= high;
+        }
+    return n;
+}
+
 } // namespace
 
 // "SortLDAIndie" gives each fitted hard point an enemy of its half: the
@@ -123,4 +142,24 @@ TEST(Ai82Walks, MissionTwosRaiderThatRunsFarOffHasLeftTheFight)
     EXPECT_TRUE(last.gone) << "it has left the fight";
     EXPECT_FALSE(last.destroyed) << "not by the corvette's hand";
     EXPECT_TRUE(lines.Track("Raider One").rbegin()->second.destroyed);
+}
+
+// Power shifted to each of the three shares in turn (Ctrl with keypad 8,
+// then 4, then 6) leaves all three with some: the smallest is then taken
+// from each, so the last share holds the most, and the NAV scope's gauge
+// turns from its even colour (79) to that share's (110).
+TEST(Ai82Walks, PowerShiftedToEachShareInTurnLeavesTheLastOneAhead)
+{
+    ScratchFolder scratch{"ai82_shares"};
+    const std::filesystem::path folder = CopyDemoData(scratch.Path());
+    std::ofstream(folder / "table.txt") << "610 click CMDObjv\n650 key F2\n660 key S\n670 key S\n"
+                                        << "681 shot " << (folder / "even.pgm").string() << "\n"
+                                        << "700 key Left Ctrl+Keypad 8\n704 key Left Ctrl+Keypad 4\n"
+                                        << "708 key Left Ctrl+Keypad 6\n"
+                                        << "720 shot " << (folder / "shifted.pgm").string() << "\n730 quit\n";
+    const GameRun run = RunGame({"-w", "mission02.scr"}, WalkEnvironment(folder), folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    EXPECT_GT(ScopePixels(folder / "even.pgm", 79, 79), 100) << run.output;
+    EXPECT_GT(ScopePixels(folder / "shifted.pgm", 104, 111), 100) << "the last share's gauge";
+    EXPECT_EQ(ScopePixels(folder / "shifted.pgm", 79, 79), 0);
 }
