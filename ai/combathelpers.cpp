@@ -226,25 +226,7 @@ int32_t PlanAttackRun(SceneItem* item, SceneItem* target)
 
 // ---- Searches and counts -----------------------------------------------------------
 
-uint32_t NoisyClassFlags(const float* limits, const SceneItem* item, float d)
-{
-    const uint32_t flags = item && item->avatar ? item->avatar->classFlags : 0;
-    const float far = limits[0];
-    const float near = limits[1];
-    if (d > far)
-        return 0;
-    if (near <= 0.0f || d < near)
-        return flags;
-    uint32_t seen = flags;
-    const float steps = d / near;
-    for (int32_t i = 0; static_cast<float>(i) < steps; ++i) {
-        if (CRand() & 1)
-            seen ^= 1u << (CRand() % 32);
-    }
-    return seen;
-}
-
-SceneItem* FindNearestItemByFlags(const float* limits, uint32_t include, uint32_t exclude, SceneItem* item, float range)
+SceneItem* FindNearestItemByFlags(uint32_t include, uint32_t exclude, SceneItem* item, float range)
 {
     if (!item || !item->sim)
         return nullptr;
@@ -254,24 +236,19 @@ SceneItem* FindNearestItemByFlags(const float* limits, uint32_t include, uint32_
         if (other == item || other == gTargetSearchIgnoredItem || !other->avatar || !other->sim)
             continue;
         // The flags first: most items fail them, and they cost no root.
-        if (!limits && ((other->avatar->classFlags & include) != include || (other->avatar->classFlags & exclude)))
+        if ((other->avatar->classFlags & include) != include || (other->avatar->classFlags & exclude))
             continue;
         const float d = Distance(other, item);
         if (!(d < reach))
             continue;
-        if (limits) {
-            const uint32_t seen = NoisyClassFlags(limits, other, d);
-            if ((seen & include) != include || (seen & exclude))
-                continue;
-        }
         nearest = other;
         reach = d;
     }
     return nearest;
 }
 
-SceneItem* FindNearestVisibleItem(const float* limits, uint32_t include, uint32_t exclude, SceneItem* item,
-                                  float range, int16_t directionCode)
+SceneItem* FindNearestVisibleItem(uint32_t include, uint32_t exclude, SceneItem* item, float range,
+                                  int16_t directionCode)
 {
     if (!item || !item->sim)
         return nullptr;
@@ -284,7 +261,7 @@ SceneItem* FindNearestVisibleItem(const float* limits, uint32_t include, uint32_
         const float d = Distance(other, item);
         if (!(d < reach))
             continue;
-        const uint32_t seen = limits ? NoisyClassFlags(limits, other, d) : other->avatar->classFlags;
+        const uint32_t seen = other->avatar->classFlags;
         const bool ofMasks = (seen & include) && !(seen & exclude);
         const bool hunting = other == attacker && other->sim->target.Is(item);
         if (!ofMasks && !hunting)

@@ -36,22 +36,18 @@ extern int16_t gLastGroupNumber;
 // Sim target, which then also becomes its leader); -1 for none.
 int32_t PlanAttackRun(SceneItem* item, SceneItem* target);
 
-// The item's class flags as seen from distance d through sensor limits
-// {far, near}: none beyond far, exact within near, else a coin flip per
-// whole near step for flipping a random bit. A near limit of 0 or less
-// gives the exact flags.
-uint32_t NoisyClassFlags(const float* limits, const SceneItem* item, float d);
 // The nearest other item within the range (0: no limit) whose class flags
-// (noisy with limits) hold every include bit and no exclude bit; the
-// ignored item is never found. Null when none.
-SceneItem* FindNearestItemByFlags(const float* limits, uint32_t include, uint32_t exclude, SceneItem* item, float range);
+// hold every include bit and no exclude bit; the ignored item is never
+// found. Null when none. (Every search sees the exact flags: no caller
+// looks through sensor limits.)
+SceneItem* FindNearestItemByFlags(uint32_t include, uint32_t exclude, SceneItem* item, float range);
 // The nearest other item within the range that a mount with the direction
-// code could fire at: its class flags (noisy with limits) hold any include
-// bit and no exclude bit, or it is the item's last attacker and has the
-// item as its target; and it lies in the mount's arc. The ignored item is
-// never found. Null when none.
-SceneItem* FindNearestVisibleItem(const float* limits, uint32_t include, uint32_t exclude, SceneItem* item,
-                                  float range, int16_t directionCode);
+// code could fire at: its class flags hold any include bit and no exclude
+// bit, or it is the item's last attacker and has the item as its target;
+// and it lies in the mount's arc. The ignored item is never found. Null
+// when none.
+SceneItem* FindNearestVisibleItem(uint32_t include, uint32_t exclude, SceneItem* item, float range,
+                                  int16_t directionCode);
 // The first item (from the list position) whose class flags hold every bit
 // of the mask; null when none or for a null position.
 SceneItem* FindFirstItemWithFlags(uint32_t mask);

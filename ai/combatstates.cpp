@@ -304,8 +304,11 @@ AIStateResult* off_Close(AIStateResult* result, SceneItem* item, int16_t subStat
         return Stay(result, 2);
     case 2: {
         timers[0] += gFrameClock.frameTicks;
+        // Closed in for its time: back to the offensive's cycle, which fires
+        // at will next (going round again here would close in for good and
+        // never give the burst its turn).
         if (timers[0] >= kCloseTicks)
-            return Stay(result, 1);
+            return Pop(result, 1.0f);
         // Behind the target along its motion.
         Vector3 motion = t.velocity;
         if (VecNormalise(motion) == 0.0f)
@@ -343,11 +346,17 @@ AIStateResult* off_FireAtWill(AIStateResult* result, SceneItem* item, int16_t su
     }
     case 2:
         item->sim->currentWeapon = PreferReadyMount(item->sim->weapons);
+        timers[1] = 0;
         [[fallthrough]];
     case 3: {
         const Vector3 local = Local(item, Offset(item, target));
-        if (!AimAndFire(item, target, item->sim->currentWeapon, local))
-            return Stay(result, 3);
+        if (!AimAndFire(item, target, item->sim->currentWeapon, local)) {
+            // A target that will not come into the arc (out of the gun's
+            // reach, or passed by) is closed on again rather than aimed at
+            // for ever while the ship coasts away from it.
+            timers[1] += gFrameClock.frameTicks;
+            return timers[1] >= kCloseTicks ? Pop(result, 0.0f) : Stay(result, 3);
+        }
         const bool more = --timers[0] > 0;
         return Stay(result, more ? 2 : 1);
     }
@@ -465,7 +474,7 @@ AIStateResult* DefendMothership(AIStateResult* result, SceneItem* item, int16_t 
 
 AIStateResult* AcquireTarget(AIStateResult* result, SceneItem* item, int16_t, float, int32_t*, int32_t parameter1, int32_t parameter2, int32_t parameter3)
 {
-    SceneItem* found = FindNearestItemByFlags(nullptr, static_cast<uint32_t>(parameter1), static_cast<uint32_t>(parameter2), item, static_cast<float>(parameter3));
+    SceneItem* found = FindNearestItemByFlags(static_cast<uint32_t>(parameter1), static_cast<uint32_t>(parameter2), item, static_cast<float>(parameter3));
     item->sim->secondTarget = item->sim->target = found;
     return Stay(result, 1);
 }

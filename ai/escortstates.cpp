@@ -296,7 +296,7 @@ AIStateResult* UmovingGuardState(AIStateResult* r, SceneItem* item, int16_t sub,
         const GuardMasks masks = GuardMasksOf(item, p1, p2);
         for (Weapon* mount = sim->weapons; mount; mount = mount->next)
             mount->target = enemy ? enemy
-                                  : FindNearestVisibleItem(nullptr, masks.include, masks.exclude, item, kGuardSearch,
+                                  : FindNearestVisibleItem(masks.include, masks.exclude, item, kGuardSearch,
                                                            mount->directionCode);
         timers[0] = 0;
         return Stay(r, 4);
@@ -349,7 +349,7 @@ AIStateResult* DefNetGuardState(AIStateResult* r, SceneItem* item, int16_t sub, 
             }
     StopInPlace(item);
     ClearControlDemands(item);
-    SceneItem* nearest = FindNearestItemByFlags(nullptr, static_cast<uint32_t>(p1), static_cast<uint32_t>(p2), item, 0.0f);
+    SceneItem* nearest = FindNearestItemByFlags(static_cast<uint32_t>(p1), static_cast<uint32_t>(p2), item, 0.0f);
     if (nearest && GetSurfaceDistance(item, nearest) < kDefNetGap) {
         TurnTowardDirection(item, OffsetInOwnFrame(item, nearest), sim->flightModel);
         FireAt(item, nearest);
@@ -461,7 +461,7 @@ AIStateResult* DumbMissileState(AIStateResult* r, SceneItem* item, int16_t sub, 
                 StopInPlace(item);
                 return Stay(r, 2);
             }
-        SceneItem* prey = FindNearestItemByFlags(nullptr, kSeekerInclude, 0, item, kSeekerSearch);
+        SceneItem* prey = FindNearestItemByFlags(kSeekerInclude, 0, item, kSeekerSearch);
         if (prey && prey->avatar && !(prey->avatar->classFlags & kSeekerExclude) && prey->sim->weapons) {
             sim->target = prey;
             sim->secondTarget = prey;

@@ -70,7 +70,7 @@ void BM_FindNearestItemByFlags(benchmark::State& state)
     const std::vector<SceneItem*> ships = BuildShips();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FindNearestItemByFlags(nullptr, kClassMarked, 0x40, ships[i], 0.0f));
+        benchmark::DoNotOptimize(FindNearestItemByFlags(kClassMarked, 0x40, ships[i], 0.0f));
         i = (i + 1) % ships.size();
     }
 }

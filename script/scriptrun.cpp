@@ -277,7 +277,8 @@ bool TraceScriptRun(const ScriptRunOptions& options, std::string& trace)
 namespace {
 
 // One trace line per ship: name, position, hull, the top AI state with its
-// parameters, the weapons' charges.
+// parameters, the weapons' charges, and for a ship with hard points each
+// fitted point's target ("-" for none).
 void AppendFlightTrace(std::string& out, int frame)
 {
     ForEachSceneItem([&](SceneItem* item) {
@@ -292,6 +293,11 @@ void AppendFlightTrace(std::string& out, int frame)
                       top.parameter2, top.parameter3);
         for (const Weapon* w = sim.weapons; w; w = w->next)
             AppendListing(out, " %d", w->charge);
+        if (info->hardPointCount > 0) {
+            out += " points";
+            for (int32_t n = 0; n < std::min<int32_t>(info->hardPointCount, kHardPoints); ++n)
+                AppendListing(out, " %s", SymbolName(info->hardPoints[n].target.Get()));
+        }
         out += "\n";
         return true;
     });

@@ -130,7 +130,7 @@ void PlaceEncounterShip(SceneItem* ship, SceneItem* source, int order)
 {
     Sim* sim = ship->sim;
     if (order == 3) {
-        if (SceneItem* carrier = FindNearestItemByFlags(nullptr, kClassLagrangeCarrier, 0, source,
+        if (SceneItem* carrier = FindNearestItemByFlags(kClassLagrangeCarrier, 0, source,
                                                         kCarrierSearchRange);
             carrier && carrier->sim) {
             sim->position = carrier->sim->position;

@@ -201,7 +201,7 @@ void EncounterStep()
 SceneItem* PickEncounterSource(SceneItem* ship, SceneItem* current)
 {
     const uint32_t classBits = ((ship && ship->avatar) ? ship->avatar->classFlags & 0x1FC0 : 0) | 0x40;
-    SceneItem* nearest = FindNearestItemByFlags(nullptr, 0x1000000, 0, ship, 1e30f);
+    SceneItem* nearest = FindNearestItemByFlags(0x1000000, 0, ship, 1e30f);
     if (nearest && nearest != current && ShiftRegisterRandom() % 10 < 2)
         return nearest;
     std::vector<SceneItem*> candidates;

@@ -202,7 +202,7 @@ TEST_F(CombatStatesTest, FleeingRunsOnThenBrakesFarOut)
     EXPECT_EQ(r.action, kAIStay);
 }
 
-TEST_F(CombatStatesTest, FireAtWillPopsAtOnceOutOfRange)
+TEST_F(CombatStatesTest, FireAtWillPopsOutOfRangeOrWhenItCannotBear)
 {
     enemy_->sim->radius = 1000;
     ship_->sim->radius = 100;
@@ -215,6 +215,10 @@ TEST_F(CombatStatesTest, FireAtWillPopsAtOnceOutOfRange)
     EXPECT_EQ(r.action, kAIStay);
     EXPECT_EQ(r.nextSubState, 3);
     EXPECT_EQ(timers_[0], 4);
+    // Aimed at with no shot for the closing time: closed on again.
+    timers_[1] = 126;
+    r = Step(off_FireAtWill, 3);
+    EXPECT_EQ(r.action, kAIPop);
 }
 
 TEST_F(CombatStatesTest, TheCloseAndFireCycle)
@@ -231,12 +235,12 @@ TEST_F(CombatStatesTest, TheCloseAndFireCycle)
     r = Step(GenericOffensiveState, 3);
     EXPECT_EQ(r.action, kAIStay);
     EXPECT_EQ(r.nextSubState, 1);
-    // off_Close runs for 126 ticks, then goes back to its start.
+    // off_Close runs for 126 ticks, then hands back to the cycle.
     timers_[0] = 120;
     r = Step(off_Close, 2);
     EXPECT_EQ(r.nextSubState, 2);
     r = Step(off_Close, 2);
-    EXPECT_EQ(r.nextSubState, 1);
+    EXPECT_EQ(r.action, kAIPop);
 }
 
 TEST_F(CombatStatesTest, OrbitalAttackAimsBesideItsEnemyOrItsAttacker)

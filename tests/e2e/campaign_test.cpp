@@ -156,7 +156,8 @@ bool ReachedTheDebrief(const WalkLines& lines)
 // the depot and stays ten seconds, the raiders come only once it is loaded,
 // it undocks, crosses and docks at the outpost, and the mission is won with
 // both dockings' objectives scored; the player's guns never strike the
-// hauler.
+// hauler. Above and behind, the salvage tug rides the line of its harpoon
+// in the drifting wreck.
 TEST(SupplyRun, TheHaulerDocksAtTheDepotThenAtTheOutpostAndTheMissionIsWon)
 {
     ScratchFolder scratch{"campaign_supplyrun"};
@@ -211,8 +212,18 @@ TEST(SupplyRun, TheHaulerDocksAtTheDepotThenAtTheOutpostAndTheMissionIsWon)
         EXPECT_LT(docked, undocked);
         EXPECT_LT(undocked, home);
 
+        // The salvage tug rides its harpoon's line: towed by the drifting
+        // wreck, it keeps the line's length from it while the wreck drifts
+        // far across the ground.
+        const auto wreck = f.lines.Track("Wreck"), tug = f.lines.Track("Salvage Tug");
+        ASSERT_GE(wreck.size(), 2u) << f.run.output;
+        ASSERT_EQ(tug.size(), wreck.size());
+        EXPECT_GT(Apart(wreck.begin()->second, wreck.rbegin()->second), 200000.0) << "the wreck drifts";
+        for (const auto& [pass, line] : tug)
+            EXPECT_NEAR(Apart(line, wreck.at(pass)), 100000.0, 2000.0) << pass;
+
         // Nobody lost, no friend struck by the player.
-        for (const char* name : {"Vorn", "Hauler", "Depot", "Outpost"}) {
+        for (const char* name : {"Vorn", "Hauler", "Depot", "Outpost", "Wreck", "Salvage Tug"}) {
             SCOPED_TRACE(name);
             for (const auto& [pass, line] : f.lines.Track(name)) {
                 EXPECT_FALSE(line.gone) << pass;
