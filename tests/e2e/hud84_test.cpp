@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,7 @@ struct Diamond {
 
 std::vector<Diamond> Diamonds(const Frame& frame)
 {
-    static constexpr int ring[12][2] = {{-3, 0}, {-2, -1}, {-1, -2}, {0, -3}, {1, -2}, {2, -1},
-                                        {3, 0},  {2, 1},   {1, 2},   {0, 3},  {-1, 2}, {-2, 1}};
+    static constexpr int ring[12][2] = {{-3, 0}, {-2, -1}, {-1, -2}, {0, -3}, {1, -2}, {2, -1}, {3, 0}, {2, 1}, {1, 2}, {0, 3}, {-1, 2}, {-2, 1}};
     std::vector<Diamond> found;
     for (int y = kViewTop + 3; y <= kViewBottom - 3; ++y)
         for (int x = kViewLeft + 3; x <= kViewRight - 3; ++x) {
@@ -77,11 +78,11 @@ class Hud : public ::testing::Test {
 protected:
     // Mission 1 on a copy of the demo data with the table, a fixed frame
     // time and the trace.
-    void Run(const std::string& table)
+    void Run(const std::string& table, const std::string& mission = "mission01.scr")
     {
         CopyDemoData(folder);
         std::ofstream(folder / "table.txt") << table;
-        run = RunGame({"-w", "mission01.scr"},
+        run = RunGame({"-w", mission},
                       {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                        "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
                        "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
@@ -162,6 +163,60 @@ TEST_F(Hud, TheExternalViewShowsTheOrbAboutTheCentreAndTheEnergyGauge)
         EXPECT_GT(rings(external), 60) << pass;
         EXPECT_GT(gauge(external), 40) << pass;
     }
+}
+
+// The briefing demonstration's two lines are spoken. The first, with no
+// mark, starts its speech as it is given to the message log; the next
+// section waits until that speech is over, not only its typing. The second
+// holds a '#' mark: its speech starts once the typing reaches the mark
+// (after the first sentence), the mark itself is never shown, and the
+// briefing ends (its log cleared) only once that speech is over too.
+TEST_F(Hud, TheBriefingsLinesAreSpokenAndTheBriefingWaitsForTheirSpeech)
+{
+    Run("400 quit\n", "briefdemo.scr");
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string first = "Captain, the convoy leaves the outpost today.";
+    const std::string second = "Stay beside the freighter.";
+    struct Speech {
+        long frame = -1;
+        int ticks = 0;
+    };
+    std::map<std::string, long> given;     // the frame a line was given to the log
+    std::map<std::string, Speech> spoken;  // by the speech file's line
+    std::map<std::string, long> lastDrawn; // the last frame a line was drawn
+    bool markShown = false;
+    std::ifstream in(folder / "trace.txt");
+    const std::regex log(R"re((\d+) log "(.*)")re"), speech(R"re((\d+) speech ".*_(brfdemo\d)_0\.wav" (\d+))re"),
+        text(R"re((\d+) text \S+ \S+ \S+ \S+ "(.*)")re");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, log))
+            given.emplace(m[2].str().substr(0, 26), std::stol(m[1]));
+        else if (std::regex_match(line, m, speech))
+            spoken[m[2]] = {std::stol(m[1]), std::stoi(m[3])};
+        else if (std::regex_match(line, m, text))
+            for (const std::string& l : {first, second})
+                if (m[2].str().rfind(l.substr(0, 20), 0) == 0) {
+                    lastDrawn[l] = std::stol(m[1]);
+                    markShown = markShown || m[2].str().find('#') != std::string::npos;
+                }
+    }
+    constexpr int kTicksPerFrame = 5;
+    ASSERT_TRUE(given.count(first.substr(0, 26)) && given.count(second.substr(0, 26)));
+    ASSERT_TRUE(spoken.count("brfdemo1") && spoken.count("brfdemo2"));
+    const Speech one = spoken["brfdemo1"], two = spoken["brfdemo2"];
+    // The generator's 7 s and 5 s of speech, and 100 ticks more.
+    EXPECT_EQ(one.ticks, 800);
+    EXPECT_EQ(two.ticks, 600);
+    EXPECT_EQ(one.frame, given[first.substr(0, 26)]) << "spoken as it is given";
+    EXPECT_GE(given[second.substr(0, 26)], one.frame + one.ticks / kTicksPerFrame) << "the next line waits";
+    // 27 characters at 4 ticks and the sentence's pause of 50 before the mark.
+    const long typed = two.frame - given[second.substr(0, 26)];
+    EXPECT_GE(typed, 20) << "spoken from the mark on";
+    EXPECT_LE(typed, 45);
+    EXPECT_FALSE(markShown);
+    EXPECT_GE(lastDrawn[second], two.frame + two.ticks / kTicksPerFrame - 1) << "the briefing waits for the speech";
 }
 
 } // namespace
