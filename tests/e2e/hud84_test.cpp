@@ -1,5 +1,6 @@
-// The flight HUD's markers as a player sees them: mission 1 flown from the
-// command line at the stations, its frames captured as palette indices.
+// The flight HUD's markers as a player sees them (mission 1 flown from the
+// command line at the stations, its frames captured as palette indices), and
+// the briefing demonstration's spoken lines, read from the trace.
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 
