@@ -220,4 +220,43 @@ TEST_F(Hud, TheBriefingsLinesAreSpokenAndTheBriefingWaitsForTheirSpeech)
     EXPECT_GE(lastDrawn[second], two.frame + two.ticks / kTicksPerFrame - 1) << "the briefing waits for the speech";
 }
 
+// O at COM a hundred and ten times, faster than the log blanks itself:
+// each press adds the current objective to the message log, 30 bytes a
+// time, far beyond the log's 3000. The oldest lines make room for each new
+// one, so the log frame below the contact list keeps showing whole lines of
+// the objective to the last press (a log that cannot drop a line could only
+// take what fits of a text, and would show it cut).
+TEST_F(Hud, AnOverfullMessageLogDropsItsOldestLinesAndShowsTheNewOnesWhole)
+{
+    constexpr int kPresses = 110;
+    std::string table = "610 click CMDObjv\n700 key F1\n";
+    for (int i = 0; i < kPresses; ++i)
+        table += std::to_string(720 + 4 * i) + " key O\n";
+    table += "1180 quit\n";
+    Run(table);
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string objective = "Objective: Destroy the raider";
+    int given = 0;
+    std::string last; // the log frame's text as last drawn
+    std::ifstream in(folder / "trace.txt");
+    const std::regex log(R"re(\d+ log "(.*)")re"), frame(R"re(\d+ text 40 (\d+) \S+ \S+ "(.*)")re");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, log))
+            given += m[1] == objective;
+        else if (std::regex_match(line, m, frame) && std::stoi(m[1]) > 372)
+            last = m[2];
+    }
+    EXPECT_EQ(given, kPresses);
+    ASSERT_FALSE(last.empty());
+    // Whole lines only ("\n" is how the trace writes a line break).
+    std::string rest = last;
+    int lines = 0;
+    for (std::size_t at; (at = rest.find("\\n")) != std::string::npos; rest.erase(0, at + 2), ++lines)
+        EXPECT_EQ(rest.substr(0, at), objective) << last;
+    EXPECT_EQ(rest, "") << last;
+    EXPECT_GE(lines, 3) << last;
+}
+
 } // namespace
