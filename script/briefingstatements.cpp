@@ -215,6 +215,7 @@ void BriefingEnd(uint32_t& position)
     Request(kBriefingSkip) = 0;
     if (!Request(kBriefingBack)) {
         gScriptMission.briefingActive = 0;
+        gPresentation.running = 0;
         gObjectivesViewOpen = 255;
         gInterpreter.missionPause = 0;
         guiClearMessageLog();

@@ -369,6 +369,7 @@ void StartRequestedBriefing(uint32_t* position)
     SoundPauseAll();
     gScriptMission.briefingRequested = 0;
     gScriptMission.briefingActive = 255;
+    gPresentation.running = 255; // the briefing is the presentation the screens hold back for
     std::memset(gScriptMission.briefingSections, 0, sizeof gScriptMission.briefingSections);
     gScriptMission.briefingSection = 0;
     ForgetBriefingSections();
@@ -674,6 +675,7 @@ void ResetInterpreterState()
     gInterpreter.clockAdvanced = 0;
     gScriptMission.briefingRequested = 0;
     gScriptMission.briefingActive = 0;
+    gPresentation.running = 0;
     std::memset(gScriptMission.briefingSections, 0, sizeof gScriptMission.briefingSections);
     gScriptMission.briefingSection = 0;
     std::memset(gScriptMission.briefingDeclared, 0, sizeof gScriptMission.briefingDeclared);

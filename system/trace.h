@@ -12,7 +12,7 @@
 //     <frame> window- "<element>" <anchor> <left> <top> <right> <bottom>
 //     <frame> text <x> <y> <colour> "<font>" "<text>"
 //     <frame> film "<file>"          <frame> clip "<file>"
-//     <frame> sound <slot>
+//     <frame> sound <slot>           <frame> speech "<file>" <ticks>
 //     <frame> message "<text>"       <frame> log "<text>"
 //     <frame> command <number>       <frame> end-state <state>
 //     <frame> pass <pass>            (an input table's "state" event)

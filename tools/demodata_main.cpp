@@ -805,6 +805,42 @@ bool SaveSound(const std::string& name, Voice voice, int variant)
                    static_cast<uint32_t>(count), &pcm, samples.data()) == kWavOk;
 }
 
+// A spoken line's stand-in: a voiced buzz (a 120 Hz pulse through two
+// vowel-like resonances that change from syllable to syllable), cut into
+// syllables of about a quarter second with short gaps between words. 8-bit
+// mono, `seconds` long, written where the dialogue code looks for the
+// line's speech.
+bool SaveSpeech(const std::string& name, double seconds, uint32_t seed)
+{
+    const std::size_t count = static_cast<std::size_t>(seconds * kSampleRate);
+    std::vector<uint8_t> samples(count);
+    constexpr double kSyllable = 0.24, kPitch = 120.0;
+    constexpr double kVowels[][2] = {{730, 1090}, {270, 2290}, {530, 1840}, {570, 840}, {300, 870}};
+    CRandSeed(seed);
+    double phase = 0.0;
+    int vowel = 0, syllable = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        const int now = static_cast<int>(t / kSyllable);
+        if (now != syllable) {
+            syllable = now;
+            vowel = CRand() % 5;
+        }
+        const double within = std::fmod(t, kSyllable) / kSyllable;
+        // Every fourth syllable is a pause between words.
+        const double envelope = syllable % 4 == 3 ? 0.0 : std::sin(kPi * within);
+        phase += kPitch * (1.0 + 0.08 * std::sin(2 * kPi * 1.5 * t)) / kSampleRate;
+        const double pulse = std::fmod(phase, 1.0) < 0.12 ? 1.0 : 0.0;
+        const double v = 0.5 * pulse * std::sin(2 * kPi * kVowels[vowel][0] * t) +
+                         0.3 * std::sin(2 * kPi * kVowels[vowel][0] * t) * std::sin(2 * kPi * kPitch * t) +
+                         0.2 * std::sin(2 * kPi * kVowels[vowel][1] * t) * std::sin(2 * kPi * kPitch * t);
+        samples[i] = static_cast<uint8_t>(128 + std::lround(std::clamp(v * envelope, -1.0, 1.0) * 100.0));
+    }
+    WaveFormat pcm = {1, 1, kSampleRate, kSampleRate, 1, 8, 0};
+    return WavSave(PathOf("text/audio/" + name + ".wav").c_str(), static_cast<uint32_t>(count),
+                   static_cast<uint32_t>(count), &pcm, samples.data()) == kWavOk;
+}
+
 // The shade table: 64 light levels (rows) of 256 palette indices; each
 // colour of a ramp falls toward the ramp's darkest shade as the light
 // drops, the other entries stay as they are.
@@ -1052,6 +1088,10 @@ int main(int argc, char** argv)
         ok = ok && SaveSound(name, voice, variant);
         ++variant;
     }
+    // The briefing demonstration's two lines are spoken: the first as it
+    // is typed, the second from its '#' mark on; each outlasts its typing.
+    ok = ok && SaveSpeech("mxt_brfdemo1_0", 7.0, 1);
+    ok = ok && SaveSpeech("mxt_brfdemo2_0", 5.0, 2);
 
     HxCoreBegin();
     ok = ok && SavePixelmap("zqk/resource/art/textures/ships/klvstd.tab", MakeShadeTable(), 256, 64);

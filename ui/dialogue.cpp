@@ -652,8 +652,8 @@ uint8_t PlayDialogue(Resource* textResource, int32_t* resultVariable, SceneItem*
             if (hasMark) {
                 guiSetMessageLogSpeech(speech);
                 time = kPendingSpeechLineTime;
-            } else if (const SoundSlot* sample = SpeechPlay(speech)) {
-                time = guiSpeechTicks(sample, time);
+            } else {
+                time = guiPlaySpeech(speech, time);
             }
         }
     } else {

@@ -108,7 +108,7 @@ void StartPendingSpeech()
     if (!log.speech[0])
         return;
     const int32_t rest = guiMessageTextDuration(gMessageLogPendingText + gMessageLogTypingPosition, nullptr);
-    gSpeechCountdown = guiSpeechTicks(SpeechPlay(log.speech), rest);
+    gSpeechCountdown = guiPlaySpeech(log.speech, rest);
     log.speech[0] = 0;
 }
 
@@ -301,6 +301,15 @@ int32_t guiSpeechTicks(const SoundSlot* sample, int32_t fallback)
     const uint32_t frameBytes = sample->format->blockAlign ? sample->format->blockAlign : 1u;
     const int64_t frames = sample->length / frameBytes;
     return static_cast<int32_t>(frames * 100 / sample->format->samplesPerSec + 100);
+}
+
+int32_t guiPlaySpeech(const char* path, int32_t fallback)
+{
+    const int32_t ticks = guiSpeechTicks(SpeechPlay(path), fallback);
+    char quoted[kSpeechNameSize + 8];
+    if (TraceOn())
+        TraceLine("speech", "%s %d", TraceQuoted(path, quoted, sizeof quoted), int(ticks));
+    return ticks;
 }
 
 void guiTickMessageLog()

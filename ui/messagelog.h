@@ -105,6 +105,10 @@ void guiSetMessageLogSpeech(const char* path);
 // A speech sample's play time in ticks: frames x 100 / rate + 100, counted
 // in 64 bits; `fallback` for a slot without a rate.
 int32_t guiSpeechTicks(const SoundSlot* sample, int32_t fallback);
+// Plays a dialogue line's speech file on the speech channel: the line's time
+// in ticks (`guiSpeechTicks`), or `fallback` when it does not play. Traced
+// as "speech" with the file and the ticks.
+int32_t guiPlaySpeech(const char* path, int32_t fallback);
 // The frame's typing and blanking; both draw routines run it.
 void guiTickMessageLog();
 // The log window's draw type: fills the window with colour 0 and draws the

@@ -296,8 +296,10 @@ TEST_F(FlightHud, TheObjectiveAndTheShipsLogAreTypedAtNavComAndWep)
     // NAV and WEP draw their views in the same place.
     const std::vector<long> objective =
         drawn("Objective: Destroy the raider", kViewLeft, kViewTop, kViewRight, kViewTop + 90);
-    // The briefing typed its lines in COM's frame before the flight.
-    std::vector<long> entry = drawn("0:0", kLogFrameLeft, kLogFrameTop, kLogFrameRight, kLogFrameBottom);
+    // The outpost's word after the briefing, the ship's log's entry, was
+    // typed in COM's frame before the flight too.
+    std::vector<long> entry =
+        drawn("Outpost: Vorn, you are clear", kLogFrameLeft, kLogFrameTop, kLogFrameRight, kLogFrameBottom);
     ASSERT_FALSE(objective.empty());
     std::erase_if(entry, [&](long f) { return f < objective.front(); });
     ASSERT_GT(entry.size(), 20u) << "the ship's log entry typed in COM's log frame";
@@ -465,7 +467,9 @@ TEST_F(FlightHud, TheShipsViewAloneShowsTheHudTheTargetCardAndTheLog)
     for (long frame = on + 1; frame <= off; ++frame)
         for (const DrawnText& t : trace.texts.count(frame) ? trace.texts.at(frame) : std::vector<DrawnText>{}) {
             card += t.text == "SFI" && t.x > 320 - 80 && t.x < 320 + 80 && t.y > 480 - 16;
-            log += t.text.rfind("Objective", 0) == 0 && t.x == 8 && t.y < 40;
+            // The log's lines are drawn as one text, the blank lines left
+            // by the outpost's word (blanked after its time) and all.
+            log += t.text.find("Objective") != std::string::npos && t.x == 8 && t.y < 40;
             clock += t.text.rfind("T: ", 0) == 0 && t.x > 560 && t.y > 460;
             station += t.text.rfind("TARGET: ", 0) == 0;
         }

@@ -518,7 +518,8 @@ TEST(ComBriefing, TheBriefingButtonPlaysTheBriefingAgain)
                               "910 quit\n",
                               {"-w", "mission01.scr"});
     ASSERT_EQ(walk.run.hung, "") << walk.run.output;
-    const std::regex first(R"re(\n\d+ log "\d+:\d\d Captain, a raider was seen near the outpost\.)re");
+    // Typed straight into the message log (no ship's log time stamp).
+    const std::regex first(R"re(\n\d+ log "Captain, a raider was seen near the outpost\.)re");
     const auto lines = std::distance(std::sregex_iterator(walk.trace.begin(), walk.trace.end(), first), std::sregex_iterator());
     EXPECT_EQ(lines, 2) << walk.trace.substr(0, 3000);
     const std::size_t click = walk.trace.find(" pass 700\n");

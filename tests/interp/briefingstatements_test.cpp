@@ -59,8 +59,13 @@ protected:
         return position;
     }
 
-    // The log has typed all of its text.
-    static void Typed() { gMessageLogTypingPosition = gMessageLogTextLength; }
+    // The log types all of its text, character by character, so that a
+    // speech mark on the way starts its speech.
+    static void Typed()
+    {
+        while (gMessageLogTypingPosition < gMessageLogTextLength)
+            guiTypeMessageLogChar();
+    }
 
     // Fake clip in the briefing slot, running until it is finished.
     static FilmClip* RunningClip()
