@@ -219,18 +219,18 @@ TEST_F(Controls, AfterTheShipIsLostEscapeGoesOnAsTheStatusPanelSays)
                         "1300 key F2\n";
     for (int i = 0; i < 5; ++i)
         table += std::to_string(1310 + 4 * i) + " key =\n";
-    table += "1800 state\n"
-             "1810 key Escape\n"
-             "1900 state\n"
-             "1910 quit\n";
+    table += "3300 state\n"
+             "3310 key Escape\n"
+             "3400 state\n"
+             "3410 quit\n";
     const ControlsRun walk = Run(table);
     EXPECT_EQ(walk.run.hung, "") << walk.run.output;
     EXPECT_EQ(walk.screens.at(400), "FrontTime") << walk.run.output;
-    EXPECT_EQ(walk.screens.at(1800), "NAV") << walk.run.output;
-    EXPECT_NE(walk.run.output.find("state 1800 screen=NAV station=2 end=1"), std::string::npos) << walk.run.output;
-    EXPECT_TRUE(walk.Drew("Escape: on to the debrief", 400, 1900)) << "the status panel's foot";
-    EXPECT_FALSE(walk.Drew("Escape: back to the bridge", 1800, 1900));
-    EXPECT_EQ(walk.screens.at(1900), "FrontTime") << "Escape leaves the lost flight";
+    EXPECT_EQ(walk.screens.at(3300), "NAV") << walk.run.output;
+    EXPECT_NE(walk.run.output.find("state 3300 screen=NAV station=2 end=1"), std::string::npos) << walk.run.output;
+    EXPECT_TRUE(walk.Drew("Escape: on to the debrief", 400, 3400)) << "the status panel's foot";
+    EXPECT_FALSE(walk.Drew("Escape: back to the bridge", 3300, 3400));
+    EXPECT_EQ(walk.screens.at(3400), "FrontTime") << "Escape leaves the lost flight";
 }
 
 // The developer's indestructible key (bound here to I) names the ship it

@@ -468,14 +468,14 @@ TEST_F(MainRoad, LosingTheCorvetteInMissionThreeEndsWithoutADebriefAndKeepsTheCa
                         "1300 key F2\n";
     for (int i = 0; i < 5; ++i)
         table += std::to_string(1310 + 4 * i) + " key =\n";
-    table += "1800 state\n"
-             "1800 ships\n"
-             "1810 key F3\n"
-             "1820 key F1\n"
-             "1830 state\n"
-             "1840 key Q\n"
-             "1900 state\n"
-             "1910 quit\n";
+    table += "3300 state\n"
+             "3300 ships\n"
+             "3310 key F3\n"
+             "3320 key F1\n"
+             "3330 state\n"
+             "3340 key Q\n"
+             "3400 state\n"
+             "3410 quit\n";
     const Walk walk = Run(table);
     EXPECT_EQ(walk.run.hung, "") << walk.run.output;
     EXPECT_EQ(walk.run.exitCode, 0) << walk.run.output;
@@ -485,16 +485,16 @@ TEST_F(MainRoad, LosingTheCorvetteInMissionThreeEndsWithoutADebriefAndKeepsTheCa
     // The corvette is gone: the flight is over on NAV, the mission failed.
     // The tally counts the player's kills only, so its line says "gone"
     // rather than "destroyed". The player never hit the outpost.
-    EXPECT_EQ(walk.Ship(1800, "Vorn").hull, -1) << walk.run.output;
-    EXPECT_TRUE(walk.Ship(1800, "Vorn").gone) << walk.run.output;
-    EXPECT_FALSE(walk.Ship(1800, "Vorn").destroyed);
-    EXPECT_EQ(walk.Ship(1800, "Outpost").hits, 0) << walk.run.output;
-    EXPECT_EQ(walk.screens.at(1800), "NAV");
-    EXPECT_EQ(walk.ends.at(1800), 1);
+    EXPECT_EQ(walk.Ship(3300, "Vorn").hull, -1) << walk.run.output;
+    EXPECT_TRUE(walk.Ship(3300, "Vorn").gone) << walk.run.output;
+    EXPECT_FALSE(walk.Ship(3300, "Vorn").destroyed);
+    EXPECT_EQ(walk.Ship(3300, "Outpost").hits, 0) << walk.run.output;
+    EXPECT_EQ(walk.screens.at(3300), "NAV");
+    EXPECT_EQ(walk.ends.at(3300), 1);
     // The station keys do nothing now; the end key ends the mission at once.
-    EXPECT_EQ(walk.screens.at(1830), "NAV");
-    EXPECT_EQ(walk.ends.at(1830), 1);
-    EXPECT_EQ(walk.screens.at(1900), "FrontTime") << "no debrief";
+    EXPECT_EQ(walk.screens.at(3330), "NAV");
+    EXPECT_EQ(walk.ends.at(3330), 1);
+    EXPECT_EQ(walk.screens.at(3400), "FrontTime") << "no debrief";
 
     const std::string state = Slurp(folder / "zqk/state.inf");
     EXPECT_EQ(I16(state, kStateSuccess), 0) << "the mission failed";
