@@ -57,13 +57,14 @@ constexpr float kVentUnit = 100.0f;
 // The chaos glow's emitter.
 constexpr EmitterSettings kChaosGlow = {0, 0x200000, 100, 49, 240, 13500.0f, 70, 15.0f};
 
-// PLANET object "texture" size [n] [ON | OFF]: a sun with ON, else a planet.
+// PLANET object "texture" size [n] [ON | OFF]: a sun with ON, else a planet;
+// a sun glows in the colour of star number n.
 void Planet(uint32_t& position)
 {
     ScriptSymbol* symbol = ReadTypedSymbol(position, kSymbolSceneItem);
     const char* texture = ReadTextOperand(position);
     const double size = ReadNumberOperand(position);
-    ReadOptionalNumber(position);
+    const int32_t colourNumber = ScriptNumberToInt(ReadOptionalNumber(position));
     const bool sun = ReadOptionalKeyword(position, kw::ON, kw::OFF) == 0;
 
     if (sun)
@@ -97,6 +98,11 @@ void Planet(uint32_t& position)
     item->sim->radius = radius;
     if (root)
         root->radius = radius;
+    // A sun shines round its film-lit sphere: the glow and flare of a
+    // system's star, in the sun colour the number picks as a star's number
+    // does.
+    if (sun && root)
+        ShowAsStarGlow(AddChildTDP(root, nullptr, 0, 0, 0), radius, SunColour(colourNumber));
     const double massRadius = size / 2.0 * kBodyMassUnit;
     item->sim->mass = static_cast<float>(massRadius * massRadius * massRadius * kPi * kBodyDensity);
     CopySimToAvatar(item);
