@@ -1,0 +1,150 @@
+// The planet and the sun a mission places itself, as a player sees them:
+// mission 3 run by the game on the dummy drivers with a fixed frame time and
+// an input table, its frame captured from the pilot's view once the
+// briefing is closed, and the same flight with the two bodies taken out of
+// its script for the sky they stand in front of.
+#include "tests/support/game_run.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+constexpr int kSkyFirst = 176, kSkyLast = 207;
+
+// A frame as palette indices (".pgm") and as the colours shown (".ppm").
+struct Frame {
+    std::string indices, colours;
+    bool Whole() const
+    {
+        return indices.size() == std::size_t(kScreenWidth) * kScreenHeight &&
+               colours.size() == std::size_t(kScreenWidth) * kScreenHeight * 3;
+    }
+    int Index(int x, int y) const { return uint8_t(indices[std::size_t(y) * kScreenWidth + std::size_t(x)]); }
+    bool Sky(int x, int y) const { return Index(x, y) >= kSkyFirst && Index(x, y) <= kSkyLast; }
+    // Whether the pixel shows a hue rather than a grey.
+    bool Hued(int x, int y) const
+    {
+        const std::size_t at = (std::size_t(y) * kScreenWidth + std::size_t(x)) * 3;
+        const auto [low, high] = std::minmax({uint8_t(colours[at]), uint8_t(colours[at + 1]), uint8_t(colours[at + 2])});
+        return high - low > 40;
+    }
+};
+
+// What a region of the frame shows: its pixels, those of the sky, those in
+// a hue, and the palette indices that cover more than a fiftieth of it.
+struct Region {
+    int pixels = 0, sky = 0, hued = 0, colours = 0;
+};
+
+template <class Inside>
+Region Look(const Frame& frame, int left, int top, int right, int bottom, Inside inside)
+{
+    Region r;
+    std::vector<int> counts(256, 0);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            if (!inside(x, y))
+                continue;
+            ++r.pixels;
+            r.sky += frame.Sky(x, y);
+            r.hued += frame.Hued(x, y);
+            ++counts[std::size_t(frame.Index(x, y))];
+        }
+    r.colours = int(std::count_if(counts.begin(), counts.end(), [&](int n) { return n > r.pixels / 50; }));
+    return r;
+}
+
+// The planet, up and to the left of the line ahead, fills the lower left of
+// the pilot's view; the sun's disc lies right of the middle.
+constexpr int kPlanetLeft = 40, kPlanetTop = 140, kPlanetRight = 150, kPlanetBottom = 215;
+constexpr int kSunX = 236, kSunY = 165, kSunRadius = 20;
+
+class ScriptBodies : public ::testing::Test {
+protected:
+    // Mission 3 from the pilot's view on the navigation station once the
+    // objectives are closed; with `bare` the script places no planet or sun.
+    Frame PilotsView(bool bare)
+    {
+        const fs::path folder = scratch.Path() / (bare ? "bare" : "shipped");
+        fs::create_directories(folder);
+        CopyDemoData(folder);
+        if (bare) {
+            const fs::path script = folder / "zqk" / "resource" / "scripts" / "missions" / "mission03.scr";
+            std::ifstream in(script);
+            std::stringstream kept;
+            int dropped = 0;
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("PLANET ", 0) == 0) {
+                    ++dropped;
+                    continue;
+                }
+                kept << line << '\n';
+            }
+            in.close();
+            EXPECT_EQ(dropped, 2) << "the mission places a planet and a sun";
+            std::ofstream(script) << kept.str();
+        }
+        const std::string table = "610 click CMDObjv\n650 key F2\n660 shot " + (folder / "view.pgm").string() +
+                                  "\n661 shot " + (folder / "view.ppm").string() + "\n662 quit\n";
+        std::ofstream(folder / "table.txt") << table;
+        const GameRun run = RunGame({"-w", "mission03.scr"},
+                                    {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                     "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                                     "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                                    folder);
+        EXPECT_EQ(run.hung, "") << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return {Body(folder / "view.pgm", "P5\n640 480\n255\n"), Body(folder / "view.ppm", "P6\n640 480\n255\n")};
+    }
+
+    static std::string Body(const fs::path& path, const std::string& header)
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes.compare(0, header.size(), header) == 0 ? bytes.substr(header.size()) : std::string();
+    }
+
+    ScratchFolder scratch{"planets"};
+};
+
+// Mission 3's raiders wait beside a planet of a generated surface with a sun
+// far beyond them. The planet covers the lower left of the view in its
+// texture's many hued colours where the same flight without it shows the
+// sky; the sun's sphere covers its disc, which without it is sky too.
+TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
+{
+    const Frame shipped = PilotsView(false);
+    const Frame bare = PilotsView(true);
+    ASSERT_TRUE(shipped.Whole());
+    ASSERT_TRUE(bare.Whole());
+
+    const auto everywhere = [](int, int) { return true; };
+    const Region planet = Look(shipped, kPlanetLeft, kPlanetTop, kPlanetRight, kPlanetBottom, everywhere);
+    const Region planetSky = Look(bare, kPlanetLeft, kPlanetTop, kPlanetRight, kPlanetBottom, everywhere);
+    EXPECT_GT(planetSky.sky, planetSky.pixels * 8 / 10) << "without the planet: the sky";
+    EXPECT_LT(planet.sky, planet.pixels / 20) << "the planet covers its place";
+    EXPECT_GT(planet.hued, planet.pixels / 2) << "in its texture's hues, not in greys";
+    EXPECT_GE(planet.colours, 6) << "the generated texture's many colours, not one flat one";
+
+    const auto disc = [](int x, int y) {
+        return (x - kSunX) * (x - kSunX) + (y - kSunY) * (y - kSunY) <= kSunRadius * kSunRadius;
+    };
+    const Region sun = Look(shipped, kSunX - kSunRadius, kSunY - kSunRadius, kSunX + kSunRadius, kSunY + kSunRadius, disc);
+    const Region sunSky = Look(bare, kSunX - kSunRadius, kSunY - kSunRadius, kSunX + kSunRadius, kSunY + kSunRadius, disc);
+    EXPECT_GT(sunSky.sky, sunSky.pixels * 8 / 10) << "without the sun: the sky";
+    EXPECT_LT(sun.sky, sun.pixels / 10) << "the sun's sphere covers its disc";
+    EXPECT_GT(sun.hued, sun.pixels / 2) << "in its film's colours";
+}
+
+} // namespace
