@@ -66,9 +66,11 @@ Region Look(const Frame& frame, int left, int top, int right, int bottom, Inside
 }
 
 // The planet, up and to the left of the line ahead, fills the lower left of
-// the pilot's view; the sun's disc lies right of the middle.
+// the pilot's view; the sun's sphere lies right of the middle, some 33
+// pixels across its radius, its glow ringing it out to some 55.
 constexpr int kPlanetLeft = 40, kPlanetTop = 140, kPlanetRight = 150, kPlanetBottom = 215;
-constexpr int kSunX = 236, kSunY = 165, kSunRadius = 20;
+constexpr int kSunX = 229, kSunY = 165, kSunRadius = 20, kCoronaInner = 40, kCoronaOuter = 50;
+constexpr int kYellowFirst = 112, kYellowLast = 143; // the glow's ramp band
 
 class ScriptBodies : public ::testing::Test {
 protected:
@@ -121,7 +123,9 @@ protected:
 // Mission 3's raiders wait beside a planet of a generated surface with a sun
 // far beyond them. The planet covers the lower left of the view in its
 // texture's many hued colours where the same flight without it shows the
-// sky; the sun's sphere covers its disc, which without it is sky too.
+// sky; the sun's sphere covers its disc, which without it is sky too, and
+// its glow rings the sphere in the yellow band (on the side away from the
+// planet, whose texture has yellows of its own).
 TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
 {
     const Frame shipped = PilotsView(false);
@@ -145,6 +149,22 @@ TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
     EXPECT_GT(sunSky.sky, sunSky.pixels * 8 / 10) << "without the sun: the sky";
     EXPECT_LT(sun.sky, sun.pixels / 10) << "the sun's sphere covers its disc";
     EXPECT_GT(sun.hued, sun.pixels / 2) << "in its film's colours";
+
+    const auto yellowCorona = [](const Frame& frame) {
+        int ring = 0, yellow = 0;
+        for (int y = kSunY - kCoronaOuter; y <= kSunY + kCoronaOuter; ++y)
+            for (int x = kSunX + 1; x <= kSunX + kCoronaOuter; ++x) {
+                const int d2 = (x - kSunX) * (x - kSunX) + (y - kSunY) * (y - kSunY);
+                if (d2 < kCoronaInner * kCoronaInner || d2 > kCoronaOuter * kCoronaOuter)
+                    continue;
+                ++ring;
+                yellow += frame.Index(x, y) >= kYellowFirst && frame.Index(x, y) <= kYellowLast;
+            }
+        return std::pair{yellow, ring};
+    };
+    const auto [glow, ring] = yellowCorona(shipped);
+    EXPECT_GT(glow, ring / 3) << "the glow rings the sun";
+    EXPECT_LT(yellowCorona(bare).first, ring / 50) << "without the sun: no yellow there";
 }
 
 } // namespace
