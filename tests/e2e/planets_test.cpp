@@ -71,6 +71,8 @@ Region Look(const Frame& frame, int left, int top, int right, int bottom, Inside
 constexpr int kPlanetLeft = 40, kPlanetTop = 140, kPlanetRight = 150, kPlanetBottom = 215;
 constexpr int kSunX = 229, kSunY = 165, kSunRadius = 20, kCoronaInner = 40, kCoronaOuter = 50;
 constexpr int kYellowFirst = 112, kYellowLast = 143; // the glow's ramp band
+constexpr int kOrangeFirst = 80, kOrangeLast = 111;  // the flare's ghosts' band
+constexpr int kViewLeft = 36, kViewTop = 52, kViewMiddleX = 185, kViewBottom = 251;
 
 class ScriptBodies : public ::testing::Test {
 protected:
@@ -125,7 +127,9 @@ protected:
 // texture's many hued colours where the same flight without it shows the
 // sky; the sun's sphere covers its disc, which without it is sky too, and
 // its glow rings the sphere in the yellow band (on the side away from the
-// planet, whose texture has yellows of its own).
+// planet, whose texture has yellows of its own); its flare's ghosts lie
+// across the middle of the view from it, orange spots in the view's left
+// half.
 TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
 {
     const Frame shipped = PilotsView(false);
@@ -165,6 +169,15 @@ TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
     const auto [glow, ring] = yellowCorona(shipped);
     EXPECT_GT(glow, ring / 3) << "the glow rings the sun";
     EXPECT_LT(yellowCorona(bare).first, ring / 50) << "without the sun: no yellow there";
+
+    const auto orangeLeft = [](const Frame& frame) {
+        int n = 0;
+        for (int y = kViewTop; y <= kViewBottom; ++y)
+            for (int x = kViewLeft; x < kViewMiddleX; ++x)
+                n += frame.Index(x, y) >= kOrangeFirst && frame.Index(x, y) <= kOrangeLast;
+        return n;
+    };
+    EXPECT_GT(orangeLeft(shipped), orangeLeft(bare) + 300) << "the flare's ghosts across the view from the sun";
 }
 
 } // namespace
