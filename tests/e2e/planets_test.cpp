@@ -112,6 +112,27 @@ protected:
         return {Body(folder / "view.pgm", "P5\n640 480\n255\n"), Body(folder / "view.ppm", "P6\n640 480\n255\n")};
     }
 
+    // The palette indices of the frame at pass 40 of the planets' show
+    // flight, run with the extra switches.
+    std::string ShowFlightFrame(const std::string& name, const std::vector<std::string>& switches)
+    {
+        const fs::path folder = scratch.Path() / name;
+        fs::create_directories(folder);
+        CopyDemoData(folder);
+        std::ofstream(folder / "table.txt") << "40 shot " + (folder / "view.pgm").string() + "\n42 quit\n";
+        std::vector<std::string> args{"-w"};
+        args.insert(args.end(), switches.begin(), switches.end());
+        args.push_back("planetshow95.scr");
+        const GameRun run = RunGame(args,
+                                    {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                     "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                                     "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                                    folder);
+        EXPECT_EQ(run.hung, "") << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return Body(folder / "view.pgm", "P5\n640 480\n255\n");
+    }
+
     static std::string Body(const fs::path& path, const std::string& header)
     {
         std::ifstream in(path, std::ios::binary);
@@ -178,6 +199,31 @@ TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
         return n;
     };
     EXPECT_GT(orangeLeft(shipped), orangeLeft(bare) + 300) << "the flare's ghosts across the view from the sun";
+}
+
+// With the developer switch "display_shades" every frame shows the shade
+// table the sky and the planets shade through across the top of the
+// screen: 64 rows of 256 entries, each entry two pixels wide, in many
+// colours; without it the screen there is the bridge's own.
+TEST_F(ScriptBodies, TheShadeTableSwitchShowsTheTableOverTheTopOfTheScreen)
+{
+    const std::string shown = ShowFlightFrame("shades", {"-display_shades"});
+    const std::string plain = ShowFlightFrame("plain", {});
+    ASSERT_EQ(shown.size(), std::size_t(kScreenWidth) * kScreenHeight);
+    ASSERT_EQ(plain.size(), shown.size());
+    constexpr int kRows = 64, kEntries = 256;
+    int pairs = 0, differs = 0;
+    std::vector<bool> colours(256, false);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < 2 * kEntries; x += 2) {
+            const std::size_t at = std::size_t(y) * kScreenWidth + std::size_t(x);
+            pairs += shown[at] == shown[at + 1];
+            differs += shown[at] != plain[at];
+            colours[uint8_t(shown[at])] = true;
+        }
+    EXPECT_EQ(pairs, kRows * kEntries) << "each entry two pixels wide";
+    EXPECT_GT(std::count(colours.begin(), colours.end(), true), 128) << "the table's many shades";
+    EXPECT_GT(differs, kRows * kEntries / 2) << "over what the screen shows without the switch";
 }
 
 } // namespace
