@@ -201,6 +201,58 @@ TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
     EXPECT_GT(orangeLeft(shipped), orangeLeft(bare) + 300) << "the flare's ghosts across the view from the sun";
 }
 
+// A mission's two planets share the planet pool's one slot: the far planet
+// straight ahead is drawn as its disc while the other lies far off; once
+// the other is moved in close on the left it is drawn there, and the far
+// one has dropped to a point, the sky showing where its disc was.
+TEST_F(ScriptBodies, TheNearerPlanetTakesThePoolsSlotAndTheFarOneDropsToAPoint)
+{
+    const fs::path folder = scratch.Path() / "pool";
+    fs::create_directories(folder);
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/planets/planet_pool.scr",
+                  folder / "zqk/resource/scripts/missions/planet_pool.scr");
+    const auto shot = [&](long pass) { return (folder / ("view" + std::to_string(pass) + ".pgm")).string(); };
+    std::ofstream(folder / "table.txt") << "50 key V\n60 shot " + shot(60) + "\n100 shot " + shot(100) + "\n102 quit\n";
+    const GameRun run = RunGame({"-w", "planet_pool.scr"},
+                                {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                                 "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                                folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string header = "P5\n640 480\n255\n";
+    const std::string before = Body(shot(60), header), after = Body(shot(100), header);
+    ASSERT_EQ(before.size(), std::size_t(kScreenWidth) * kScreenHeight);
+    ASSERT_EQ(after.size(), before.size());
+    const auto sky = [](const std::string& frame, int x, int y) {
+        const int index = uint8_t(frame[std::size_t(y) * kScreenWidth + std::size_t(x)]);
+        return index >= kSkyFirst && index <= kSkyLast;
+    };
+    // The far planet's disc round the middle of the navigation view, and a
+    // box of its left part where the near planet comes.
+    constexpr int kMiddleX = 185, kMiddleY = 151, kDisc = 10;
+    int disc = 0, discSkyBefore = 0, discSkyAfter = 0;
+    for (int y = kMiddleY - kDisc; y <= kMiddleY + kDisc; ++y)
+        for (int x = kMiddleX - kDisc; x <= kMiddleX + kDisc; ++x)
+            if ((x - kMiddleX) * (x - kMiddleX) + (y - kMiddleY) * (y - kMiddleY) <= kDisc * kDisc) {
+                ++disc;
+                discSkyBefore += sky(before, x, y);
+                discSkyAfter += sky(after, x, y);
+            }
+    int box = 0, boxSkyBefore = 0, boxSkyAfter = 0;
+    for (int y = 100; y < 200; ++y)
+        for (int x = 40; x < 120; ++x) {
+            ++box;
+            boxSkyBefore += sky(before, x, y);
+            boxSkyAfter += sky(after, x, y);
+        }
+    EXPECT_LT(discSkyBefore, disc / 10) << "the far planet ahead is drawn";
+    EXPECT_GT(boxSkyBefore, box * 9 / 10) << "nothing yet on the left";
+    EXPECT_LT(boxSkyAfter, box / 10) << "the near planet is drawn on the left";
+    EXPECT_GT(discSkyAfter, disc * 7 / 10) << "the far planet is a point: the sky where its disc was";
+}
+
 // With the developer switch "display_shades" every frame shows the shade
 // table the sky and the planets shade through across the top of the
 // screen: 64 rows of 256 entries, each entry two pixels wide, in many
