@@ -25,6 +25,7 @@ constexpr int kSkyFirst = 176, kSkyLast = 207;
 // A frame as palette indices (".pgm") and as the colours shown (".ppm").
 struct Frame {
     std::string indices, colours;
+    std::string later; // the palette indices half a second on
     bool Whole() const
     {
         return indices.size() == std::size_t(kScreenWidth) * kScreenHeight &&
@@ -100,7 +101,8 @@ protected:
             std::ofstream(script) << kept.str();
         }
         const std::string table = "610 click CMDObjv\n650 key F2\n660 shot " + (folder / "view.pgm").string() +
-                                  "\n661 shot " + (folder / "view.ppm").string() + "\n662 quit\n";
+                                  "\n661 shot " + (folder / "view.ppm").string() + "\n670 shot " +
+                                  (folder / "later.pgm").string() + "\n672 quit\n";
         std::ofstream(folder / "table.txt") << table;
         const GameRun run = RunGame({"-w", "mission03.scr"},
                                     {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
@@ -109,7 +111,8 @@ protected:
                                     folder);
         EXPECT_EQ(run.hung, "") << run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        return {Body(folder / "view.pgm", "P5\n640 480\n255\n"), Body(folder / "view.ppm", "P6\n640 480\n255\n")};
+        return {Body(folder / "view.pgm", "P5\n640 480\n255\n"), Body(folder / "view.ppm", "P6\n640 480\n255\n"),
+                Body(folder / "later.pgm", "P5\n640 480\n255\n")};
     }
 
     // The palette indices of the frame at pass 40 of the planets' show
@@ -146,7 +149,8 @@ protected:
 // Mission 3's raiders wait beside a planet of a generated surface with a sun
 // far beyond them. The planet covers the lower left of the view in its
 // texture's many hued colours where the same flight without it shows the
-// sky; the sun's sphere covers its disc, which without it is sky too, and
+// sky; the sun's sphere covers its disc, which without it is sky too, its
+// film running across it half a second later, and
 // its glow rings the sphere in the yellow band (on the side away from the
 // planet, whose texture has yellows of its own); its flare's ghosts lie
 // across the middle of the view from it, orange spots in the view's left
@@ -174,6 +178,14 @@ TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
     EXPECT_GT(sunSky.sky, sunSky.pixels * 8 / 10) << "without the sun: the sky";
     EXPECT_LT(sun.sky, sun.pixels / 10) << "the sun's sphere covers its disc";
     EXPECT_GT(sun.hued, sun.pixels / 2) << "in its film's colours";
+    ASSERT_EQ(shipped.later.size(), shipped.indices.size());
+    int moved = 0;
+    for (int y = kSunY - kSunRadius; y <= kSunY + kSunRadius; ++y)
+        for (int x = kSunX - kSunRadius; x <= kSunX + kSunRadius; ++x) {
+            const std::size_t at = std::size_t(y) * kScreenWidth + std::size_t(x);
+            moved += disc(x, y) && shipped.indices[at] != shipped.later[at];
+        }
+    EXPECT_GT(moved, sun.pixels / 5) << "the film runs on the sun's face";
 
     const auto yellowCorona = [](const Frame& frame) {
         int ring = 0, yellow = 0;
