@@ -28,7 +28,7 @@ void UpdatePlanetRender(SceneItem* item);
 void UpdateVideoPlanetRender(SceneItem* item);
 // The detail of a body's part by its apparent size: the pool's sphere or
 // the one-point model on the second TDP's actor (attached when big enough);
-// a star dummy only takes the glow size.
+// a star dummy is left as it is (its glow sizes itself as it is drawn).
 void SelectPlanetDetail(TDP* tdp, TDP* other);
 // Makes the part a star's glow and flare: the star dummy on the planet
 // layer, its glow measured by the radius, in the colour's sun ramp.
