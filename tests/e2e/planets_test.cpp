@@ -77,13 +77,33 @@ constexpr int kViewLeft = 36, kViewTop = 52, kViewMiddleX = 185, kViewBottom = 2
 
 class ScriptBodies : public ::testing::Test {
 protected:
+    // A copy of the demo data in its own folder under the scratch folder.
+    fs::path DataCopy(const std::string& name)
+    {
+        const fs::path folder = scratch.Path() / name;
+        fs::create_directories(folder);
+        CopyDemoData(folder);
+        return folder;
+    }
+
+    // Runs the game on the copy with the input table; it must end cleanly.
+    static void Play(const fs::path& folder, const std::vector<std::string>& args, const std::string& table)
+    {
+        std::ofstream(folder / "table.txt") << table;
+        const GameRun run = RunGame(args,
+                                    {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                     "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
+                                     "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                                    folder);
+        EXPECT_EQ(run.hung, "") << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
+
     // Mission 3 from the pilot's view on the navigation station once the
     // objectives are closed; with `bare` the script places no planet or sun.
     Frame PilotsView(bool bare)
     {
-        const fs::path folder = scratch.Path() / (bare ? "bare" : "shipped");
-        fs::create_directories(folder);
-        CopyDemoData(folder);
+        const fs::path folder = DataCopy(bare ? "bare" : "shipped");
         if (bare) {
             const fs::path script = folder / "zqk" / "resource" / "scripts" / "missions" / "mission03.scr";
             std::ifstream in(script);
@@ -100,17 +120,9 @@ protected:
             EXPECT_EQ(dropped, 2) << "the mission places a planet and a sun";
             std::ofstream(script) << kept.str();
         }
-        const std::string table = "610 click CMDObjv\n650 key F2\n660 shot " + (folder / "view.pgm").string() +
-                                  "\n661 shot " + (folder / "view.ppm").string() + "\n670 shot " +
-                                  (folder / "later.pgm").string() + "\n672 quit\n";
-        std::ofstream(folder / "table.txt") << table;
-        const GameRun run = RunGame({"-w", "mission03.scr"},
-                                    {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
-                                     "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                     "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
-                                    folder);
-        EXPECT_EQ(run.hung, "") << run.output;
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        Play(folder, {"-w", "mission03.scr"},
+             "610 click CMDObjv\n650 key F2\n660 shot " + (folder / "view.pgm").string() + "\n661 shot " +
+                 (folder / "view.ppm").string() + "\n670 shot " + (folder / "later.pgm").string() + "\n672 quit\n");
         return {Body(folder / "view.pgm", "P5\n640 480\n255\n"), Body(folder / "view.ppm", "P6\n640 480\n255\n"),
                 Body(folder / "later.pgm", "P5\n640 480\n255\n")};
     }
@@ -119,20 +131,11 @@ protected:
     // flight, run with the extra switches.
     std::string ShowFlightFrame(const std::string& name, const std::vector<std::string>& switches)
     {
-        const fs::path folder = scratch.Path() / name;
-        fs::create_directories(folder);
-        CopyDemoData(folder);
-        std::ofstream(folder / "table.txt") << "40 shot " + (folder / "view.pgm").string() + "\n42 quit\n";
+        const fs::path folder = DataCopy(name);
         std::vector<std::string> args{"-w"};
         args.insert(args.end(), switches.begin(), switches.end());
         args.push_back("planetshow95.scr");
-        const GameRun run = RunGame(args,
-                                    {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
-                                     "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                     "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
-                                    folder);
-        EXPECT_EQ(run.hung, "") << run.output;
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        Play(folder, args, "40 shot " + (folder / "view.pgm").string() + "\n42 quit\n");
         return Body(folder / "view.pgm", "P5\n640 480\n255\n");
     }
 
@@ -150,11 +153,10 @@ protected:
 // far beyond them. The planet covers the lower left of the view in its
 // texture's many hued colours where the same flight without it shows the
 // sky; the sun's sphere covers its disc, which without it is sky too, its
-// film running across it half a second later, and
-// its glow rings the sphere in the yellow band (on the side away from the
-// planet, whose texture has yellows of its own); its flare's ghosts lie
-// across the middle of the view from it, orange spots in the view's left
-// half.
+// film running across it half a second later, and its glow rings the
+// sphere in the yellow band (on the side away from the planet, whose
+// texture has yellows of its own); its flare's ghosts lie across the middle
+// of the view from it, orange spots in the view's left half.
 TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
 {
     const Frame shipped = PilotsView(false);
@@ -219,20 +221,11 @@ TEST_F(ScriptBodies, ThePlanetAndTheSunAMissionPlacesAreDrawnWhereTheyStand)
 // one has dropped to a point, the sky showing where its disc was.
 TEST_F(ScriptBodies, TheNearerPlanetTakesThePoolsSlotAndTheFarOneDropsToAPoint)
 {
-    const fs::path folder = scratch.Path() / "pool";
-    fs::create_directories(folder);
-    CopyDemoData(folder);
+    const fs::path folder = DataCopy("pool");
     fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/planets/planet_pool.scr",
                   folder / "zqk/resource/scripts/missions/planet_pool.scr");
     const auto shot = [&](long pass) { return (folder / ("view" + std::to_string(pass) + ".pgm")).string(); };
-    std::ofstream(folder / "table.txt") << "50 key V\n60 shot " + shot(60) + "\n100 shot " + shot(100) + "\n102 quit\n";
-    const GameRun run = RunGame({"-w", "planet_pool.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                                 "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
-                                folder);
-    ASSERT_EQ(run.hung, "") << run.output;
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Play(folder, {"-w", "planet_pool.scr"}, "50 key V\n60 shot " + shot(60) + "\n100 shot " + shot(100) + "\n102 quit\n");
     const std::string header = "P5\n640 480\n255\n";
     const std::string before = Body(shot(60), header), after = Body(shot(100), header);
     ASSERT_EQ(before.size(), std::size_t(kScreenWidth) * kScreenHeight);
