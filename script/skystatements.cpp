@@ -40,6 +40,7 @@ namespace {
 // A body's collision radius is this many times its drawn radius (the
 // factor CollidePlanet divides by).
 constexpr float kPlanetScale = 2.0f;
+constexpr float kSunGlowReach = 2.0f;
 constexpr double kBodyRadiusUnit = 100000.0;
 constexpr double kBodyMassUnit = 1000.0;
 constexpr double kBodyDensity = 5500.0;
@@ -57,13 +58,14 @@ constexpr float kVentUnit = 100.0f;
 // The chaos glow's emitter.
 constexpr EmitterSettings kChaosGlow = {0, 0x200000, 100, 49, 240, 13500.0f, 70, 15.0f};
 
-// PLANET object "texture" size [n] [ON | OFF]: a sun with ON, else a planet.
+// PLANET object "texture" size [n] [ON | OFF]: a sun with ON, else a planet;
+// a sun glows in the colour of star number n.
 void Planet(uint32_t& position)
 {
     ScriptSymbol* symbol = ReadTypedSymbol(position, kSymbolSceneItem);
     const char* texture = ReadTextOperand(position);
     const double size = ReadNumberOperand(position);
-    ReadOptionalNumber(position);
+    const int32_t colourNumber = ScriptNumberToInt(ReadOptionalNumber(position));
     const bool sun = ReadOptionalKeyword(position, kw::ON, kw::OFF) == 0;
 
     if (sun)
@@ -97,6 +99,12 @@ void Planet(uint32_t& position)
     item->sim->radius = radius;
     if (root)
         root->radius = radius;
+    // A sun shines round its film-lit sphere (drawn at half its radius): the
+    // glow and flare of a system's star, reaching out to twice the radius so
+    // that it rings the sphere, in the sun colour the number picks as a
+    // star's number does.
+    if (sun && root)
+        ShowAsStarGlow(AddChildTDP(root, nullptr, 0, 0, 0), radius * kSunGlowReach, SunColour(colourNumber));
     const double massRadius = size / 2.0 * kBodyMassUnit;
     item->sim->mass = static_cast<float>(massRadius * massRadius * massRadius * kPi * kBodyDensity);
     CopySimToAvatar(item);

@@ -226,7 +226,7 @@ void CanvasLineAAClipped(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x
 void BuildJitterTable()
 {
     for (int16_t& j : gJitter)
-        j = static_cast<int16_t>(CRand() & 0x1FF);
+        j = static_cast<int16_t>(ScreenRand() & 0x1FF);
     gJitterReady = true;
 }
 
@@ -295,7 +295,7 @@ void CanvasDrawSpot(const Canvas& canvas, int32_t brightness, uint8_t ramp, int3
         return;
     const ClipRect within = Intersect(clip, canvas);
     const int step = 32768 / d; // 8.8 texels a pixel: 128 across the spot
-    int jitter = CRand() % 200;
+    int jitter = ScreenRand() % 200;
     for (int py = std::max<int>(top, within.top); py <= std::min<int>(bottom, within.bottom); ++py) {
         const int v = std::min(((py - top) * step) >> 8, kGlowMapSize - 1);
         const int start = gJitter[jitter++ % kJitterEntries];
@@ -363,7 +363,7 @@ void CanvasDrawTriangle(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2
     const float t = bottom.y == top.y ? 0.0f : float(middle.y - top.y) / float(bottom.y - top.y);
     const Corner onLongEdge = {top.x + static_cast<int>(float(bottom.x - top.x) * t), middle.y,
                                top.shade + static_cast<int>(t * float(bottom.shade - top.shade))};
-    int jitter = CRand() % 200;
+    int jitter = ScreenRand() % 200;
     ShadeHalf(canvas, top, middle, onLongEdge, middle.y - top.y, 1, ramp, jitter);
     if (bottom.y > middle.y)
         ShadeHalf(canvas, bottom, middle, onLongEdge, bottom.y - middle.y + 1, -1, ramp, jitter);

@@ -11,7 +11,8 @@
 //   navarmin.smk 160 x 100, the navigation screen's film (its presence
 //                 also tells start-up the video folder is on the disk)
 //   navsit.smk   160 x 100, played as a mission starts
-//   plasma.smk   32 x 32, the looping film on the plasma-textured body
+//   plasma.smk   32 x 32, the looping film on a script's sun: waves of
+//                 the 3D view's yellow ramp
 //   the front end's transition clips (160 x 76), the opening film
 //   "entry.smk", the closing films "out1.smk"-"out3.smk" and the mission
 //   films "m01_3.smk" and "m41_2.smk", the station and situation films
@@ -134,6 +135,43 @@ smk::Film MakeSpeakerFilm(const std::string& kind, int variant)
     return film;
 }
 
+// The looping film on a script's sun: slow waves from deep orange to a pale
+// yellow crossing the film a step a frame, back to the start after the last
+// frame.
+smk::Film MakePlasmaFilm(int width, int height, int frames)
+{
+    constexpr int kYellowBright = 118, kYellowTop = 143;
+    smk::Film film;
+    film.width = width;
+    film.height = height;
+    for (int n = 0; n < frames; ++n) {
+        smk::Frame f;
+        f.pixels.resize(static_cast<std::size_t>(width) * height);
+        const double t = 2 * std::numbers::pi * n / frames;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double wave = std::sin(x * 0.4 + t) + std::sin(y * 0.3 - t) + std::sin((x + y) * 0.25 + 2 * t);
+                const int shade = static_cast<int>((wave + 3) / 6 * (kYellowTop - kYellowBright));
+                f.pixels[static_cast<std::size_t>(y) * width + x] =
+                    static_cast<uint8_t>(std::clamp(kYellowBright + shade, kYellowBright, kYellowTop));
+            }
+        if (n == 0) {
+            // Deep orange to a pale yellow: the game shows the film in the
+            // nearest colours of its own palette.
+            smk::Palette sun{};
+            for (int i = kYellowBright; i <= kYellowTop; ++i) {
+                const int k = i - kYellowBright, top = kYellowTop - kYellowBright;
+                sun[3 * i] = static_cast<uint8_t>(200 + 55 * k / top);
+                sun[3 * i + 1] = static_cast<uint8_t>(110 + 130 * k / top);
+                sun[3 * i + 2] = static_cast<uint8_t>(20 + 120 * k / top);
+            }
+            f.palette = sun;
+        }
+        film.frames.push_back(std::move(f));
+    }
+    return film;
+}
+
 bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     if (platform::WriteFileAtomically(path.c_str(), bytes.data(), bytes.size()))
@@ -156,7 +194,7 @@ int main(int argc, char** argv)
     if (argc > 2 && std::strcmp(argv[2], "demo") == 0) {
         ok &= Save(folder + "/navarmin.smk", smk::Write(MakeScopeFilm(160, 100, 8)));
         ok &= Save(folder + "/navsit.smk", smk::Write(MakeScopeFilm(160, 100, 12)));
-        ok &= Save(folder + "/plasma.smk", smk::Write(smk::MakeFixtureFilm({32, 32, 8})));
+        ok &= Save(folder + "/plasma.smk", smk::Write(MakePlasmaFilm(32, 32, 8)));
         const std::vector<uint8_t> clip = smk::Write(MakeScopeFilm(160, 76, 6));
         for (const char* name : {"Fspn", "Fros", "Frosstat", "Fcr", "Frup", "Frdwn", "Fhop", "Fhcl", "Fochp",
                                  "Fcchp", "Foflm", "Fcredits", "Fcflm", "Faop", "Facl"})

@@ -334,9 +334,14 @@ void SkyShapes(const std::filesystem::path& dir)
     Save(dir / "antimatter.lwo", ball);
 
     // The sun a mission places itself (PLANET ... ON): a glowing ball, which
-    // the game makes a true sphere of the sun's size as it loads it.
+    // the game makes a true sphere of the sun's size as it loads it, wrapped
+    // round the y axis in the looping plasma film.
     Object sun;
-    AddBumpySphere(sun, 10, 0.0f, 8, 16, sun.AddSurface({"SunFace", {lwob::Colour(255, 220, 120), lwob::U16("LUMI", 255)}}));
+    AddBumpySphere(sun, 10, 0.0f, 8, 16,
+                   sun.AddSurface({"SunFace",
+                                   {lwob::Colour(255, 220, 120), lwob::U16("LUMI", 255),
+                                    lwob::Text("CTEX", "Spherical Image Map"), lwob::Text("TIMG", "plasma.pix"),
+                                    lwob::U16("TFLG", 2), lwob::Vector("TSIZ", 20, 20, 20), lwob::Vector("TCTR", 0, 0, 0)}}));
     Save(dir / "quadsuntest.lwo", sun);
 }
 

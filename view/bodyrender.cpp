@@ -15,6 +15,7 @@
 #include "view/effectmodels.h"
 #include "view/lwoloader.h"
 #include "view/renderpasses.h"
+#include "view/skyandlights.h"
 #include "view/viewstart.h"
 #include "view/viewstate.h"
 #include "world/behaviours.h"
@@ -32,7 +33,6 @@ BodyRenderStats gBodyRenderStats = {};
 
 namespace {
 
-constexpr float kStarGlowFactor = 1.7f;
 constexpr double kCorpseSpeed = 4500.0;    // of a corpse flying into view
 constexpr double kCorpseAhead = 10000.0;   // where it crosses the viewer's sight
 constexpr float kOwnCorpseSpeed = 1200.0f; // of the viewer's own ship's corpse
@@ -65,9 +65,10 @@ void PlaceBodyPart(TDP* tdp, const Matrix4& m, const WorldPosition* exact)
     VecMulMat3T(tdp->viewPosition, d, eye.matrix);
 }
 
-} // namespace
-
-void UpdatePlanetRender(SceneItem* item)
+// Places the body's parts from its double position at its drawn size. A
+// planet's parts that name a texture take their detail from the planet model
+// pool; a sun keeps the model it was made with, its film or its glow.
+void PlaceBody(SceneItem* item, bool planetDetail)
 {
     if (!item || !item->sim || !item->avatar)
         return;
@@ -86,7 +87,7 @@ void UpdatePlanetRender(SceneItem* item)
     const hx_model* onePoint = gView.onePoint;
     for (TDP* tdp = item->avatar->root; tdp; tdp = tdp->nextSibling) {
         PlaceBodyPart(tdp, m, tdp == item->avatar->root ? &sim.position : nullptr);
-        if (tdp->materialName)
+        if (planetDetail && tdp->materialName)
             SelectPlanetDetail(tdp, tdp);
         if (tdp->actor) {
             PlaceTdpActor(tdp, &m);
@@ -98,10 +99,17 @@ void UpdatePlanetRender(SceneItem* item)
     }
 }
 
+} // namespace
+
+void UpdatePlanetRender(SceneItem* item)
+{
+    PlaceBody(item, true);
+}
+
 void UpdateVideoPlanetRender(SceneItem* item)
 {
     AdvancePlasmaFilm(item);
-    UpdatePlanetRender(item);
+    PlaceBody(item, false);
 }
 
 void SelectPlanetDetail(TDP* tdp, TDP* other)
@@ -123,10 +131,9 @@ void SelectPlanetDetail(TDP* tdp, TDP* other)
         if (!shown->actor)
             return;
     }
-    if (ShowsStarDummy(shown->actor)) {
-        shown->glowSize = s * kStarGlowFactor;
+    // A star's glow sizes itself as it is drawn: the pool never takes it.
+    if (ShowsStarDummy(shown->actor))
         return;
-    }
     hx_model* onePoint = GetOnePointModel();
     if (s >= full) {
         hx_model* sphere = AcquirePlanetModel(shown, s, shown->materialName);
@@ -141,6 +148,24 @@ void SelectPlanetDetail(TDP* tdp, TDP* other)
         SetPlanetModelPriority(shown, s);
     }
     shown->actor->model = onePoint;
+}
+
+void ShowAsStarGlow(TDP* part, float radius, uint8_t colour)
+{
+    if (!part)
+        return;
+    part->model = CreateStarDummyModel();
+    // On the planet layer, out of the contact test: the glow's radius
+    // reaches far past the planets' orbits.
+    part->flags |= uint32_t{kTdpInScene} | uint32_t{kTdpPlanetLayer};
+    part->flags &= ~uint32_t{kTdpCollides};
+    part->radius = radius;
+    part->colour[0] = colour;
+}
+
+uint8_t SunColour(int32_t starNumber)
+{
+    return static_cast<uint8_t>((starNumber % 7 + 7) % 7 | 8);
 }
 
 void RefreshPlanetDetail()

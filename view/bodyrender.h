@@ -22,12 +22,19 @@ constexpr double kCorpseRange = 300000.0;
 // by its drawn size, each part's camera-relative position stored and its
 // level of detail picked through the planet model pool.
 void UpdatePlanetRender(SceneItem* item);
-// The same for a body showing a film.
+// The TDP sync of a script's sun: its film advanced and its parts placed as
+// a body's, but it keeps the sphere it was made with (the planet model pool
+// is for planets).
 void UpdateVideoPlanetRender(SceneItem* item);
 // The detail of a body's part by its apparent size: the pool's sphere or
 // the one-point model on the second TDP's actor (attached when big enough);
-// a star dummy only takes the glow size.
+// a star dummy is left as it is (its glow sizes itself as it is drawn).
 void SelectPlanetDetail(TDP* tdp, TDP* other);
+// Makes the part a star's glow and flare: the star dummy on the planet
+// layer, its glow measured by the radius, in the colour's sun ramp.
+void ShowAsStarGlow(TDP* part, float radius, uint8_t colour);
+// The glow colour of a star by its number: one of the seven sun ramps.
+uint8_t SunColour(int32_t starNumber);
 // Every body synced by UpdatePlanetRender: its distance to the player's
 // ship per axis into its root TDP, then its detail picked again.
 void RefreshPlanetDetail();

@@ -32,8 +32,9 @@
 namespace {
 
 constexpr uint16_t kUpdateAll = 0x7FFF;
-constexpr uint8_t kEffectColour = 251; // the beams' and card's vertex colour
-constexpr uint8_t kCardColour = 249;   // the reduced card's vertex colour
+constexpr uint16_t kUpdateFaceMaterials = 0x10; // the model update of the face materials alone
+constexpr uint8_t kEffectColour = 251;          // the beams' and card's vertex colour
+constexpr uint8_t kCardColour = 249;            // the reduced card's vertex colour
 constexpr uint8_t kNeutralColour = 128;
 constexpr int kMaxShadedVertices = 2000;    // larger models are never reshaded
 constexpr float kBoltNearDepth = 200000.0f; // nearer bolts are drawn by their lights
@@ -420,6 +421,8 @@ void OpenPlasmaFilm(SceneItem* item)
         return;
     for (int f = 0; f < model->nfaces; ++f)
         model->faces[f].material = material;
+    // The prepared model takes its faces' new material.
+    HxModelUpdate(model, kUpdateFaceMaterials);
     gPlasmaFilm.material = material;
     gPlasmaFilm.clip = OpenLoopClip("zqk\\resource\\video\\plasma.smk");
 }
@@ -428,8 +431,12 @@ void AdvancePlasmaFilm(SceneItem* item)
 {
     if (!gPlasmaFilm.clip && item && item->avatar && item->avatar->root && item->avatar->root->actor)
         OpenPlasmaFilm(item);
-    if (gPlasmaFilm.clip && gPlasmaFilm.material && gPlasmaFilm.material->colour_map)
+    if (gPlasmaFilm.clip && gPlasmaFilm.material && gPlasmaFilm.material->colour_map) {
         DecodeLoopClip(gPlasmaFilm.clip, static_cast<uint8_t*>(gPlasmaFilm.material->colour_map->pixels));
+        // The renderer draws from its own copy of the map: the new frame
+        // goes to it.
+        HxMapUpdate(gPlasmaFilm.material->colour_map, 0);
+    }
 }
 
 void UpdateBoltStreak(SceneItem* item)

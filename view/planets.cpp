@@ -204,11 +204,6 @@ bool IsWholeModel(const hx_model& model)
 
 } // namespace
 
-const uint8_t* PlanetFaceTags()
-{
-    return gPlanets.tags;
-}
-
 void GeneratePlanetTextures(int32_t a, int32_t b)
 {
     gPlanets.seed = static_cast<uint16_t>((a * b) & 0x7fff);

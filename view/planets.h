@@ -20,8 +20,6 @@ void TogglePlanetMaterialFlag(hx_material* material, int32_t on);
 // Reads the face tags from "hexmire\dat\triballind.dat": every tag is the
 // first surface when the file is missing, and past its end when it is short.
 void LoadTriballIndex();
-// The face tags, kPlanetFaceTags bytes.
-const uint8_t* PlanetFaceTags();
 // The pool's planet model gets black, the first or the second material of
 // its pair on each face by its tag.
 void AssignPlanetFaceMaterials(int32_t planetIndex);

@@ -1007,6 +1007,18 @@ bool RecordSunFlare(int32_t x, int32_t y, int32_t size)
     return true;
 }
 
+void RetakeSunFlarePixels()
+{
+    PassSurface s;
+    if (!CurrentSurface(s))
+        return;
+    for (int i = 0; i < gSky.flareCount; ++i) {
+        Flare& f = gSky.flares[i];
+        if (Inside(s.bounds, f.x, f.y))
+            f.value = PixelAt(s, f.x, f.y);
+    }
+}
+
 void DrawSunFlare()
 {
     PassSurface s;

@@ -117,6 +117,9 @@ void FillRingBand(TDP* tdp);
 // Records a flare at a pixel of the colour target being drawn (at most
 // three a frame); false when full or the pixel lies outside the target.
 bool RecordSunFlare(int32_t x, int32_t y, int32_t size);
+// Takes each recorded flare's centre pixel again: after a sun's own sphere
+// is drawn over its glow, so that only what is drawn later hides the flare.
+void RetakeSunFlarePixels();
 // Ghost spots toward the view's centre for each flare whose centre pixel
 // is still the one recorded; the records are then cleared.
 void DrawSunFlare();

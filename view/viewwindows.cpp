@@ -159,6 +159,15 @@ void ListPlanets(TDP* tdp, std::vector<TDP*>& planets)
     }
 }
 
+// Whether one of the body's parts is a star's glow (a script's sun).
+bool CarriesGlow(const TDP* tdp)
+{
+    for (const TDP* part = tdp->firstChild; part; part = part->nextSibling)
+        if (part->actor && part->actor->model && part->actor->model == gView.starDummy)
+            return true;
+    return false;
+}
+
 // The far planets' dots and the stars' glows, then each planet alone in the
 // planet world over them, farthest first (equal depths keep their order),
 // all without depth. A sphere of the far-planet world leaves it while the
@@ -192,6 +201,11 @@ void DrawPlanets()
         HxActorAdd(gView.planetWorld, gView.planetCamera);
         HxActorAdd(gView.planetWorld, planet->actor);
         HxZbSceneRender(gView.planetWorld, gView.planetCamera, gView.colourTarget, nullptr);
+        // A sun's sphere lies over the middle of its own glow: its flare
+        // looks for the sphere there, and only what is drawn after it hides
+        // the flare.
+        if (CarriesGlow(planet))
+            RetakeSunFlarePixels();
     }
     for (hx_actor* sphere : farSpheres)
         HxActorAdd(gView.farPlanetWorld, sphere);

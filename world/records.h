@@ -379,8 +379,6 @@ struct TDP {
     ParticleEmitter* emitter; // or other type data
     hx_model* model;
     hx_model* lod[3]; // full, reduced, one point
-    // A star body: the glow size its level of detail gives the star dummy.
-    float glowSize;
 };
 
 // Action flags (u32).

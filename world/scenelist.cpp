@@ -34,6 +34,7 @@
 #include "world/floatingorigin.h"
 #include "world/shrapnel.h"
 #include "world/simframe.h"
+#include "world/universe.h"
 
 SceneItem gSceneList = [] {
     SceneItem head{};
@@ -373,6 +374,7 @@ void ResetSimulation()
     ClearHudList();
     ClearHitIndicators();
     ResetVectorMap();
+    ForgetSunModel();
 }
 
 SceneItem* NewSceneItem()

@@ -308,19 +308,14 @@ void CreateSolarSystem(const WorldPosition& arrival)
         if (body->classFlags & kBodyStar) {
             // A star is its glow, drawn by the star dummy's own routine in
             // the sun's colour: no sphere for it.
-            hx_model* glow = CreateStarDummyModel();
             gSolar.starDummyMade = 1;
             if (!gSolar.sun)
                 gSolar.sun = item;
             modelRadius = static_cast<float>(body->radius / 2 * 100000.0 * 10);
             sim->radius = modelRadius;
-            item->avatar->colour = static_cast<uint8_t>((body->number % 7 + 7) % 7 | 8);
+            item->avatar->colour = SunColour(body->number);
             root->materialName = nullptr;
-            if (model) {
-                model->model = glow;
-                PutOnPlanetLayer(model);
-                model->colour[0] = item->avatar->colour;
-            }
+            ShowAsStarGlow(model, modelRadius, item->avatar->colour);
         } else {
             modelRadius = static_cast<float>(body->radius / 2 * 100000.0 * kPlanetScale * 2);
             if (gSolar.sun) {
@@ -576,6 +571,12 @@ void LoadSunModel()
     gSolar.sunModel = LWO2HXM("zqk\\resource\\shapes\\quadsuntest.lwo", nullptr, &size);
     if (gSolar.sunModel)
         SpherifyPlanetModel(gSolar.sunModel, 5e7f);
+}
+
+void ForgetSunModel()
+{
+    gSolar.sunModel = nullptr;
+    gSolar.sunModelLoaded = 0;
 }
 
 hx_model* SunModel()

@@ -269,5 +269,8 @@ hx_model* AcquirePlanetModel(TDP* planet, float priority, const char* textureNam
 void SetPlanetModelPriority(TDP* planet, float priority);
 void SetPlanetModelFlag(TDP* planet, int on);
 void LoadSunModel();
+// Forgets the sun model, which goes with the 3D framework when a mission
+// ends: the next mission's first sun loads it anew.
+void ForgetSunModel();
 // The sun model that LoadSunModel loaded (null before, or when it failed).
 hx_model* SunModel();

@@ -294,10 +294,10 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
         EXPECT_GE(killed.rbegin()->second, 4) << f.run.output;
     }
 
-    // Under seed 24 a hit knocks the turret out during the fight (the
+    // Under seed 30 a hit knocks the turret out during the fight (the
     // corvette used to be lost with it): the armourers bring it back, and
     // the recipe still wins.
-    const Flight knocked = Fly(scratchRecipe / "seed24", "mission99.scr", recipe, 24);
+    const Flight knocked = Fly(scratchRecipe / "seed30", "mission99.scr", recipe, 30);
     ASSERT_EQ(knocked.run.hung, "") << knocked.run.output;
     EXPECT_NE(knocked.trace.find("message \"Weapon disabled\""), std::string::npos) << "the turret was knocked out";
     EXPECT_NE(knocked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << knocked.run.output;

@@ -100,16 +100,20 @@ TEST_F(SkyStatementTest, PlanetOfSizeTwoIsABodyOfItsSize)
     EXPECT_EQ(gCrashCount, 0);
 }
 
+// A sun also gets its glow part: the star dummy's part on the planet layer,
+// reaching out to twice the sun's radius, in the sun colour of the number.
 TEST_F(SkyStatementTest, OnMakesASunAndOtherwiseAPlanet)
 {
     struct Case {
         const char* script;
         ItemFunction tdpSync;
+        int glowColour; // -1: no glow part
     };
     const Case cases[] = {
-        {"PLANET S \"plasmavid\" 4 ON", UpdateVideoPlanetRender},
-        {"PLANET S \"mars\" 4", UpdatePlanetRender},
-        {"PLANET S \"mars\" 4 0 OFF", UpdatePlanetRender},
+        {"PLANET S \"plasmavid\" 4 ON", UpdateVideoPlanetRender, 8},
+        {"PLANET S \"plasmavid\" 4 1 ON", UpdateVideoPlanetRender, 9},
+        {"PLANET S \"mars\" 4", UpdatePlanetRender, -1},
+        {"PLANET S \"mars\" 4 0 OFF", UpdatePlanetRender, -1},
     };
     CollectBoxes();
     for (const Case& c : cases) {
@@ -119,6 +123,15 @@ TEST_F(SkyStatementTest, OnMakesASunAndOtherwiseAPlanet)
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->avatar->tdpSync, c.tdpSync);
         EXPECT_FLOAT_EQ(s->sim->radius, 400000.0f);
+        const TDP* glow = s->avatar->root->firstChild;
+        if (c.glowColour < 0) {
+            EXPECT_EQ(glow, nullptr);
+            continue;
+        }
+        ASSERT_NE(glow, nullptr);
+        EXPECT_TRUE(glow->flags & kTdpPlanetLayer);
+        EXPECT_FLOAT_EQ(glow->radius, 800000.0f);
+        EXPECT_EQ(glow->colour[0], c.glowColour);
     }
 }
 

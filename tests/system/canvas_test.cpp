@@ -401,6 +401,22 @@ TEST(GlowSpots, ReferencePicturesOfSpotsRaysRampLinesAndTriangles)
     EXPECT_EQ(off.Count(1), 96 * 64);
 }
 
+// What is only drawn draws from the screen's own sequence: drawing spots,
+// rays and triangles leaves the world's next number as it was.
+TEST(GlowSpots, DrawingLeavesTheWorldsSequenceAlone)
+{
+    TestGlowTables tables;
+    CRandSeed(11);
+    const int expected = CRand();
+    CRandSeed(11);
+    TestCanvas t(96, 64, 1);
+    const ClipRect clip = {4, 4, 90, 60};
+    BuildJitterTable();
+    CanvasDrawSpot(t.canvas, 12, 3, 0, 30, 30, 24, 255, clip);
+    CanvasDrawTriangle(t.canvas, 50, 10, 90, 30, 60, 60, 2, 14, 8, 6);
+    EXPECT_EQ(CRand(), expected);
+}
+
 TEST(GlowSpots, RampLinesClimbFromLevelTwoToFourteen)
 {
     TestGlowTables tables;

@@ -8,6 +8,7 @@
 #include "system/res/resman.h"
 #include "tests/support/corpse_fixture.h"
 #include "view/bodyrender.h"
+#include "view/skyandlights.h"
 #include "world/messagehandler.h"
 #include "world/messages.h"
 #include "world/universe.h"
@@ -91,7 +92,7 @@ TEST_F(BodyTest, DetailFollowsTheApparentSizeThroughThePlanetPool)
     EXPECT_EQ(Shown(near), GetOnePointModel());
 }
 
-TEST_F(BodyTest, AStarDummyOnlyTakesItsGlowSize)
+TEST_F(BodyTest, AStarsGlowNeverTakesThePlanetSphere)
 {
     hx_model* dummy = Cube("stardummy", 2, green);
     SceneItem* star = Body(300000, 40000);
@@ -99,8 +100,36 @@ TEST_F(BodyTest, AStarDummyOnlyTakesItsGlowSize)
     ASSERT_EQ(AttachTdpToScene(root, dummy, 0), 1);
     UpdatePlanetRender(star);
     EXPECT_EQ(Shown(star), dummy);
-    EXPECT_FLOAT_EQ(root->glowSize, 90.0f * 1.7f);
     EXPECT_EQ(gPlanetModelSlots[0].user, nullptr);
+}
+
+// A sun keeps the sphere it was made with, however large it looks: the
+// planet pool's sphere is for planets; its glow part is the star dummy on
+// the planet layer, measured by the sun's radius, out of the contact test.
+TEST_F(BodyTest, ASunKeepsItsOwnSphereAndGlows)
+{
+    hx_model* own = Cube("sunball", 2, green);
+    SceneItem* sun = Body(300000, 40000); // s = 90, past both thresholds
+    TDP* root = sun->avatar->root;
+    root->materialName = "plasmavid";
+    ASSERT_EQ(AttachTdpToScene(root, own, 0), 1);
+    sun->avatar->tdpSync = UpdateVideoPlanetRender;
+    UpdateVideoPlanetRender(sun);
+    EXPECT_EQ(Shown(sun), own);
+    EXPECT_EQ(gPlanetModelSlots[0].user, nullptr);
+    // The same body as a planet takes the pool's sphere.
+    UpdatePlanetRender(sun);
+    EXPECT_EQ(Shown(sun), sphere);
+
+    TDP* glow = AddChildTDP(root, nullptr, 0, 0, 0);
+    glow->flags |= kTdpCollides;
+    ShowAsStarGlow(glow, 5e6f, SunColour(3));
+    EXPECT_EQ(glow->model, CreateStarDummyModel());
+    EXPECT_TRUE((glow->flags & kTdpInScene) && (glow->flags & kTdpPlanetLayer));
+    EXPECT_FALSE(glow->flags & kTdpCollides);
+    EXPECT_FLOAT_EQ(glow->radius, 5e6f);
+    EXPECT_EQ(glow->colour[0], 11);
+    EXPECT_EQ(SunColour(-4), 11) << "negative numbers wrap the same way";
 }
 
 TEST_F(BodyTest, ABodyIsPlacedFromItsDoublePositionAtItsDrawnSize)

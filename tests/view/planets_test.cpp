@@ -187,23 +187,32 @@ TEST_F(Planets, ThePoolHoldsTheSphereAfterStartUpAndANearBodyShowsItTextured)
     EXPECT_EQ(gPlanetModelSlots[2].model->nvertices, 8);
 }
 
+// The tags choose each face's surface on the slot's sphere: tag 1 the
+// first surface, tag 2 the second; a face the file does not reach takes
+// the first.
 TEST_F(Planets, TheFaceTagsComeFromTheIndexFileWithFirstSurfaceForWhatIsMissing)
 {
+    hx_model* cube = Cube("ball", 2.0f, nullptr); // 12 faces
+    gPlanetModelSlots[1].model = cube;
+    hx_material* first = gPlanetMaterials[2];
+    hx_material* second = gPlanetMaterials[3];
     struct Case {
         const char* what;
-        int bytes; // -1: no file
-        uint8_t firstTag, lastTag;
+        int bytes; // of tag 2; -1: no file
+        hx_material *firstFace, *lastFace;
     };
-    const Case cases[] = {{"missing", -1, 1, 1}, {"short", 10, 2, 1}, {"long", 2000, 2, 2}};
+    const Case cases[] = {{"missing", -1, first, first}, {"short", 10, second, first}, {"long", 2000, second, second}};
     std::filesystem::create_directories(scratch / "hexmire/dat");
     for (const Case& c : cases) {
         std::filesystem::remove(scratch / "hexmire/dat/triballind.dat");
         if (c.bytes >= 0)
             scratch.Write("hexmire/dat/triballind.dat", std::string(size_t(c.bytes), '\2'));
         LoadTriballIndex();
-        EXPECT_EQ(PlanetFaceTags()[0], c.firstTag) << c.what;
-        EXPECT_EQ(PlanetFaceTags()[kPlanetFaceTags - 1], c.lastTag) << c.what;
+        AssignPlanetFaceMaterials(1);
+        EXPECT_EQ(cube->faces[0].material, c.firstFace) << c.what;
+        EXPECT_EQ(cube->faces[11].material, c.lastFace) << c.what;
     }
+    gPlanetModelSlots[1].model = nullptr;
 }
 
 TEST_F(Planets, SpherifyTagsFacesByMaterialAndTheTagsChooseTheFaceMaterials)
@@ -219,9 +228,6 @@ TEST_F(Planets, SpherifyTagsFacesByMaterialAndTheTagsChooseTheFaceMaterials)
         const hx_vector3& p = cube->vertices[i].p;
         EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 5.0f, 1e-4f);
     }
-    EXPECT_EQ(PlanetFaceTags()[0], 0);
-    EXPECT_EQ(PlanetFaceTags()[1], 2);
-    EXPECT_EQ(PlanetFaceTags()[2], 1);
 
     gPlanetModelSlots[1].model = cube;
     AssignPlanetFaceMaterials(1);
