@@ -116,8 +116,9 @@ const char* ReasonOf(int error)
 // Opens an existing regular file without waiting: a FIFO, a device or a
 // folder is refused before a byte is read or written, and so is a file larger
 // than `limit`. `flags` are open(2)'s access flags. Returns the descriptor,
-// blocking again, or -1 and why.
-int OpenRegularFile(const std::string& real, int flags, std::size_t limit, OpenRefusal* refusal)
+// blocking again, and the file's size when `size` is given, or -1 and why.
+int OpenRegularFile(const std::string& real, int flags, std::size_t limit, OpenRefusal* refusal,
+                    std::size_t* size = nullptr)
 {
     // What exists and is not a file is refused by name before any open (a
     // write open of a FIFO or a folder would fail with a less telling
@@ -139,22 +140,42 @@ int OpenRegularFile(const std::string& real, int flags, std::size_t limit, OpenR
         *refusal = {0, "larger than the size allowed"};
     } else {
         const int status = ::fcntl(fd, F_GETFL);
-        if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
+        if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) {
+            if (size)
+                *size = static_cast<std::size_t>(st.st_size);
             return fd;
+        }
         *refusal = {errno, ReasonOf(errno)};
     }
     ::close(fd);
     return -1;
 }
 
-// Reads what the descriptor holds, at most `limit` bytes (files of the
-// process folder report a size of 0 and are read to their end); closes it.
+// Reads what the descriptor holds, at most `limit` bytes, and closes it. The
+// `expected` bytes (the size the open found) come in one read straight into
+// the result; the rest, if any, in pieces to the end (files of the process
+// folder report a size of 0, and a file may grow while it is read).
 template <class Bytes>
-bool ReadDescriptor(int fd, Bytes& out, std::size_t limit)
+bool ReadDescriptor(int fd, Bytes& out, std::size_t limit, std::size_t expected = 0)
 {
-    char buffer[4096];
     bool ok = true;
-    for (;;) {
+    if (expected > 0 && expected <= limit) {
+        out.resize(expected);
+        std::size_t got = 0;
+        while (got < expected) {
+            ssize_t n = ::read(fd, out.data() + got, expected - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(got);
+    }
+    char buffer[4096];
+    while (ok) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -182,12 +203,13 @@ bool ReadWholeFile(const char* path, Bytes& out, std::size_t limit)
     out.clear();
     std::string real;
     OpenRefusal refusal{ENOENT, kDataFileNotFound};
-    int fd = ResolveDataPath(path, real) ? OpenRegularFile(real, O_RDONLY, limit, &refusal) : -1;
+    std::size_t size = 0;
+    int fd = ResolveDataPath(path, real) ? OpenRegularFile(real, O_RDONLY, limit, &refusal, &size) : -1;
     if (fd < 0) {
         tFailure = refusal.reason;
         return false;
     }
-    if (!ReadDescriptor(fd, out, limit)) {
+    if (!ReadDescriptor(fd, out, limit, size)) {
         tFailure = "cannot be read whole";
         return false;
     }

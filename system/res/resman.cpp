@@ -453,6 +453,7 @@ void* ResGet(Resource* r)
 
 Resource* ResRegisterLoad(const char* name, ResType type)
 {
+    const ResFileReadHold readOnce; // the size query's read serves the load
     Resource* r = ResRegister(name, type);
     ResGet(r);
     return r;
