@@ -10,7 +10,11 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -25,23 +29,76 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Finds the entry of `folder` whose name equals `name` but for case. When
-// several do, the first in sorted order wins, so the choice never depends on
-// the order in which the file system lists them.
-bool FindFolded(const std::string& folder, std::string_view name, std::string& found)
+// A folder's names as last read, and the folder as it was then. A folder's
+// modification time moves whenever a name in it is made, removed or renamed,
+// so the names hold while it stays. A listing is kept only when the folder
+// had not changed for two seconds when it was read: file times may tick
+// coarsely, and a change within the tick of the read would not move it.
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    std::vector<std::string> names;
+};
+
+struct FolderListings {
+    std::mutex lock;
+    std::unordered_map<std::string, FolderListing> byFolder;
+} gFolderListings;
+
+bool SameFolderState(const FolderListing& listing, const struct stat& st)
 {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return false;
+    return listing.device == st.st_dev && listing.inode == st.st_ino && listing.modified.tv_sec == st.st_mtim.tv_sec &&
+           listing.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+bool SettledBeforeNow(const struct stat& st)
+{
+    timespec now{};
+    return ::clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec - st.st_mtim.tv_sec >= 2;
+}
+
+// The first in sorted order of the names equal to `name` but for case, so
+// the choice never depends on the order in which the file system lists them.
+bool FirstFolded(const std::vector<std::string>& names, std::string_view name, std::string& found)
+{
     bool any = false;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view candidate(entry->d_name);
+    for (const std::string& candidate : names)
         if (SameNameIgnoringCase(candidate, name) && (!any || candidate < found)) {
-            found.assign(candidate);
+            found = candidate;
             any = true;
         }
+    return any;
+}
+
+// Finds the entry of `folder` whose name equals `name` but for case. A
+// lookup that misses (a library that is not installed, asked for with every
+// text) reads the folder once while it stays unchanged.
+bool FindFolded(const std::string& folder, std::string_view name, std::string& found)
+{
+    const std::string path = folder.empty() ? "." : folder;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> hold(gFolderListings.lock);
+        const auto at = gFolderListings.byFolder.find(path);
+        if (at != gFolderListings.byFolder.end() && SameFolderState(at->second, st))
+            return FirstFolded(at->second.names, name, found);
     }
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return false;
+    FolderListing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+    while (dirent* entry = ::readdir(dir))
+        listing.names.emplace_back(entry->d_name);
     ::closedir(dir);
+    const bool any = FirstFolded(listing.names, name, found);
+    std::lock_guard<std::mutex> hold(gFolderListings.lock);
+    if (SettledBeforeNow(st))
+        gFolderListings.byFolder[path] = std::move(listing);
+    else
+        gFolderListings.byFolder.erase(path);
     return any;
 }
 
