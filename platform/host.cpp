@@ -309,7 +309,7 @@ namespace {
 
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
-// The whole 2 MB pages a block of `bytes` spans, and one more to align it.
+// The whole 2 MB pages that a block of `bytes` spans.
 std::size_t LargeBlockSpan(std::size_t bytes)
 {
     return (bytes + kLargePage - 1) / kLargePage * kLargePage;
@@ -365,9 +365,9 @@ void* TakeSdlLarge(std::size_t bytes)
     return block;
 }
 
-// The size of an SDL large block that is given back, or 0 for a block of
-// the C library.
-std::size_t ForgetSdlLarge(void* block)
+// The size of an SDL large block, or 0 for a block of the C library; the
+// block is forgotten when `forget` is set (it is being given back).
+std::size_t SdlLargeSize(void* block, bool forget)
 {
     std::lock_guard<std::mutex> hold(gSdlLarge.lock);
     auto& blocks = gSdlLarge.blocks;
@@ -375,7 +375,8 @@ std::size_t ForgetSdlLarge(void* block)
     if (at == blocks.end())
         return 0;
     const std::size_t bytes = at->second;
-    blocks.erase(at);
+    if (forget)
+        blocks.erase(at);
     return bytes;
 }
 
@@ -396,7 +397,7 @@ void SdlFree(void* block)
 {
     if (!block)
         return;
-    if (const std::size_t bytes = ForgetSdlLarge(block))
+    if (const std::size_t bytes = SdlLargeSize(block, true))
         FreeLargeBlock(block, bytes);
     else
         std::free(block);
@@ -404,13 +405,7 @@ void SdlFree(void* block)
 
 void* SdlRealloc(void* block, std::size_t bytes)
 {
-    std::size_t held = 0;
-    {
-        std::lock_guard<std::mutex> hold(gSdlLarge.lock);
-        for (const auto& b : gSdlLarge.blocks)
-            if (b.first == block)
-                held = b.second;
-    }
+    const std::size_t held = SdlLargeSize(block, false);
     if (held == 0)
         return std::realloc(block, bytes); // a C library block stays one
     if (bytes <= held)
