@@ -47,10 +47,7 @@ Raster* RasterBlock(std::span<uint8_t> block, int width, int height)
 
 constexpr int kMaxRasterSide = 0x7FFF; // widths and heights are i16 in the header
 
-} // namespace
-
-namespace {
-
+// The file kept while a ResFileReadHold lives (see loaders.h).
 struct HeldRead {
     int holds = 0;
     bool kept = false;
