@@ -10,7 +10,11 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -25,23 +29,76 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Finds the entry of `folder` whose name equals `name` but for case. When
-// several do, the first in sorted order wins, so the choice never depends on
-// the order in which the file system lists them.
-bool FindFolded(const std::string& folder, std::string_view name, std::string& found)
+// A folder's names as last read, and the folder as it was then. A folder's
+// modification time moves whenever a name in it is made, removed or renamed,
+// so the names hold while it stays. A listing is kept only when the folder
+// had not changed for two seconds when it was read: file times may tick
+// coarsely, and a change within the tick of the read would not move it.
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    std::vector<std::string> names;
+};
+
+struct FolderListings {
+    std::mutex lock;
+    std::unordered_map<std::string, FolderListing> byFolder;
+} gFolderListings;
+
+bool SameFolderState(const FolderListing& listing, const struct stat& st)
 {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return false;
+    return listing.device == st.st_dev && listing.inode == st.st_ino && listing.modified.tv_sec == st.st_mtim.tv_sec &&
+           listing.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+bool SettledBeforeNow(const struct stat& st)
+{
+    timespec now{};
+    return ::clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec - st.st_mtim.tv_sec >= 2;
+}
+
+// The first in sorted order of the names equal to `name` but for case, so
+// the choice never depends on the order in which the file system lists them.
+bool FirstFolded(const std::vector<std::string>& names, std::string_view name, std::string& found)
+{
     bool any = false;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view candidate(entry->d_name);
+    for (const std::string& candidate : names)
         if (SameNameIgnoringCase(candidate, name) && (!any || candidate < found)) {
-            found.assign(candidate);
+            found = candidate;
             any = true;
         }
+    return any;
+}
+
+// Finds the entry of `folder` whose name equals `name` but for case. A
+// lookup that misses (a library that is not installed, asked for with every
+// text) reads the folder once while it stays unchanged.
+bool FindFolded(const std::string& folder, std::string_view name, std::string& found)
+{
+    const std::string path = folder.empty() ? "." : folder;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> hold(gFolderListings.lock);
+        const auto at = gFolderListings.byFolder.find(path);
+        if (at != gFolderListings.byFolder.end() && SameFolderState(at->second, st))
+            return FirstFolded(at->second.names, name, found);
     }
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return false;
+    FolderListing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+    while (dirent* entry = ::readdir(dir))
+        listing.names.emplace_back(entry->d_name);
     ::closedir(dir);
+    const bool any = FirstFolded(listing.names, name, found);
+    std::lock_guard<std::mutex> hold(gFolderListings.lock);
+    if (SettledBeforeNow(st))
+        gFolderListings.byFolder[path] = std::move(listing);
+    else
+        gFolderListings.byFolder.erase(path);
     return any;
 }
 
@@ -116,8 +173,9 @@ const char* ReasonOf(int error)
 // Opens an existing regular file without waiting: a FIFO, a device or a
 // folder is refused before a byte is read or written, and so is a file larger
 // than `limit`. `flags` are open(2)'s access flags. Returns the descriptor,
-// blocking again, or -1 and why.
-int OpenRegularFile(const std::string& real, int flags, std::size_t limit, OpenRefusal* refusal)
+// blocking again, and the file's size when `size` is given, or -1 and why.
+int OpenRegularFile(const std::string& real, int flags, std::size_t limit, OpenRefusal* refusal,
+                    std::size_t* size = nullptr)
 {
     // What exists and is not a file is refused by name before any open (a
     // write open of a FIFO or a folder would fail with a less telling
@@ -139,22 +197,42 @@ int OpenRegularFile(const std::string& real, int flags, std::size_t limit, OpenR
         *refusal = {0, "larger than the size allowed"};
     } else {
         const int status = ::fcntl(fd, F_GETFL);
-        if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
+        if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) {
+            if (size)
+                *size = static_cast<std::size_t>(st.st_size);
             return fd;
+        }
         *refusal = {errno, ReasonOf(errno)};
     }
     ::close(fd);
     return -1;
 }
 
-// Reads what the descriptor holds, at most `limit` bytes (files of the
-// process folder report a size of 0 and are read to their end); closes it.
+// Reads what the descriptor holds, at most `limit` bytes, and closes it. The
+// `expected` bytes (the size the open found) come in one read straight into
+// the result; the rest, if any, in pieces to the end (files of the process
+// folder report a size of 0, and a file may grow while it is read).
 template <class Bytes>
-bool ReadDescriptor(int fd, Bytes& out, std::size_t limit)
+bool ReadDescriptor(int fd, Bytes& out, std::size_t limit, std::size_t expected = 0)
 {
-    char buffer[4096];
     bool ok = true;
-    for (;;) {
+    if (expected > 0 && expected <= limit) {
+        out.resize(expected);
+        std::size_t got = 0;
+        while (got < expected) {
+            ssize_t n = ::read(fd, out.data() + got, expected - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(got);
+    }
+    char buffer[4096];
+    while (ok) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -182,12 +260,13 @@ bool ReadWholeFile(const char* path, Bytes& out, std::size_t limit)
     out.clear();
     std::string real;
     OpenRefusal refusal{ENOENT, kDataFileNotFound};
-    int fd = ResolveDataPath(path, real) ? OpenRegularFile(real, O_RDONLY, limit, &refusal) : -1;
+    std::size_t size = 0;
+    int fd = ResolveDataPath(path, real) ? OpenRegularFile(real, O_RDONLY, limit, &refusal, &size) : -1;
     if (fd < 0) {
         tFailure = refusal.reason;
         return false;
     }
-    if (!ReadDescriptor(fd, out, limit)) {
+    if (!ReadDescriptor(fd, out, limit, size)) {
         tFailure = "cannot be read whole";
         return false;
     }

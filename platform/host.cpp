@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -14,9 +15,13 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <filesystem>
+#include <mutex>
 #include <fcntl.h>
 #include <string_view>
+#include <utility>
+#include <vector>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -298,6 +303,127 @@ MemoryStatus QueryMemoryStatus()
         }
     }
     return status;
+}
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// The whole 2 MB pages that a block of `bytes` spans.
+std::size_t LargeBlockSpan(std::size_t bytes)
+{
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+} // namespace
+
+void* AllocateLargeBlock(std::size_t bytes)
+{
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * kLargePage)
+        return nullptr;
+    const std::size_t span = LargeBlockSpan(bytes);
+    // Reserved a page over, then trimmed to start on a 2 MB boundary: only
+    // whole aligned 2 MB ranges can be backed by large pages.
+    void* reserved = ::mmap(nullptr, span + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(reserved);
+    const uintptr_t aligned = (start + kLargePage - 1) & ~(uintptr_t{kLargePage} - 1);
+    if (aligned > start)
+        ::munmap(reserved, aligned - start);
+    if (const std::size_t tail = start + span + kLargePage - (aligned + span); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + span), tail);
+    auto* block = reinterpret_cast<void*>(aligned);
+    ::madvise(block, span, MADV_HUGEPAGE); // a hint: without large pages the block still works
+    return block;
+}
+
+void FreeLargeBlock(void* block, std::size_t bytes)
+{
+    if (block)
+        ::munmap(block, LargeBlockSpan(bytes));
+}
+
+namespace {
+
+constexpr std::size_t kSdlLargeAllocation = std::size_t{1} << 20;
+
+// SDL's large blocks and their sizes; a few at a time, taken and freed on
+// any thread (the audio thread's among them).
+struct SdlLargeBlocks {
+    std::mutex lock;
+    std::vector<std::pair<void*, std::size_t>> blocks;
+} gSdlLarge;
+
+void* TakeSdlLarge(std::size_t bytes)
+{
+    void* block = AllocateLargeBlock(bytes);
+    if (block) {
+        std::lock_guard<std::mutex> hold(gSdlLarge.lock);
+        gSdlLarge.blocks.emplace_back(block, bytes);
+    }
+    return block;
+}
+
+// The size of an SDL large block, or 0 for a block of the C library; the
+// block is forgotten when `forget` is set (it is being given back).
+std::size_t SdlLargeSize(void* block, bool forget)
+{
+    std::lock_guard<std::mutex> hold(gSdlLarge.lock);
+    auto& blocks = gSdlLarge.blocks;
+    auto at = std::find_if(blocks.begin(), blocks.end(), [block](const auto& b) { return b.first == block; });
+    if (at == blocks.end())
+        return 0;
+    const std::size_t bytes = at->second;
+    if (forget)
+        blocks.erase(at);
+    return bytes;
+}
+
+void* SdlMalloc(std::size_t bytes)
+{
+    return bytes >= kSdlLargeAllocation ? TakeSdlLarge(bytes) : std::malloc(bytes);
+}
+
+void* SdlCalloc(std::size_t count, std::size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size)
+        return nullptr;
+    // A fresh large block is zeroed already.
+    return count * size >= kSdlLargeAllocation ? TakeSdlLarge(count * size) : std::calloc(count, size);
+}
+
+void SdlFree(void* block)
+{
+    if (!block)
+        return;
+    if (const std::size_t bytes = SdlLargeSize(block, true))
+        FreeLargeBlock(block, bytes);
+    else
+        std::free(block);
+}
+
+void* SdlRealloc(void* block, std::size_t bytes)
+{
+    const std::size_t held = SdlLargeSize(block, false);
+    if (held == 0)
+        return std::realloc(block, bytes); // a C library block stays one
+    if (bytes <= held)
+        return block;
+    void* grown = SdlMalloc(bytes);
+    if (grown) {
+        std::memcpy(grown, block, held);
+        SdlFree(block);
+    }
+    return grown;
+}
+
+} // namespace
+
+void UseLargeBlocksInSdl()
+{
+    static const bool set = SDL_SetMemoryFunctions(SdlMalloc, SdlCalloc, SdlRealloc, SdlFree) == 0;
+    (void)set;
 }
 
 DriveType QueryDriveType(char letter)

@@ -38,6 +38,19 @@ struct MemoryStatus {
 };
 MemoryStatus QueryMemoryStatus();
 
+// A block of zeroed memory for a large buffer that lives long (the resource
+// pool, the frame): reserved from the system and backed as it is first
+// written, in 2 MB pages where the system offers them. A program's first
+// writes to fresh memory are most of its start-up's page faults; a 2 MB page
+// takes one fault where 4 KB pages take 512. Null when there is no memory.
+// FreeLargeBlock takes the block and the size it was asked for with.
+void* AllocateLargeBlock(std::size_t bytes);
+void FreeLargeBlock(void* block, std::size_t bytes);
+// SDL's own buffers of a megabyte and more (a window's frame, a texture)
+// taken as large blocks too; the rest as before. Once is enough; blocks SDL
+// took before are freed as before.
+void UseLargeBlocksInSdl();
+
 // Drives: the game names files on removable discs by drive letter. Each
 // letter A to Z maps to a folder of the host. By default the CD-ROM drives
 // are the mounted ISO 9660 and UDF file systems, lettered from D in the order

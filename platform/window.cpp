@@ -242,6 +242,7 @@ bool VideoAvailable()
 {
     if (gVideo)
         return true;
+    UseLargeBlocksInSdl();
     // No display at all: run on the dummy driver unless one was asked for.
     bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))

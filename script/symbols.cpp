@@ -153,7 +153,9 @@ void InitializeScriptSystem()
     }
     gInitialized = true;
 
-    std::memset(&gScriptBuffers, 0, sizeof gScriptBuffers);
+    // The token and data buffers start zeroed (static storage, and this runs
+    // once): clearing them again would only make the system hand over every
+    // page of them now, used or not.
     gSymbols.count = 0;
     RebuildIndex();
     ResetScriptNameStore();

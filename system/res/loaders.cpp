@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -45,12 +47,48 @@ Raster* RasterBlock(std::span<uint8_t> block, int width, int height)
 
 constexpr int kMaxRasterSide = 0x7FFF; // widths and heights are i16 in the header
 
+// The file kept while a ResFileReadHold lives (see loaders.h).
+struct HeldRead {
+    int holds = 0;
+    bool kept = false;
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+thread_local HeldRead tHeldRead;
+
 } // namespace
+
+ResFileReadHold::ResFileReadHold()
+{
+    ++tHeldRead.holds;
+}
+
+ResFileReadHold::~ResFileReadHold()
+{
+    if (--tHeldRead.holds == 0)
+        tHeldRead = HeldRead{};
+}
 
 bool ResReadFile(const char* name, std::vector<uint8_t>& out, std::size_t limit)
 {
     out.clear();
-    return name && platform::ReadWholeFile(platform::SkipLeadingSeparator(name), out, limit);
+    if (!name)
+        return false;
+    const char* path = platform::SkipLeadingSeparator(name);
+    HeldRead& held = tHeldRead;
+    if (held.kept && held.name == path && held.bytes.size() <= limit) {
+        out = std::move(held.bytes); // a second read of it is the last one
+        held.kept = false;
+        return true;
+    }
+    if (!platform::ReadWholeFile(path, out, limit))
+        return false;
+    if (held.holds > 0) {
+        held.kept = true;
+        held.name = path;
+        held.bytes = out;
+    }
+    return true;
 }
 
 long ResFileLength(const char* name)

@@ -22,6 +22,17 @@ using ResRelease = void (*)(void* data);
 // Reads a whole loose data file (leading '\' skipped). False when it does not
 // open or is larger than `limit` bytes.
 bool ResReadFile(const char* name, std::vector<uint8_t>& out, std::size_t limit = 64u << 20);
+// While one lives (on this thread), the last file ResReadFile read is kept
+// and the next read of the same name is served from it: a registration's
+// size query and the load that follows read the file once. Holds nest; the
+// file is let go when the outermost ends, so a later load reads it afresh.
+class ResFileReadHold {
+public:
+    ResFileReadHold();
+    ~ResFileReadHold();
+    ResFileReadHold(const ResFileReadHold&) = delete;
+    ResFileReadHold& operator=(const ResFileReadHold&) = delete;
+};
 // The length of a loose data file, -1 when it does not open.
 long ResFileLength(const char* name);
 

@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -160,6 +159,7 @@ Mark gMark;
 uint32_t gWeights[256];
 
 // The shared backdrop and the record whose picture it holds.
+constexpr std::size_t kBackdropBytes = std::size_t{kBackdropWidth} * kBackdropHeight;
 uint8_t* gBackdrop = nullptr;
 GamePalette gBackdropPalette;
 const Resource* gBackdropOwner = nullptr;
@@ -323,14 +323,14 @@ std::size_t ResInit()
     std::size_t size = available - kResMemoryMargin < kResPoolCap
                            ? static_cast<std::size_t>(available - kResMemoryMargin)
                            : kResPoolCap;
-    gPool.base = static_cast<uint8_t*>(::operator new(size, std::align_val_t(kResPoolAlign), std::nothrow));
-    gBackdrop = new (std::nothrow) uint8_t[kBackdropWidth * kBackdropHeight];
+    gPool.base = static_cast<uint8_t*>(platform::AllocateLargeBlock(size));
+    gPool.size = gPool.base ? size : 0;
+    gBackdrop = static_cast<uint8_t*>(platform::AllocateLargeBlock(kBackdropBytes));
     if (!gPool.base || !gBackdrop) {
         ReportVerifyFailure("No Available Memory for resource manager", kSourcePath, __LINE__);
         ResShutdown();
         return 0;
     }
-    gPool.size = size;
     gPool.taken = 0;
     gMark = Mark{};
     gCount = 0;
@@ -343,8 +343,8 @@ std::size_t ResInit()
 
 void ResShutdown()
 {
-    ::operator delete(gPool.base, std::align_val_t(kResPoolAlign), std::nothrow);
-    delete[] gBackdrop;
+    platform::FreeLargeBlock(gPool.base, gPool.size);
+    platform::FreeLargeBlock(gBackdrop, kBackdropBytes);
     gPool = Pool{};
     gBackdrop = nullptr;
     gBackdropOwner = nullptr;
@@ -453,6 +453,7 @@ void* ResGet(Resource* r)
 
 Resource* ResRegisterLoad(const char* name, ResType type)
 {
+    const ResFileReadHold readOnce; // the size query's read serves the load
     Resource* r = ResRegister(name, type);
     ResGet(r);
     return r;

@@ -2,6 +2,7 @@
 // demo data tree starts, its first mission runs to its end, and start-up
 // ends with a message and a non-zero exit code where its scripts are
 // missing.
+#include "platform/film.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -9,7 +10,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -135,6 +139,41 @@ TEST_F(Startup, WithATraceFileTheTestFlightListsItsEventsOneALine)
     fs::remove(trace);
     EXPECT_EQ(Run({"-w", "testflight98.scr"}).exitCode, 0);
     EXPECT_FALSE(fs::exists(trace));
+}
+
+} // namespace
+
+namespace {
+
+// The introduction from the disc in demo mode: the film plays in the film
+// window until a key is pressed, and the full start-up then runs the demo
+// mission, whose flight shows the navigation station.
+TEST_F(Startup, TheDemoIntroPlaysFromTheDiscAndAKeyGoesOnToTheDemoMission)
+{
+    CopyDemoData(folder);
+    const fs::path disc = folder / "disc";
+    fs::create_directories(disc);
+    // A film long enough (100 s) that only the key ends it.
+    const std::vector<std::vector<uint8_t>> frames(1000, std::vector<uint8_t>(64 * 32 * 3, 90));
+    ASSERT_TRUE(platform::WriteAviFile((disc / "intro.avi").c_str(), 64, 32, 10, frames));
+    const fs::path trace = folder / "events.txt";
+    std::ofstream(folder / "table.txt") << "5 state\n10 key Space\n60 state\n61 quit\n";
+    const GameRun run = Run({"-w,-intro,-idemo"}, {"KELVANDRIST_DRIVES=E=" + disc.string() + ":cdrom",
+                                                   "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
+                                                   "KELVANDRIST_TRACE=" + trace.string()});
+    EXPECT_EQ(run.hung, "") << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream in(trace);
+    const std::string events((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The film first, and the demo mission's flight after the key.
+    const std::size_t film = events.find("film-window \"E:\\\\intro.avi\"");
+    const std::size_t key = events.find("pass 5\n");
+    const std::size_t flight = events.find("screen \"NAV\"");
+    ASSERT_NE(film, std::string::npos) << events;
+    ASSERT_NE(flight, std::string::npos) << events;
+    EXPECT_LT(film, key);
+    EXPECT_LT(key, flight);
+    EXPECT_NE(run.output.find("state 60 screen=NAV"), std::string::npos) << run.output;
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,34 @@ TEST_F(DataFiles, CreatesNewFilesInsideExistingFoldersWhateverTheCase)
     std::fclose(f);
     EXPECT_TRUE(fs::exists(root / "zqk/state.inf"));
     EXPECT_EQ(platform::OpenDataFile("nowhere\\state.inf", "wb"), nullptr);
+}
+
+// A folder that has not changed for a while is read once for the names asked
+// for in another case; a name made, renamed or removed in it since is seen at
+// the next lookup, and so is one made in a folder read while it was changing.
+TEST_F(DataFiles, NamesMadeOrRemovedAfterALookupAreSeenAtTheNext)
+{
+    const std::string folder = (root / "zqk/resource/scripts").string();
+    const auto age = [&] {
+        const timespec past[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), past, 0), 0);
+    };
+    age();
+    EXPECT_FALSE(platform::DataFileExists("zqk/resource/scripts/stock.scr"));
+    root.Write("zqk/resource/scripts/STOCK.SCR", "END\n");
+    EXPECT_TRUE(platform::DataFileExists("zqk/resource/scripts/stock.scr"));
+    age();
+    EXPECT_TRUE(platform::DataFileExists("zqk/resource/scripts/Stock.scr"));
+    fs::rename(root / "zqk/resource/scripts/STOCK.SCR", root / "zqk/resource/scripts/Stock2.scr");
+    EXPECT_FALSE(platform::DataFileExists("zqk/resource/scripts/stock.scr"));
+    EXPECT_TRUE(platform::DataFileExists("zqk/resource/scripts/STOCK2.scr"));
+    fs::remove(root / "zqk/resource/scripts/Stock2.scr");
+    EXPECT_FALSE(platform::DataFileExists("zqk/resource/scripts/STOCK2.scr"));
+    // Read while changing (its time is now): not kept, so a name made within
+    // the same tick of the file system's clock is still found.
+    EXPECT_FALSE(platform::DataFileExists("zqk/resource/scripts/late.scr"));
+    root.Write("zqk/resource/scripts/LATE.scr", "END\n");
+    EXPECT_TRUE(platform::DataFileExists("zqk/resource/scripts/late.scr"));
 }
 
 TEST_F(DataFiles, AtomicWriteReplacesWholeFile)

@@ -3,6 +3,7 @@
 #include "platform/host.h"
 #include "tests/support/scratch_folder.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -177,4 +178,52 @@ TEST(HostServices, CounterMemoryVolumeAndModules)
     EXPECT_EQ(platform::ModuleSymbol(libc, "NoSuchSymbolAnywhere"), nullptr);
     platform::UnloadModule(libc);
     EXPECT_EQ(platform::LoadModule("no_such_module.so"), nullptr);
+}
+
+// Large blocks come zeroed and usable to their last byte; SDL's own large
+// buffers come from them once it is told to, and keep their contents when
+// they grow, while its small ones stay the C library's.
+TEST(HostServices, LargeBlocksAreZeroedAndServeSdl)
+{
+    EXPECT_EQ(platform::AllocateLargeBlock(0), nullptr);
+    const std::size_t bytes = (std::size_t{3} << 20) + 5;
+    auto* block = static_cast<unsigned char*>(platform::AllocateLargeBlock(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[bytes / 2], 0);
+    EXPECT_EQ(block[bytes - 1], 0);
+    block[0] = block[bytes - 1] = 0x5A;
+    EXPECT_EQ(block[bytes - 1], 0x5A);
+    platform::FreeLargeBlock(block, bytes);
+    platform::FreeLargeBlock(nullptr, bytes);
+
+    void* before = SDL_malloc(64); // taken before the switch, freed after it
+    platform::UseLargeBlocksInSdl();
+    platform::UseLargeBlocksInSdl();
+    SDL_free(before);
+
+    auto* zeroed = static_cast<unsigned char*>(SDL_calloc(1 << 10, 1 << 10));
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_EQ(zeroed[0], 0);
+    EXPECT_EQ(zeroed[(1 << 20) - 1], 0);
+    SDL_free(zeroed);
+    EXPECT_EQ(SDL_calloc(SIZE_MAX / 2, 4), nullptr);
+
+    auto* grown = static_cast<unsigned char*>(SDL_malloc(std::size_t{1} << 20));
+    ASSERT_NE(grown, nullptr);
+    std::memset(grown, 0x33, std::size_t{1} << 20);
+    grown = static_cast<unsigned char*>(SDL_realloc(grown, std::size_t{3} << 20));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown[0], 0x33);
+    EXPECT_EQ(grown[(std::size_t{1} << 20) - 1], 0x33);
+    grown[(std::size_t{3} << 20) - 1] = 1;
+    SDL_free(grown);
+
+    auto* small = static_cast<char*>(SDL_malloc(16));
+    ASSERT_NE(small, nullptr);
+    std::strcpy(small, "Vorn");
+    small = static_cast<char*>(SDL_realloc(small, 4096));
+    ASSERT_NE(small, nullptr);
+    EXPECT_STREQ(small, "Vorn");
+    SDL_free(small);
 }

@@ -395,3 +395,31 @@ TEST_F(Resman, DroppedDataLoadsAgainExceptModelsAndSounds)
     ResDropData(sized);
     EXPECT_NE(sized->data, nullptr);
 }
+
+// Within a hold the next read of the file just read is served from the first
+// (what a registration's size query and its load share); a read of another
+// file, or one after the outermost hold ends, goes to the disk again.
+TEST_F(Resman, AHeldReadServesTheNextReadOfTheSameFileOnly)
+{
+    std::vector<uint8_t> bytes;
+    Write("zqk\\a.bin", "first");
+    Write("zqk\\b.bin", "other");
+    {
+        const ResFileReadHold outer;
+        ASSERT_TRUE(ResReadFile("zqk\\a.bin", bytes));
+        Write("zqk\\a.bin", "changed");
+        {
+            const ResFileReadHold inner;
+            ASSERT_TRUE(ResReadFile("\\zqk\\a.bin", bytes));
+            EXPECT_EQ(bytes, Bytes("first"));
+        }
+        ASSERT_TRUE(ResReadFile("zqk\\a.bin", bytes)); // served once: this one reads
+        EXPECT_EQ(bytes, Bytes("changed"));
+        ASSERT_TRUE(ResReadFile("zqk\\b.bin", bytes));
+        Write("zqk\\b.bin", "other, longer");
+        EXPECT_FALSE(ResReadFile("zqk\\b.bin", bytes, 3)); // over the limit: read, and refused
+    }
+    Write("zqk\\a.bin", "after");
+    ASSERT_TRUE(ResReadFile("zqk\\a.bin", bytes));
+    EXPECT_EQ(bytes, Bytes("after"));
+}
