@@ -95,9 +95,9 @@ protected:
         return run;
     }
 
-    // The same table at 8 bits (shots in "8") and at each 16-bit display
-    // (shots in "16" and, with "-b", in "16b"); the output of the first
-    // 16-bit run.
+    // The same table at 8 bits (shots in "8") and at 16 (in "16"), and
+    // with the framework's display as well at each depth (in "8b" and
+    // "16b"); the output of the first 16-bit run.
     std::string WalkAllDepths(const std::string& table, const std::vector<std::string>& args, bool frameworkDisplay)
     {
         Walk(table, args, folder / "8");
@@ -105,6 +105,9 @@ protected:
         sixteen.insert(sixteen.begin() + 1, "-16");
         const std::string output = Walk(table, sixteen, folder / "16").output;
         if (frameworkDisplay) {
+            std::vector<std::string> eight = args;
+            eight.insert(eight.begin() + 1, "-b");
+            Walk(table, eight, folder / "8b");
             sixteen.insert(sixteen.begin() + 2, "-b");
             Walk(table, sixteen, folder / "16b");
         }
@@ -206,15 +209,16 @@ TEST_F(SixteenBit, TheBriefingStationsAndFlightLookAsAtEightBits)
         ExpectSame(Shot("8", name), Shot("16", name), name);
 }
 
-// A corvette close ahead in the navigation view, on both 16-bit displays:
-// its lit faces in many shades of grey through the palette's ramps, as at
-// 8 bits, not its surfaces' flat colours.
+// A corvette close ahead in the navigation view, on both 16-bit displays
+// and on the framework's display at 8 bits: its lit faces in many shades
+// of grey through the palette's ramps, as in the window at 8 bits, not its
+// surfaces' flat colours.
 TEST_F(SixteenBit, AShipsHullIsShadedAsAtEightBits)
 {
     const std::string output = WalkAllDepths("40 shot @hull.ppm\n40 ships\n42 quit\n", {"-w", "hullahead.scr"}, true);
     const Box ship = DrawnAt(output, "40", "Ahead");
     ASSERT_GT(ship.right - ship.left, 60) << "the corvette is drawn large";
-    for (const char* depth : {"16", "16b"}) {
+    for (const char* depth : {"16", "16b", "8b"}) {
         SCOPED_TRACE(depth);
         const Frame frame = Shot(depth, "hull");
         ASSERT_FALSE(frame.Empty());
