@@ -104,7 +104,6 @@ void BM_FlightHudFrameWithMissilesAndTapes(benchmark::State& state)
     gScreenMode.height = 480;
     gScreenMode.depth = 8;
     gScreenMode.frameBuffer = &pixels;
-    gView.pixelType = HX_PMT_INDEX_8;
     gView.viewport = {0, 0, 639, 479};
     gHud.visible = 255;
     gFrameClock.gameClock = 12345;

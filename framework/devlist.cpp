@@ -255,14 +255,17 @@ hx_error DestinationFacility(const FacilityLookup& lookup, hx_object** out, hx_p
                              hx_token scalarType)
 {
     *out = nullptr;
-    if (!destination)
-        return SearchDevices(lookup, out, lookup.type, scalarType);
-    auto* pm = reinterpret_cast<hx_object*>(destination);
-    hx_object* facility = QueryObject(pm, lookup.query);
-    if (!facility)
-        facility = QueryObject(QueryObject(pm, HXT_OUTPUT_FACILITY_O), lookup.query);
-    *out = facility;
-    return facility ? HX_OK : HXE_FAIL;
+    // A destination whose device has no renderer of its own (a memory
+    // screen) is drawn by the one the devices hold.
+    if (destination) {
+        auto* pm = reinterpret_cast<hx_object*>(destination);
+        hx_object* facility = QueryObject(pm, lookup.query);
+        if (!facility)
+            facility = QueryObject(QueryObject(pm, HXT_OUTPUT_FACILITY_O), lookup.query);
+        if ((*out = facility) != nullptr)
+            return HX_OK;
+    }
+    return SearchDevices(lookup, out, lookup.type, scalarType);
 }
 
 } // namespace

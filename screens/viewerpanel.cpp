@@ -597,13 +597,12 @@ void guiViewerSceneDraw(WindowHandle* window, SceneItem* camera)
     gView.window = record;
     gView.colourTarget = record->colour;
     gView.depthTarget = record->depth;
-    gView.overlayTarget = record->overlay;
     SetViewFromSceneItem(camera, &viewport);
     guiDisturbView(window);
     RunRenderPasses(camera, &viewport);
     gView.window = nullptr;
-    gView.colourTarget = gView.depthTarget = gView.overlayTarget = nullptr;
-    gViewer.panel = record->overlay;
+    gView.colourTarget = gView.depthTarget = nullptr;
+    gViewer.panel = record->colour;
     gViewer.scale = kViewerProjectionScale;
     if (gViewer.ortho) {
         DrawOrthoGrid(gWindows.mouseX, gWindows.mouseY);
@@ -696,8 +695,8 @@ void guiWeaponsViewDraw(WindowHandle* window)
     if (!camera || !AllocViewPixelmaps(window))
         return;
     ViewWindowRecord* record = FindViewWindowRecord(window);
-    HxPixelmapFill(record->overlay, 0);
-    gViewer.panel = record->overlay;
+    HxPixelmapFill(record->colour, 0);
+    gViewer.panel = record->colour;
     DrawWeaponsView(camera);
     gViewer.panel = nullptr;
     FreeViewPixelmaps(window);
@@ -724,7 +723,7 @@ void guiViewerPanelDraw(WindowHandle* window)
 {
     if (gViewer.fadeCountdown > 0) {
         if (AllocViewPixelmaps(window)) {
-            HxPixelmapFill(FindViewWindowRecord(window)->overlay, 0);
+            HxPixelmapFill(FindViewWindowRecord(window)->colour, 0);
             FreeViewPixelmaps(window);
         }
         if (gViewer.fadeCountdown == 1) {

@@ -5,7 +5,9 @@
 // Closing, blitting, locking, flushing and palette handles are nothing to
 // it: the framework device lives until the framework ends, and a lock leaves
 // the frame buffer where the last present put it. Its palette carries no
-// gamma correction. The scene layer's Z-buffer renderer is started on the
+// gamma correction. At 8 bits the game draws straight into the back buffer;
+// at 16 bits it draws palette indices into a frame of its own, and each
+// present composes them through the palette into the 565 back buffer. The scene layer's Z-buffer renderer is started on the
 // device by the scene layer itself when it begins; the depth buffer it will
 // render with is made here.
 #include "system/display.h"
@@ -15,9 +17,12 @@
 #include "framework/pixelmap.h"
 #include "framework/token_ids.h"
 #include "platform/window.h"
+#include "system/display_surface.h"
 #include "system/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -31,7 +36,24 @@ struct FrameworkState {
     hx_pixelmap* back = nullptr;
     hx_pixelmap* depth = nullptr;
     uint8_t* frameBuffer = nullptr;
+    FrameSurface indices; // 16 bits: the frame the game draws
+    PaletteEntry palette[kPaletteEntries] = {};
 } gFw;
+
+// 16 bits: the composed frame into the back buffer, shown.
+void ShowComposed(const uint16_t* composed, int pitch)
+{
+    if (!gFw.screen || !gFw.back || !HxPixelmapDirectLock(gFw.back, 1))
+        return;
+    auto* row = static_cast<uint8_t*>(gFw.back->pixels) + std::ptrdiff_t(gFw.back->base_y) * gFw.back->row_bytes +
+                std::ptrdiff_t(gFw.back->base_x) * 2;
+    const int width = std::min<int>(gFw.indices.width, gFw.back->width);
+    const int height = std::min<int>(gFw.indices.height, gFw.back->height);
+    for (int y = 0; y < height; ++y, row += gFw.back->row_bytes)
+        std::memcpy(row, reinterpret_cast<const uint8_t*>(composed) + std::size_t(y) * pitch, std::size_t(width) * 2);
+    HxPixelmapDirectUnlock(gFw.back);
+    HxPixelmapDoubleBuffer(gFw.screen, gFw.back);
+}
 
 // Locks the back buffer just long enough to take its pixel address.
 void TakeFrameBuffer()
@@ -46,6 +68,10 @@ void Present(DisplayMode&)
 {
     if (!gFw.screen || !gFw.back)
         return;
+    if (gFw.indices.IsOpen()) {
+        gFw.indices.Present(gFw.palette);
+        return;
+    }
     HxPixelmapDoubleBuffer(gFw.screen, gFw.back);
     TakeFrameBuffer();
 }
@@ -54,6 +80,7 @@ int Open(DisplayMode& mode)
 {
     gFw.width = mode.width;
     gFw.height = mode.height;
+    gFw.indices.Release();
     putenv(gFrameworkPath);
     const hx_error begun = HxCoreBegin();
     if (begun != HX_OK && begun != HXE_ACTIVE)
@@ -71,20 +98,33 @@ int Open(DisplayMode& mode)
     }
     gFw.screen = screen;
     gFw.back = back;
-    TakeFrameBuffer();
     back->origin_x = back->origin_y = 0;
     gFw.depth = HxPixelmapMatch(back, HX_PMMATCH_DEPTH_16);
+    if (back->type == HX_PMT_RGB_565) {
+        if (!gFw.indices.Allocate(gFw.width, gFw.height, 16))
+            return 0;
+        gFw.indices.show565 = ShowComposed;
+        gFw.indices.Attach(mode, Present);
+        return 1;
+    }
+    TakeFrameBuffer();
     mode.frameBuffer = &gFw.frameBuffer;
     mode.present = Present;
     return 1;
 }
 
 // The device's colour table takes (blue, green, red, 0) entries, one a row
-// of a 256-row palette pixelmap.
+// of a 256-row palette pixelmap. At 16 bits the palette is the frame's own:
+// the last frame is shown again through it.
 void InstallPalette(const PaletteEntry* palette)
 {
     if (!palette || !gFw.screen)
         return;
+    if (gFw.indices.IsOpen()) {
+        std::copy(palette, palette + kPaletteEntries, gFw.palette);
+        gFw.indices.ShowPalette(gFw.palette);
+        return;
+    }
     uint32_t entries[kPaletteEntries];
     for (int i = 0; i < kPaletteEntries; ++i)
         entries[i] = uint32_t{palette[i].blue} | uint32_t{palette[i].green} << 8 | uint32_t{palette[i].red} << 16;

@@ -83,6 +83,7 @@ int Open(DisplayMode& mode)
 void Close()
 {
     gFull.surface.Release();
+    platform::CloseScreen();
 }
 
 void Lock(DisplayMode& mode)

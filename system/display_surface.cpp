@@ -1,14 +1,12 @@
-// The back ends' frame buffer, its colour plane and its present. See
-// display_surface.h.
+// The back ends' frame buffer and its present. See display_surface.h.
 #include "system/display_surface.h"
 
 #include "platform/display.h"
 
-#include <algorithm>
 #include <new>
 
 namespace {
-// The surface of the open back end, which the view's marks go to.
+// The surface of the open back end, whose composed frame the shots read.
 FrameSurface* gAttached = nullptr;
 } // namespace
 
@@ -24,62 +22,48 @@ bool FrameSurface::Allocate(int frameWidth, int frameHeight, int colourDepth)
     try {
         memory.assign(pixels, 0);
         if (depth == 16) {
-            colour.assign(pixels, 0);
-            presentedIndices.assign(pixels, 0);
-            presentedColour.assign(pixels, 0);
+            presented.assign(pixels, 0);
             composed.assign(pixels, 0);
         }
     } catch (const std::bad_alloc&) {
         Release();
         return false;
     }
-    colourRectCount = shownRectCount = 0;
     return true;
 }
 
 void FrameSurface::Attach(DisplayMode& mode, PresentRoutine present)
 {
     frameBuffer = Pixels();
-    colourPlane = colour.empty() ? nullptr : colour.data();
     mode.frameBuffer = &frameBuffer;
-    mode.colourPlane = colourPlane ? &colourPlane : nullptr;
     mode.present = present;
     gAttached = this;
 }
 
 void FrameSurface::Release()
 {
-    platform::CloseScreen();
-    for (auto* plane : {&colour, &presentedColour, &composed}) {
+    for (auto* plane : {&memory, &presented}) {
         plane->clear();
         plane->shrink_to_fit();
     }
-    for (auto* plane : {&memory, &presentedIndices}) {
-        plane->clear();
-        plane->shrink_to_fit();
-    }
+    composed.clear();
+    composed.shrink_to_fit();
     frameBuffer = nullptr;
-    colourPlane = nullptr;
-    colourRectCount = shownRectCount = 0;
     if (gAttached == this)
         gAttached = nullptr;
 }
 
-void FrameSurface::Compose(const PaletteEntry* palette)
+void FrameSurface::ComposeAndShow(const PaletteEntry* palette)
 {
+    uint16_t shown[kPaletteEntries];
     for (int i = 0; i < kPaletteEntries; ++i)
-        shownColours[i] = PaletteEntryTo565(palette[i]);
+        shown[i] = PaletteEntryTo565(palette[i]);
     for (std::size_t i = 0; i < composed.size(); ++i)
-        composed[i] = shownColours[presentedIndices[i]];
-    for (int r = 0; r < shownRectCount; ++r) {
-        const Rect& rect = shownRects[r];
-        for (int y = rect.top; y <= rect.bottom; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * width;
-            for (int x = rect.left; x <= rect.right; ++x)
-                if (presentedIndices[row + x] == kColourPlaneKey)
-                    composed[row + x] = presentedColour[row + x];
-        }
-    }
+        composed[i] = shown[presented[i]];
+    if (show565)
+        show565(composed.data(), width * 2);
+    else
+        platform::Present565(composed.data(), width * 2);
 }
 
 void FrameSurface::Present(const PaletteEntry* palette)
@@ -90,15 +74,8 @@ void FrameSurface::Present(const PaletteEntry* palette)
         platform::PresentIndexed(memory.data(), pitch, palette);
         return;
     }
-    presentedIndices = memory;
-    presentedColour = colour;
-    if (colourRectCount > 0) {
-        std::copy(colourRects, colourRects + colourRectCount, shownRects);
-        shownRectCount = colourRectCount;
-        colourRectCount = 0;
-    }
-    Compose(palette);
-    platform::Present565(composed.data(), width * 2);
+    presented = memory;
+    ComposeAndShow(palette);
 }
 
 void FrameSurface::ShowPalette(const PaletteEntry* palette)
@@ -109,47 +86,11 @@ void FrameSurface::ShowPalette(const PaletteEntry* palette)
     }
     if (memory.empty() || !platform::ScreenIsOpen())
         return;
-    Compose(palette);
-    platform::Present565(composed.data(), width * 2);
-}
-
-void DisplayShowColourPlane(int left, int top, int right, int bottom)
-{
-    FrameSurface* s = gAttached;
-    if (!s || s->depth != 16)
-        return;
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, s->width - 1);
-    bottom = std::min(bottom, s->height - 1);
-    if (left > right || top > bottom)
-        return;
-    for (int y = top; y <= bottom; ++y)
-        std::fill_n(s->memory.begin() + static_cast<std::ptrdiff_t>(y) * s->width + left, right - left + 1,
-                    kColourPlaneKey);
-    const FrameSurface::Rect rect{left, top, right, bottom};
-    for (int i = 0; i < s->colourRectCount; ++i)
-        if (s->colourRects[i].left == left && s->colourRects[i].top == top && s->colourRects[i].right == right &&
-            s->colourRects[i].bottom == bottom)
-            return;
-    if (s->colourRectCount < FrameSurface::kMaxColourRects)
-        s->colourRects[s->colourRectCount++] = rect;
-}
-
-void DisplayHideColourPlane()
-{
-    if (gAttached)
-        gAttached->colourRectCount = gAttached->shownRectCount = 0;
+    ComposeAndShow(palette);
 }
 
 const uint16_t* DisplayShownFrame565()
 {
     const FrameSurface* s = gAttached;
     return s && s->depth == 16 && !s->composed.empty() ? s->composed.data() : nullptr;
-}
-
-uint16_t DisplayColour565(uint8_t index)
-{
-    const FrameSurface* s = gAttached;
-    return s && s->depth == 16 ? s->shownColours[index] : 0;
 }

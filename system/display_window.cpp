@@ -43,6 +43,7 @@ int Open(DisplayMode& mode)
 void Close()
 {
     gWin.bitmap.Release();
+    platform::CloseScreen();
 }
 
 // True on a 16-bit desktop: it keeps no colours of its own, so the game's

@@ -144,11 +144,11 @@ int32_t Pixel(float v) { return std::isnan(v) ? 0 : int32_t(std::clamp(v, -32000
 // A line over the view's scene, coordinates from the view centre.
 void HudLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour)
 {
-    if (!gView.overlayTarget)
+    if (!gView.colourTarget)
         return;
     int32_t cx, cy;
     ViewCentre(cx, cy);
-    HxPixelmapLine(gView.overlayTarget, cx + x1, cy + y1, cx + x2, cy + y2, colour);
+    HxPixelmapLine(gView.colourTarget, cx + x1, cy + y1, cx + x2, cy + y2, colour);
 }
 
 // The colour of a segment: darker with depth under the depth-shade flag.

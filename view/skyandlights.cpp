@@ -9,9 +9,7 @@
 // drawn: (0, 0) its top-left pixel. The framework's projection adds the
 // target's base x to screen x; the dummy models' render routines take it
 // off again, so every stored screen position is target-relative. Drawing
-// is in palette indices: on a 16-bit screen into the index plane over the
-// scene (the view record's overlay), where the models' own pixels are keyed
-// out again after they are drawn.
+// is in palette indices, as the framework's render is.
 #include "view/skyandlights.h"
 
 #include <algorithm>
@@ -292,9 +290,7 @@ struct PassSurface {
 
 bool CurrentSurface(PassSurface& s)
 {
-    // The palette-index surface over the scene: the colour target itself at
-    // 8 bits, the index plane over it at 16.
-    const hx_pixelmap* colour = gView.overlayTarget;
+    const hx_pixelmap* colour = gView.colourTarget;
     if (!colour || colour->type != HX_PMT_INDEX_8 || !colour->pixels || colour->row_bytes <= 0 ||
         colour->width == 0 || colour->height == 0)
         return false;

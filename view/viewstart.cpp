@@ -155,43 +155,12 @@ auto LoadOptionalFile(const char* name, const char* kind, Load load)
     return loaded;
 }
 
-// The framework pixel type of the display's depth: a 16-bit screen is 565,
-// the format the display presents.
-uint8_t ScreenPixelType()
-{
-    return gScreenMode.depth == 16 ? HX_PMT_RGB_565 : HX_PMT_INDEX_8;
-}
-
-// An 8-bit indexed map as 16-bit 565 colour through the palette shown now.
-hx_pixelmap* ConvertTo565(hx_pixelmap* indexed)
-{
-    hx_pixelmap* rgb = HxPixelmapAllocate(HX_PMT_RGB_565, indexed->width, indexed->height, nullptr, 0);
-    if (!rgb)
-        return nullptr;
-    const PaletteEntry* palette = DisplayLastPalette();
-    for (int y = 0; y < indexed->height; ++y) {
-        for (int x = 0; x < indexed->width; ++x) {
-            const uint32_t index = HxPixelmapPixelQuery(indexed, x - indexed->origin_x, y - indexed->origin_y) & 0xFF;
-            HxPixelmapPixelSet(rgb, x - rgb->origin_x, y - rgb->origin_y, PaletteEntryTo565(palette[index]));
-        }
-    }
-    return rgb;
-}
-
-// The texture hook: the map file of that name, in 565 colour on a 16-bit
-// screen, registered under the name.
+// The texture hook: the map file of that name, registered under the name.
 void* LoadTextureHook(const char* name)
 {
     hx_pixelmap* map = LoadOptionalFile(name, "picture", HxPixelmapLoad);
     if (!map)
         return nullptr;
-    if (gView.pixelType == HX_PMT_RGB_565 && map->type == HX_PMT_INDEX_8) {
-        hx_pixelmap* rgb = ConvertTo565(map);
-        HxPixelmapFree(map);
-        if (!rgb)
-            return nullptr;
-        map = rgb;
-    }
     const int32_t size = int32_t(map->width) * map->height;
     gView.textureTotal += size;
     if (gTextureReport)
@@ -301,19 +270,14 @@ bool BeginFramework()
     if (begun != HX_OK && begun != HXE_ACTIVE)
         return false;
     HxDiagHandlerSet(&gGameDiagHandler);
-    gView.pixelType = ScreenPixelType();
-    if (HxZbBegin(gView.pixelType, HX_PMT_DEPTH_16) != HX_OK)
+    // The view draws palette indices at either depth, through the same
+    // ramps and shade tables; a 16-bit display shows them in colour.
+    if (HxZbBegin(HX_PMT_INDEX_8, HX_PMT_DEPTH_16) != HX_OK)
         return false;
-    gView.screen = HxPixelmapAllocate(gView.pixelType, uint16_t(gScreenMode.width), uint16_t(gScreenMode.height),
+    gView.screen = HxPixelmapAllocate(HX_PMT_INDEX_8, uint16_t(gScreenMode.width), uint16_t(gScreenMode.height),
                                       nullptr, HX_PMAF_NO_PIXELS);
     if (!gView.screen)
         return false;
-    if (gView.pixelType == HX_PMT_RGB_565 && gScreenMode.colourPlane) {
-        gView.indexScreen = HxPixelmapAllocate(HX_PMT_INDEX_8, uint16_t(gScreenMode.width),
-                                               uint16_t(gScreenMode.height), nullptr, HX_PMAF_NO_PIXELS);
-        if (!gView.indexScreen)
-            return false;
-    }
     RefreshScreenPixels();
     gView.depth = HxPixelmapMatch(gView.screen, HX_PMMATCH_DEPTH_16);
     if (!gView.depth)
@@ -345,12 +309,8 @@ void ResetViewState()
 
 void RefreshScreenPixels()
 {
-    uint8_t* const frame = gScreenMode.frameBuffer ? *gScreenMode.frameBuffer : nullptr;
-    if (gView.indexScreen)
-        gView.indexScreen->pixels = frame;
     if (gView.screen)
-        gView.screen->pixels = gView.indexScreen && gScreenMode.colourPlane ? static_cast<void*>(*gScreenMode.colourPlane)
-                                                                            : frame;
+        gView.screen->pixels = gScreenMode.frameBuffer ? *gScreenMode.frameBuffer : nullptr;
 }
 
 void InstallFindHooks()
@@ -442,7 +402,7 @@ ViewWindowRecord* TakeViewWindowRecord(WindowHandle* window)
     ViewWindowRecord* record = FindViewWindowRecord(nullptr);
     if (!record)
         record = &gViewWindows[turn++ % kViewWindowRecords];
-    *record = {window, nullptr, nullptr, nullptr, 0, 0, {}, 255};
+    *record = {window, nullptr, nullptr, 0, 0, {}, 255};
     std::copy(std::begin(kEmptyDirtyRect), std::end(kEmptyDirtyRect), record->dirtyRect);
     return record;
 }
@@ -467,24 +427,16 @@ bool AllocViewPixelmaps(WindowHandle* window)
     RefreshScreenPixels();
     hx_pixelmap* colour = HxPixelmapAllocateSub(gView.screen, x, y, window->width, window->height);
     hx_pixelmap* depth = colour ? HxPixelmapAllocateSub(gView.depth, x, y, window->width, window->height) : nullptr;
-    hx_pixelmap* overlay =
-        depth && gView.indexScreen ? HxPixelmapAllocateSub(gView.indexScreen, x, y, window->width, window->height)
-                                   : colour;
-    if (!depth || !overlay) {
+    if (!depth) {
         for (hx_pixelmap* made : {colour, depth})
             if (made)
                 HxPixelmapFree(made);
         return false;
     }
-    if (overlay != colour) {
-        overlay->origin_x = int16_t(window->width / 2);
-        overlay->origin_y = int16_t(window->height / 2);
-    }
     colour->origin_x = depth->origin_x = int16_t(window->width / 2);
     colour->origin_y = depth->origin_y = int16_t(window->height / 2);
     record->colour = colour;
     record->depth = depth;
-    record->overlay = overlay;
     if (record->left != x || record->top != y)
         record->clearAll = 255;
     record->left = x;
@@ -497,9 +449,6 @@ void FreeViewPixelmaps(WindowHandle* window)
     ViewWindowRecord* record = FindViewWindowRecord(window);
     if (!record)
         return;
-    if (record->overlay && record->overlay != record->colour)
-        HxPixelmapFree(record->overlay);
-    record->overlay = nullptr;
     for (hx_pixelmap** sub : {&record->colour, &record->depth}) {
         if (*sub)
             HxPixelmapFree(*sub);
@@ -526,7 +475,6 @@ void UnregisterViewWindow(WindowHandle* window)
     FreeViewPixelmaps(window);
     *record = {};
     gView.viewWindowCount = std::max(gView.viewWindowCount - 1, 0);
-    DisplayHideColourPlane();
 }
 
 void SetViewWindowCount(int32_t count)

@@ -209,6 +209,14 @@ TEST_F(HxDevices, RendererLookupTriesTheTypedDriverBeforeThePlainOne)
     EXPECT_STREQ(facility->dispatch->identifier(facility), "Default-Primitives");
     EXPECT_EQ(HxFormatFacilityFind(&facility, nullptr, nullptr, HX_SCALAR_FIXED, HXT_DEVICE_CLUT), HX_OK);
     EXPECT_STREQ(facility->dispatch->identifier(facility), "Default-Format");
+
+    // A memory pixelmap names no renderer of its own: the devices' serves it.
+    hx_pixelmap* screen = HxPixelmapAllocate(HX_PMT_RGB_565, 8, 8, nullptr, 0);
+    ASSERT_NE(screen, nullptr);
+    facility = nullptr;
+    ASSERT_EQ(HxRendererFacilityFind(&facility, screen, HX_SCALAR_FLOAT), HX_OK);
+    EXPECT_STREQ(facility->dispatch->identifier(facility), "Default-Renderer-Float");
+    HxPixelmapFree(screen);
 }
 
 TEST(HxDevicesLookup, TheFloatRendererFallsBackToThePlainDriver)

@@ -1304,7 +1304,6 @@ protected:
     {
         DrawTypes::SetUp();
         savedView_ = gView;
-        gView.pixelType = HX_PMT_INDEX_8;
         gView.viewport = {0, 0, 639, 479};
         std::fill(std::begin(gEnergyShares), std::end(gEnergyShares), 0.0f); // the gauge in 79
         ScopeDisplayMode = 0;

@@ -45,7 +45,7 @@ protected:
     {
         WorldTest::SetUp();
         savedMode = gScreenMode;
-        frame.assign(size_t(kWidth) * kHeight * size_t(Depth() / 8), 0);
+        frame.assign(size_t(kWidth) * kHeight, 0); // palette indices at either depth
         pixels = frame.data();
         gScreenMode.width = kWidth;
         gScreenMode.height = kHeight;
@@ -174,15 +174,8 @@ protected:
         HxActorAdd(gView.planetWorld, gView.planetCamera);
     }
 
-    // The palette index (or 16-bit value) at a screen position.
-    uint32_t At(int x, int y) const
-    {
-        if (Depth() == 8)
-            return frame[size_t(y) * kWidth + size_t(x)];
-        uint16_t v;
-        std::memcpy(&v, &frame[(size_t(y) * kWidth + size_t(x)) * 2], 2);
-        return v;
-    }
+    // The palette index at a screen position.
+    uint32_t At(int x, int y) const { return frame[size_t(y) * kWidth + size_t(x)]; }
     // How many pixels of row y differ from the value.
     int RowSpan(int y, uint32_t background) const
     {

@@ -173,39 +173,21 @@ TEST_F(StartUpWithoutData, MissingFilesLeaveTexturesAndTheShadeTableNull)
     EXPECT_EQ(gView.textureTotal, 0);
 }
 
-// On a 15-bit screen every texture loaded on demand takes its colours from
-// the palette shown at load time.
+// On a 16-bit screen a texture keeps its palette indices: the view draws
+// through the shade tables as at 8 bits, and the display gives the colours.
 class StartUp16 : public ViewTest {
 protected:
     int Depth() const override { return 16; }
     void WriteFixtures() override { WritePixelmap("maps\\two.pix", 2, 2, {10, 11, 12, 13}); }
 };
 
-void NoPalette(const PaletteEntry*) {}
-
-TEST_F(StartUp16, AnIndexedMapBecomes565ThroughTheCurrentPaletteAsTheDisplayShowsIt)
+TEST_F(StartUp16, AnIndexedMapKeepsItsIndices)
 {
-    PaletteEntry palette[256] = {};
-    palette[10] = {255, 0, 0, 0};
-    palette[11] = {0, 255, 0, 0};
-    palette[12] = {8, 16, 24, 0};
-    palette[13] = {7, 200, 15, 0};
-    DisplayDriver quiet = *gDisplayDriver;
-    quiet.setPalette = NoPalette;
-    const DisplayDriver* saved = gDisplayDriver;
-    gDisplayDriver = &quiet;
-    DisplaySetPalette(palette);
-    gDisplayDriver = saved;
-
     hx_pixelmap* map = HxMapFind("maps\\two.pix");
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->type, HX_PMT_RGB_565);
-    EXPECT_EQ(map->width, 2);
-    EXPECT_EQ(map->height, 2);
-    // Red 5 bits at 11, green 6 at 5, blue 5 at 0.
-    const uint32_t expected[4] = {0xF800, 0x07E0, 0x0883, 0x0641};
+    EXPECT_EQ(map->type, HX_PMT_INDEX_8);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(HxPixelmapPixelQuery(map, i % 2 - map->origin_x, i / 2 - map->origin_y), expected[i])
+        EXPECT_EQ(HxPixelmapPixelQuery(map, i % 2 - map->origin_x, i / 2 - map->origin_y), uint32_t(10 + i))
             << "pixel " << i;
 }
 

@@ -107,13 +107,15 @@ protected:
     int Depth() const override { return 16; }
 };
 
-TEST_F(ViewFrame16, AnEmptyViewIsBlack)
+// A 16-bit screen's view draws palette indices as at 8 bits: the display
+// shows them in colour.
+TEST_F(ViewFrame16, AnEmptyViewIsTheSkyColourAsAtEightBits)
 {
     std::fill(frame.begin(), frame.end(), uint8_t(3));
     Draw();
-    EXPECT_EQ(At(0, 0), 0u);
-    EXPECT_EQ(At(kWidth / 2, kMidRow), 0u);
-    EXPECT_EQ(At(kWidth - 1, kHeight - 1), 0u);
+    for (int y : {0, kMidRow, kHeight - 1})
+        for (int x : {0, kWidth / 2, kWidth - 1})
+            EXPECT_EQ(At(x, y), 176u) << x << "," << y;
 }
 
 // A cube of edge E at distance D spans E x P / (D - E/2) pixels, P the
