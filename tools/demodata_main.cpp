@@ -1111,6 +1111,10 @@ int main(int argc, char** argv)
             ok = ok && SavePixelmap(std::string("zqk/resource/art/textures/planets/") + kPlanetNames[i] +
                                         std::to_string(half) + ".pix",
                                     MakePlanetTexture(i, half), 32, 32);
+    // The surface map of the sun shape a mission places itself, found with
+    // the planets' maps; in flight the game lays the plasma film over it.
+    constexpr uint32_t kSunFaceSeed = 901;
+    ok = ok && SavePixelmap("zqk/resource/art/textures/planets/sunface.pix", MakeTexture(5, true, kSunFaceSeed), 32, 32);
     ok = ok && WriteViewData(gFolder);
     HxCoreEnd();
     ok = ok && SaveBumpPictures(rgb);

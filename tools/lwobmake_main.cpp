@@ -340,7 +340,7 @@ void SkyShapes(const std::filesystem::path& dir)
     AddBumpySphere(sun, 10, 0.0f, 8, 16,
                    sun.AddSurface({"SunFace",
                                    {lwob::Colour(255, 220, 120), lwob::U16("LUMI", 255),
-                                    lwob::Text("CTEX", "Spherical Image Map"), lwob::Text("TIMG", "plasma.pix"),
+                                    lwob::Text("CTEX", "Spherical Image Map"), lwob::Text("TIMG", "sunface.pix"),
                                     lwob::U16("TFLG", 2), lwob::Vector("TSIZ", 20, 20, 20), lwob::Vector("TCTR", 0, 0, 0)}}));
     Save(dir / "quadsuntest.lwo", sun);
 }
