@@ -169,7 +169,7 @@ TEST_F(ViewPlay, TheSunsGlowIsLaidOverTheOrbThroughTheBlendTables)
 }
 
 // The view's show flight: the freighter ahead blows up (its chain of bursts
-// starts within a few seconds, when is up to chance), and its burst and
+// starts within twenty seconds, when is up to chance), and its burst and
 // fireball are drawn through colour ramps found in the palette's RGB
 // lookup. The same flight without the lookup (its file taken away) draws
 // the same points through empty ramps, in the grey band: the pixels where
@@ -179,11 +179,11 @@ TEST_F(ViewPlay, AShipBlowsUpInColourThroughThePalettesLookup)
 {
     std::vector<long> passes;
     std::string table;
-    for (long pass = 84; pass <= 160; pass += 4) {
+    for (long pass = 24; pass <= 420; pass += 4) {
         passes.push_back(pass);
         table += Shot(pass);
     }
-    table += "162 quit\n";
+    table += "422 quit\n";
     const std::vector<std::string> args = {"-w", "viewshow97.scr"};
     GameRun run = Run(table, args);
     ASSERT_EQ(run.hung, "") << run.output;
