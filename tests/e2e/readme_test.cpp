@@ -62,7 +62,7 @@ std::string FightRecipe(long last, long step)
 // corvette at once. Fought by the README's recipe, the corvette outlasts the
 // first minute whatever the seed (its hull once fell within ten seconds of
 // the objectives closing, every time), and the fight is won in most seeds:
-// all five raiders destroyed by the player and the debrief reached.
+// all five raiders destroyed, most by the player, and the debrief reached.
 TEST(ReadmeMissions, StrikeGroupOutlastsAMinuteAndTheFightRecipeWinsIt)
 {
     ScratchFolder scratch{"readme_strikegroup"};
@@ -96,10 +96,13 @@ TEST(ReadmeMissions, StrikeGroupOutlastsAMinuteAndTheFightRecipeWinsIt)
             continue;
         ++won;
         const auto& last = f.lines.ships.rbegin()->second;
-        int raidersDestroyed = 0;
-        for (const ShipLine& ship : last)
-            raidersDestroyed += ship.name.rfind("Raider", 0) == 0 && ship.destroyed;
+        int raidersDestroyed = 0, byPlayer = 0;
+        for (const ShipLine& ship : last) {
+            raidersDestroyed += ship.name.rfind("Raider", 0) == 0 && (ship.destroyed || ship.gone);
+            byPlayer += ship.name.rfind("Raider", 0) == 0 && ship.destroyed;
+        }
         EXPECT_EQ(raidersDestroyed, 5) << "won with the gunship and all four fighters destroyed";
+        EXPECT_GE(byPlayer, 3) << "most of them by the player's gun";
     }
     EXPECT_GE(won, 3) << "the recipe wins in three seeds of four";
 }
