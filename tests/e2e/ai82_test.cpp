@@ -100,7 +100,7 @@ TEST(Ai82Flights, TheProbeLauncherPutsOutRemoteControlledProbes)
 }
 
 // Mission 2 fought with the forward guns alone (WEP, T, then Enter again
-// and again, T every ten seconds): under seed 2 a hit sends Raider Two
+// and again, T every ten seconds): under seed 5 a hit sends Raider Two
 // running from the hauler, on past a million units, where it would wait
 // for its crew's repairs for longer than the walk lasts (the mission was
 // not won in it). Once it has been out beyond 300 000 for half a minute it
@@ -122,7 +122,7 @@ TEST(Ai82Walks, MissionTwosRaiderThatRunsFarOffHasLeftTheFight)
     }
     table += std::to_string(kLast) + " quit\n";
     std::ofstream(folder / "table.txt") << table;
-    const GameRun run = RunGame({"-w", "mission02.scr"}, WalkEnvironment(folder, true, 2), folder);
+    const GameRun run = RunGame({"-w", "mission02.scr"}, WalkEnvironment(folder, true, 5), folder);
     ASSERT_EQ(run.hung, "") << run.output;
     std::ifstream in(folder / "trace.txt");
     const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
