@@ -111,16 +111,8 @@ TEST(Ai82Walks, MissionTwosRaiderThatRunsFarOffHasLeftTheFight)
     ScratchFolder scratch{"ai82_mission2"};
     const std::filesystem::path folder = CopyDemoData(scratch.Path());
     constexpr long kLast = 610 + 200 * 20;
-    std::string table = "610 click CMDObjv\n620 key F3\n630 key T\n";
-    for (long pass = 650; pass < kLast; pass += 2) {
-        if (pass % 50 == 0)
-            table += std::to_string(pass) + " ships\n";
-        else if (pass % 200 == 2)
-            table += std::to_string(pass) + " key T\n";
-        else if (pass % 4 == 0)
-            table += std::to_string(pass) + " key Return\n";
-    }
-    table += std::to_string(kLast) + " quit\n";
+    const std::string table =
+        "610 click CMDObjv\n620 key F3\n630 key T\n" + FightTable(650, kLast, 50) + std::to_string(kLast) + " quit\n";
     std::ofstream(folder / "table.txt") << table;
     const GameRun run = RunGame({"-w", "mission02.scr"}, WalkEnvironment(folder, true, 5), folder);
     ASSERT_EQ(run.hung, "") << run.output;

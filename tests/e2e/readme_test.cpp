@@ -40,20 +40,10 @@ Flight Fly(const fs::path& folder, const std::string& mission, const std::string
 // again with T every ten seconds; ships and state lines every `step`.
 std::string FightRecipe(long last, long step)
 {
-    std::string table = std::to_string(kObjectivesClosed) + " click CMDObjv\n" +
-                        std::to_string(kObjectivesClosed + 10) + " key F3\n" +
-                        std::to_string(kObjectivesClosed + 20) + " key T\n" +
-                        std::to_string(kObjectivesClosed + 30) + " key G\n" +
-                        std::to_string(kObjectivesClosed + 36) + " key G\n";
-    for (long pass = kObjectivesClosed + 50; pass < last; pass += 2) {
-        if (pass % step == 0)
-            table += std::to_string(pass) + " ships\n" + std::to_string(pass) + " state\n";
-        else if (pass % (10 * kPassesPerSecond) == 2)
-            table += std::to_string(pass) + " key T\n";
-        else if (pass % 4 == 0)
-            table += std::to_string(pass) + " key Return\n";
-    }
-    return table + std::to_string(last) + " quit\n";
+    return std::to_string(kObjectivesClosed) + " click CMDObjv\n" + std::to_string(kObjectivesClosed + 10) +
+           " key F3\n" + std::to_string(kObjectivesClosed + 20) + " key T\n" +
+           std::to_string(kObjectivesClosed + 30) + " key G\n" + std::to_string(kObjectivesClosed + 36) +
+           " key G\n" + FightTable(kObjectivesClosed + 50, last, step, true) + std::to_string(last) + " quit\n";
 }
 
 } // namespace

@@ -90,3 +90,24 @@ inline WalkLines ReadWalkLines(const std::string& output)
     }
     return walk;
 }
+
+// The README's way of fighting, as input table lines from `first` to before
+// `last`: Enter (fire at the target) every fourth pass, T (the nearest
+// hostile) every ten seconds, and the "ships" lines, with the "state" line
+// when asked, every `report` passes.
+inline std::string FightTable(long first, long last, long report, bool state = false)
+{
+    std::string table;
+    for (long pass = first; pass < last; pass += 2) {
+        if (pass % report == 0) {
+            table += std::to_string(pass) + " ships\n";
+            if (state)
+                table += std::to_string(pass) + " state\n";
+        } else if (pass % 200 == 2) {
+            table += std::to_string(pass) + " key T\n";
+        } else if (pass % 4 == 0) {
+            table += std::to_string(pass) + " key Return\n";
+        }
+    }
+    return table;
+}
