@@ -1,7 +1,8 @@
 // The flight HUD's hard-point carets at WEP, on a small mission of our own
 // written into a copy of the demo data: the player's corvette with two
 // defence arrays, one raider ahead and well above, one ahead and well below,
-// all held still.
+// all held still. And the COM station's alien-device lamp, a pair of
+// pictures that follows the device's switch.
 #include "tests/support/controls_walk.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 
 namespace {
@@ -123,6 +125,43 @@ TEST_F(Hud84b, TheArraysTargetsGetCaretsByTheirBrackets)
         EXPECT_GE(c.caretAbove ? above : below, 6) << "the caret";
         EXPECT_EQ(c.caretAbove ? below : above, 0) << "nothing on the other side";
     }
+}
+
+// COM: the alien device's lamp left of its button shows its dark picture,
+// the lit one once the button has switched the device on, and the dark one
+// again once it is off.
+TEST_F(Hud84b, TheAlienDeviceLampFollowsTheDevicesSwitch)
+{
+    const auto shot = [&](long pass) {
+        return std::to_string(pass) + " shot " + (folder / (std::to_string(pass) + ".pgm")).string() + "\n";
+    };
+    const ControlsRun walk = Run("20 key F1\n60 state\n" + shot(60) + "70 click AlienBt\n" + shot(100) +
+                                     "110 click AlienBt\n" + shot(140) + "150 quit\n",
+                                 {"-w", "caretwalk.scr"});
+    ASSERT_EQ(walk.run.exitCode, 0) << walk.run.hung << walk.run.output;
+    ASSERT_EQ(walk.screens.at(60), "COM") << walk.run.output;
+    // The lamp's 10 x 10 picture at (499, 176): a dark outline, or lit
+    // all through inside it.
+    constexpr int kLeft = 499, kTop = 176;
+    const auto inside = [&](long pass) {
+        const std::string frame = Indices(folder / (std::to_string(pass) + ".pgm"));
+        EXPECT_FALSE(frame.empty()) << pass;
+        std::set<int> colours;
+        for (int y = kTop + 1; y < kTop + 9 && !frame.empty(); ++y)
+            for (int x = kLeft + 1; x < kLeft + 9; ++x)
+                colours.insert(static_cast<uint8_t>(frame[std::size_t(y) * 640 + x]));
+        return colours;
+    };
+    const auto outline = [&](long pass) {
+        const std::string frame = Indices(folder / (std::to_string(pass) + ".pgm"));
+        return frame.empty() ? -1 : static_cast<uint8_t>(frame[std::size_t(kTop) * 640 + kLeft]);
+    };
+    const std::set<int> dark = inside(60), lit = inside(100);
+    ASSERT_EQ(lit.size(), 1u) << "one lit colour all through";
+    EXPECT_EQ(dark.count(*lit.begin()), 0u) << "not lit before the click";
+    EXPECT_NE(outline(60), *lit.begin()) << "the dark lamp's outline";
+    EXPECT_EQ(inside(140), dark) << "dark again";
+    EXPECT_EQ(outline(140), outline(60));
 }
 
 } // namespace
