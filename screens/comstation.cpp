@@ -608,6 +608,7 @@ void guiSetupComStation()
         {"CMDObjv", guiToggleObjectivesView, &gObjectivesViewOpen},
         {"REMLink", guiRemoteLink, &gCameras.remote.linked},
         {"AlienBt", ToggleAlienDevice, &gAlienDevicesEnabled},
+        {"AlienLp", nullptr, &gAlienDevicesEnabled},
     };
     for (const Indicator& i : indicators)
         BindIndicator(i.name, i.click, i.flag);

@@ -565,7 +565,8 @@ bool SaveFrontEndCaptions(uint8_t* rgb)
 // The bridge's icon pictures ("art/icons/<name>.bbm"): contact icons in
 // the side's colour (normal, navigation target, weapons target; 12 pixels,
 // so that a contact card's icon ends before its side code), drive
-// lamps (dark and lit), the star-map marker, the navigation cursor and one
+// lamps (dark and lit), the COM station's alien-device lamp (dark and lit,
+// no writing on it, so one picture serves every language), the star-map marker, the navigation cursor and one
 // class icon a ship class (the weapon-slot icons are the stations' own,
 // tools/demodata_stations.cpp). Each is a small shape over colour 0, which
 // draws as transparent.
@@ -585,6 +586,7 @@ constexpr IconRow kIcons[] = {
     {"lp_algn", 12, 12, 0, 0}, {"lp_dist", 12, 12, 0, 0},
     {"lp_ldsk", 12, 12, 4, 2}, {"lp_fastk", 12, 12, 4, 2}, {"lp_slowk", 12, 12, 3, 2},
     {"lp_algnk", 12, 12, 1, 2}, {"lp_distk", 12, 12, 2, 2},
+    {"lp_alien", 10, 10, 0, 0}, {"lp_alienk", 10, 10, 3, 2},
     {"sm_sm", 8, 8, 3, 3},
     {"navcurs", 16, 16, 4, 3},
     {"S_CORVETTE", 24, 16, 6, 4}, {"S_FREIGHTER", 24, 16, 6, 0}, {"S_COMMAND", 24, 16, 6, 2},

@@ -1717,9 +1717,13 @@ void ClampOffsetToEdge(float& x, float& y, float left, float top, float right, f
     y *= s;
 }
 
-HUD* InitContactBracketsHud(HUD* element, SceneItem* subject, int32_t userData)
+// The brackets are drawn about every contact, whichever item the element
+// was made for: it keeps no subject, as the list skips an element about the
+// player's own ship (the cockpit's elements are made for the player's ship
+// when no contact is current).
+HUD* InitContactBracketsHud(HUD* element, SceneItem*, int32_t userData)
 {
-    BeginHud(element, nullptr, subject, nullptr, DrawContactBrackets, nullptr, userData, kHudTyped);
+    BeginHud(element, nullptr, nullptr, nullptr, DrawContactBrackets, nullptr, userData, kHudTyped);
     return element;
 }
 
