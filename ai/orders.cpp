@@ -583,12 +583,6 @@ constexpr int16_t kReplyOtherSideLeader = 7;
 constexpr int16_t kReplyNoTarget = 15;
 constexpr int16_t kReplyNoLeader = 16;
 
-const char* GameText(int number)
-{
-    const char* text = number >= 0 && number < kTextTableEntries ? gTextTable[number] : nullptr;
-    return text ? text : "";
-}
-
 void CopyReply(const char* text)
 {
     std::strncpy(gWingReply, text, kWingReplySize - 1);

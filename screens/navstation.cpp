@@ -77,11 +77,6 @@ void SetDriveMode(int32_t mode)
     sim->ldsTargetSpeed = 0.0f;
 }
 
-const char* GameText(int16_t number)
-{
-    return number >= 0 && number < kTextTableEntries && gTextTable[number] ? gTextTable[number] : "";
-}
-
 // Engages the drive: the spool-up starts and the setpoint goes to the LDS floor.
 void EngageFromBridge(Sim* sim)
 {
@@ -531,14 +526,26 @@ void guiCancelOrder(WindowHandle*)
             ReleaseDockReservations(target, sim->shipInfo);
 }
 
-void guiOrderButton(WindowHandle* window)
+namespace {
+
+// The row's order given to the controlled ship, which flies it under its
+// autopilot, with the row's button lit.
+void GiveOrder(int32_t row)
 {
-    const int32_t row = window ? static_cast<int32_t>(window->value) : -1;
     if (row < 0 || row >= kCommandOrders)
         return;
     CommandOrder(row);
     CurrentOrderButton = kRowButtons[row];
 }
+
+// The order row's go button gives the row's order as its button would: a
+// bare re-run of the row's routine would set the order without handing the
+// ship to the autopilot, and nothing would fly it.
+void GoOrderRowClick(WindowHandle*) { GiveOrder(CurrentOrderIndex); }
+
+} // namespace
+
+void guiOrderButton(WindowHandle* window) { GiveOrder(window ? static_cast<int32_t>(window->value) : -1); }
 
 void guiOrderStatusFrame(WindowHandle* window)
 {
@@ -623,7 +630,7 @@ void guiSetupNavStation()
         {"NavMd1", AutopilotClick, AutopilotLabelFrame},
         {"NavMd2", [](WindowHandle*) { CycleDriveMode(); }, DriveModeLabelFrame},
         {"NAuto1", NextOrderRowClick, OrderRowFrame},
-        {"NAutoX", RunCurrentOrder, guiTickWindow},
+        {"NAutoX", GoOrderRowClick, guiTickWindow},
         {"AutPrmL", RangeDownClick, guiTickWindow},
         {"AutPrmH", RangeUpClick, guiTickWindow},
         {"AutPrm", nullptr, RangeFrame},

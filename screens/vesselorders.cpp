@@ -105,10 +105,10 @@ void CommandOrder(int32_t row)
         return;
     CurrentOrderIndex = static_cast<int16_t>(row);
     sim->flags |= kSimAiControl;
-    RunCurrentOrder(nullptr);
+    RunCurrentOrder();
 }
 
-void RunCurrentOrder(WindowHandle*)
+void RunCurrentOrder()
 {
     if (CurrentOrderIndex < 0 || CurrentOrderIndex >= kCommandOrders)
         return;

@@ -42,7 +42,7 @@ void ResetVesselOrders();
 void CommandOrder(int32_t row);
 // Flies the current row: its LDS routine under LDS when it has one, else
 // its normal one.
-void RunCurrentOrder(WindowHandle* window);
+void RunCurrentOrder();
 
 void OrderStop();
 void OrderApproach();

@@ -44,6 +44,12 @@
 #include <string>
 
 const char* gTextTable[kTextTableEntries] = {};
+
+const char* GameText(int number)
+{
+    const char* text = number >= 0 && number < kTextTableEntries ? gTextTable[number] : nullptr;
+    return text ? text : "";
+}
 int16_t gKeyMap[kKeyMapLayers][kKeyMapScanCodes] = {};
 const PaletteEntry* gCurrentPalette = nullptr;
 const uint8_t* gCurrentColourMap = nullptr;

@@ -11,6 +11,8 @@
 // STRING's text table: entry n is the data of a text resource, or null.
 constexpr int kTextTableEntries = 512;
 extern const char* gTextTable[kTextTableEntries];
+// Entry n of the text table; "" when n is out of range or the entry unset.
+const char* GameText(int number);
 
 // BINDKEY's key map: command codes per layer and scan code, read by the
 // bridge key handler. BINDKEYTHR binds the flight input's thrust keys

@@ -485,8 +485,9 @@ TEST(NavOrders, TheOrderRowStepsAndItsRunButtonGivesTheOrder)
 {
     ScratchFolder scratch{"frontend5_nav"};
     const fs::path folder = CopyDemoData(scratch.Path());
-    // From STOP four steps to STOP REL, then one step before each run.
-    std::string table = "40 click NAuto1\n60 click NAuto1\n80 click NAuto1\n100 click NAuto1\n"
+    // A contact as the target (Tab); from STOP four steps to STOP REL, then
+    // one step before each run.
+    std::string table = "36 key Tab\n40 click NAuto1\n60 click NAuto1\n80 click NAuto1\n100 click NAuto1\n"
                         "120 state\n"
                         "125 click NAutoX\n";
     for (long pass = 160; pass <= 280; pass += 60)
@@ -495,8 +496,9 @@ TEST(NavOrders, TheOrderRowStepsAndItsRunButtonGivesTheOrder)
     table += "340 state\n340 ships\n350 quit\n";
     const Walk walk = RunWalk(folder, table, {"-w", "stationshow96.scr"});
     ASSERT_EQ(walk.run.hung, "") << walk.run.output;
-    // The AI states: full stop relative, simple pursuit, flee, LDA defence.
-    const std::pair<long, int> orders[] = {{180, 66}, {240, 46}, {300, 59}, {340, 28}};
+    // The AI states: the relative stop (at rest already, so done at once and
+    // the order over), simple pursuit, flee, LDA defence.
+    const std::pair<long, int> orders[] = {{180, 0}, {240, 46}, {300, 59}, {340, 28}};
     for (const auto& [pass, ai] : orders)
         EXPECT_EQ(walk.playerAi.count(pass) ? walk.playerAi.at(pass) : -1, ai) << "pass " << pass << "\n"
                                                                                << walk.run.output;

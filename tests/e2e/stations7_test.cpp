@@ -4,10 +4,12 @@
 // again, the vessel orders under LDS, the weapons station's slots and
 // defence arrays, and a document's film clip.
 #include "tests/support/controls_walk.h"
+#include "tests/support/ship_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -169,20 +171,23 @@ TEST_F(Stations7, TheFormateOrderFliesTheLdsEscortUnderLds)
 }
 
 // NAV: the order row's arrow steps to an order and its "go" button flies
-// it: STOP REL, PURSUE, EVADE and LDA DEF each run their AI state. The
+// it: with the trader as contact and target (Tab), STOP REL, PURSUE, EVADE
+// and LDA DEF each run their AI state. Once the order is cancelled the
 // drive mode's button steps the mode, and the HUD buttons hide and show the
 // view's HUD (its mission clock).
 TEST_F(Stations7, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
 {
     CopyDemoData(folder);
     AddMission("tests/e2e/stations/st7_stations.scr");
-    std::string table = "40 click NAuto1\n50 click NAuto1\n60 click NAuto1\n70 click NAuto1\n"; // to STOP REL
+    std::string table = "36 key Tab\n"
+                        "40 click NAuto1\n50 click NAuto1\n60 click NAuto1\n70 click NAuto1\n"; // to STOP REL
     const long kOrders[] = {80, 115, 150, 185};
     for (long pass : kOrders)
         table += std::to_string(pass) + " click NAutoX\n" + std::to_string(pass + 20) + " ships\n" +
                  std::to_string(pass + 25) + " click NAuto1\n";
-    table += "220 state\n"
-             "220 click NavMd2\n"
+    table += "215 click NvMd8\n"
+             "224 state\n"
+             "226 click NavMd2\n"
              "240 state\n"
              "242 click NavButt5\n"
              "250 state\n"
@@ -193,11 +198,14 @@ TEST_F(Stations7, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
              "295 quit\n";
     const ControlsRun walk = Run(table, {"-w", "st7_stations.scr"});
     ASSERT_EQ(walk.screens.at(290), "NAV") << walk.run.output;
-    const int kStates[] = {66, 46, 59, 28}; // full stop relative, pursuit, flee, LDA defence
+    // The relative stop beside a trader at rest is done at once and ends the
+    // order (the pursuit's walk below sees it fly); then pursuit, flee and
+    // LDA defence.
+    const int kStates[] = {0, 46, 59, 28};
     for (std::size_t i = 0; i < std::size(kOrders); ++i)
         EXPECT_EQ(walk.ai.at({kOrders[i] + 20, "Vorn"}), kStates[i]) << "order " << i;
     const auto modeLabel = [&](long to) { return walk.LastIn(to, 510, 256, 629, 273); };
-    EXPECT_EQ(modeLabel(220), "TAXI");
+    EXPECT_EQ(modeLabel(224), "TAXI");
     EXPECT_EQ(modeLabel(240), "FREE");
     const auto clockShown = [&](long from, long to) {
         for (const DrawnText& t : walk.texts)
@@ -205,9 +213,49 @@ TEST_F(Stations7, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
                 return true;
         return false;
     };
-    EXPECT_TRUE(clockShown(220, 245));
+    EXPECT_TRUE(clockShown(224, 245));
     EXPECT_FALSE(clockShown(250, 265)) << "hidden";
     EXPECT_TRUE(clockShown(275, 290)) << "shown again";
+}
+
+// NAV's "go" button hands the ship to its autopilot: with the trader as
+// target (Tab), PURSUE flies the corvette off its mark to the trader and
+// keeps it there; STOP REL then brings it to rest beside it, and the order
+// ends.
+TEST_F(Stations7, NavsGoButtonFliesThePursuitAndTheRelativeStop)
+{
+    CopyDemoData(folder);
+    AddMission("tests/e2e/stations/st7_stations.scr");
+    std::string table = "36 key Tab\n";
+    const auto stepRows = [&](long from, int steps) {
+        for (int i = 0; i < steps; ++i)
+            table += std::to_string(from + 5 * i) + " click NAuto1\n";
+    };
+    stepRows(40, 5); // STOP to PURSUE
+    table += "70 click NAutoX\n";
+    for (long pass = 100; pass <= 600; pass += 100)
+        table += std::to_string(pass) + " ships\n";
+    stepRows(605, 7); // on round to STOP REL
+    table += "645 click NAutoX\n"
+             "665 ships\n"
+             "760 ships\n"
+             "800 ships\n"
+             "810 quit\n";
+    const ControlsRun walk = Run(table, {"-w", "st7_stations.scr"});
+    const WalkLines lines = ReadWalkLines(walk.run.output);
+    const std::map<long, ShipLine> vorn = lines.Track("Vorn");
+    ASSERT_EQ(vorn.size(), 9u) << walk.run.output;
+    const auto fromTrader = [](const ShipLine& s) { return std::hypot(s.x, s.y - 4000, s.z - 9000); };
+    for (long pass = 100; pass <= 600; pass += 100)
+        EXPECT_EQ(vorn.at(pass).ai, 46) << pass;
+    EXPECT_GT(std::hypot(vorn.at(400).x, vorn.at(400).y, vorn.at(400).z), 5000.0) << "flown off its mark";
+    for (long pass = 300; pass <= 600; pass += 100)
+        EXPECT_LT(fromTrader(vorn.at(pass)), 12000.0) << "kept by the trader at " << pass;
+    EXPECT_EQ(vorn.at(665).ai, 66);
+    EXPECT_EQ(vorn.at(800).ai, 0) << "the stop is done and the order over";
+    EXPECT_NEAR(vorn.at(800).x, vorn.at(760).x, 1.0);
+    EXPECT_NEAR(vorn.at(800).y, vorn.at(760).y, 1.0);
+    EXPECT_NEAR(vorn.at(800).z, vorn.at(760).z, 1.0);
 }
 
 // NAV: a press on the speed readout beside the HUD's setpoint mark grabs
