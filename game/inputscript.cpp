@@ -30,6 +30,7 @@ enum class Action {
     ClickElement,
     Move,
     Shot,
+    Drop, // a file dropped on the window
     State,
     Ships,
     Hold,
@@ -205,10 +206,10 @@ const char* ParseLine(const std::string& line, InputEvent& event)
         event.text = rest;
         return nullptr;
     }
-    if (action == "shot") {
-        event.action = Action::Shot;
+    if (action == "shot" || action == "drop") {
+        event.action = action == "shot" ? Action::Shot : Action::Drop;
         event.text = Rest(words);
-        return event.text.empty() ? "shot needs a file" : nullptr;
+        return event.text.empty() ? "a file is needed" : nullptr;
     }
     if (action == "state" || action == "ships" || action == "quit" || action == "hold") {
         event.action = action == "state"   ? Action::State
@@ -359,6 +360,9 @@ void Play(const InputEvent& event)
         break;
     case Action::Shot:
         SaveShot(event.text);
+        break;
+    case Action::Drop:
+        platform::InjectDrop({event.text});
         break;
     case Action::State:
         std::printf("state %ld screen=%s station=%d end=%d\n", gTable.pass,

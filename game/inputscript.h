@@ -26,6 +26,8 @@
 //                                   its palette indices, or for a ".pcx"
 //                                   path the game's own screenshot (its
 //                                   writer's header, the palette shown)
+//   <pass> drop <path>              the file dropped on the window (a path
+//                                   of the host, as a file manager gives)
 //   <pass> state                    prints "state <pass> screen=<name>
 //                                   station=<n> end=<n>" on standard output
 //                                   (and "pass <pass>" in the trace)

@@ -5,6 +5,7 @@
 
 #include "platform/host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -396,13 +397,16 @@ std::string DataPathOfHostFile(const char* hostPath)
 {
     std::string path = hostPath ? hostPath : "";
     char here[4096];
-    if (path.empty() || path[0] != '/' || !::getcwd(here, sizeof here))
-        return path;
-    std::string folder = here;
-    if (folder.back() != '/')
-        folder += '/';
-    if (path.compare(0, folder.size(), folder) == 0)
-        return path.substr(folder.size());
+    if (!path.empty() && path[0] == '/' && ::getcwd(here, sizeof here)) {
+        std::string folder = here;
+        if (folder.back() != '/')
+            folder += '/';
+        if (path.compare(0, folder.size(), folder) == 0)
+            path.erase(0, folder.size());
+    }
+    // In the game's own spelling, so that its readers that take a file's
+    // name after the last '\' (the film player's) find it.
+    std::replace(path.begin(), path.end(), '/', '\\');
     return path;
 }
 

@@ -44,7 +44,8 @@ inline constexpr char kDataFileNotFound[] = "not found";
 
 // A host file's path (a file dropped on the window) as a data path: the
 // part below the data folder (the working folder) when it lies there; the
-// path unchanged otherwise.
+// path otherwise; with backslashes between its parts, as the game writes
+// paths.
 std::string DataPathOfHostFile(const char* hostPath);
 
 // True when the path names an existing regular file.

@@ -47,7 +47,8 @@ TEST_F(InputTable, ALineThatCannotBeReadEndsTheProgramNamingIt)
         {"key Return", "(2) : a line starts with its pass number"},
         {"10 jump", "(2) : unknown event word"},
         {"10 move 5", "(2) : a position (x y) is needed"},
-        {"10 shot", "(2) : shot needs a file"},
+        {"10 shot", "(2) : a file is needed"},
+        {"10 drop", "(2) : a file is needed"},
         {"10 hold 50", "(2) : nothing follows this event word"},
     };
     for (const auto& c : cases) {
