@@ -16,6 +16,7 @@
 #include "system/res/resman.h"
 #include "world/pools.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -55,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const DropKind& kind = kKinds[data[0] % 3];
     fuzz::WriteFile(kind.name, data + 1, size - 1);
     fuzz::WriteFile(std::string("zqk/resource/video/") + "dropped.smk", data + 1, size - 1);
+    // The data path is the file's own, in the game's spelling.
+    std::string expected = kind.name;
+    std::replace(expected.begin(), expected.end(), '/', '\\');
     const std::string path = platform::DataPathOfHostFile((fuzz::ScratchRoot() / kind.name).c_str());
-    if (path != kind.name)
+    if (path != expected)
         __builtin_trap();
     try {
         switch (kind.reader) {
