@@ -274,8 +274,6 @@ AIStateResult* dk_finalAproach(AIStateResult* result, SceneItem* item, int16_t s
     DockPoint* theirs = PointAt(target, parameter2);
     if (!target || !own || !theirs)
         return Pop(result, 0.0f);
-    if (FindDockedItem(item, target))
-        return Pop(result, 1.0f);
     const Matrix4 frame = DockPointWorldFrame(target->sim->matrix, own, theirs);
     if (subState <= 1) {
         if (!PairUsable(item, target, parameter1, parameter2))
@@ -284,7 +282,10 @@ AIStateResult* dk_finalAproach(AIStateResult* result, SceneItem* item, int16_t s
             return Pop(result, 0.0f);
         subState = 2;
     }
-    // Where the ship's centre is when its port sits on the target's, docked.
+    // Where the ship's centre is when its port sits on the target's, docked,
+    // moving with the target. A ship already coupled to the target is there
+    // and moves with it, so its demand comes out as nothing; and a coupled
+    // follower's thrust moves nothing, its carrier carrying it each frame.
     const Vector3d theirPort = PortPosition(target, theirs);
     Vector3 ownOffset;
     MatRotateVec(frame, Vector3{own->x, own->y, own->z}, ownOffset);

@@ -8,6 +8,7 @@
 #include "system/display.h"
 #include "system/trace.h"
 #include "ai/aistate.h"
+#include "ai/docking.h"
 #include "world/scenelist.h"
 #include "world/tally.h"
 #include "ui/screens.h"
@@ -120,6 +121,13 @@ void PrintShipLine(const char* name, bool destroyed, int32_t hits, const SceneIt
         if (const TDP* root = item->avatar->root)
             std::printf(" screen=%d,%d,%d,%d", root->screenRect[0], root->screenRect[1], root->screenRect[2],
                         root->screenRect[3]);
+        std::printf(" velocity=%.0f,%.0f,%.0f", sim->velocity.x, sim->velocity.y, sim->velocity.z);
+        // A coupled ship names the item it is coupled to: a docked ship
+        // rides its carrier (or carries it) rather than flying free.
+        if (const SceneItem* partner = FindDockedItem(item, nullptr)) {
+            const ShipInfo* info = partner->sim ? partner->sim->shipInfo : nullptr;
+            std::printf(" docked=\"%s\"", info && info->name ? info->name : "");
+        }
         uint8_t inBelt = 0;
         FindNearestBelt(item, &inBelt, nullptr);
         if (inBelt)

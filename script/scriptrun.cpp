@@ -277,7 +277,8 @@ bool TraceScriptRun(const ScriptRunOptions& options, std::string& trace)
 namespace {
 
 // One trace line per ship: name, position, hull, the top AI state with its
-// parameters, the weapons' charges, and for a ship with hard points each
+// parameters, while it is coupled the item it is docked to, the weapons'
+// charges, and for a ship with hard points each
 // fitted point's target ("-" for none).
 void AppendFlightTrace(std::string& out, int frame)
 {
@@ -288,9 +289,12 @@ void AppendFlightTrace(std::string& out, int frame)
         const Sim& sim = *item->sim;
         const int32_t current = info->currentFrame >= 0 && info->currentFrame < kAIStackFrames ? info->currentFrame : 0;
         const AIStateFrame& top = info->stateStack[current];
-        AppendListing(out, "%d %s at %.1f %.1f %.1f hull %d state %d %d %d %d weapons", frame, SymbolName(item),
+        AppendListing(out, "%d %s at %.1f %.1f %.1f hull %d state %d %d %d %d", frame, SymbolName(item),
                       sim.position.x, sim.position.y, sim.position.z, sim.hull, top.stateId, top.parameter1,
                       top.parameter2, top.parameter3);
+        if (const SceneItem* partner = FindDockedItem(item, nullptr))
+            AppendListing(out, " docked %s", SymbolName(partner));
+        out += " weapons";
         for (const Weapon* w = sim.weapons; w; w = w->next)
             AppendListing(out, " %d", w->charge);
         if (info->hardPointCount > 0) {

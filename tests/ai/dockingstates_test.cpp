@@ -219,6 +219,28 @@ TEST_F(DockingStatesTest, TheFinalApproachNeedsTheOrientationAndCouplesPortOnPor
     EXPECT_EQ(FindDockedItem(ship_, station_), station_);
 }
 
+// The orientation step hands over a ship already coupled: the final approach
+// still checks and steers it, with its port on the port and moving with the
+// carrier, so the demand is nothing, the turns are held, and it is done.
+TEST_F(DockingStatesTest, TheFinalApproachOfACoupledShipSteersNowhereAndEndsDocked)
+{
+    AddDockPoint(station_, kDockFree, 1, 0, 0, 0, 0, 0, 10, 50);
+    AddDockPoint(ship_, kDockFree, 1, 0, 0, 0, 0, 0, 5, 10);
+    station_->sim->velocity = {2500.0f, 0.0f, -1200.0f};
+    ASSERT_EQ(CoupleAtDockPoints(ship_, station_, NthDockPoint(ship_, 0, nullptr), NthDockPoint(station_, 0, nullptr), 0), 1);
+    ASSERT_EQ(ship_->perFrame, UpdateCoupledShip);
+    ship_->sim->thrust = {900.0f, -900.0f, 900.0f};
+    ship_->pitchDemand = ship_->yawDemand = ship_->rollDemand = 0.5f;
+    const AIStateResult r = Step(dk_finalAproach, 1);
+    EXPECT_EQ(r.action, kAIPop);
+    EXPECT_EQ(r.value, 1.0f);
+    EXPECT_LT(VecLength(ship_->sim->thrust), 1.0f) << "matched to the carrier, it asks for no thrust";
+    EXPECT_EQ(ship_->pitchDemand, 0.0f);
+    EXPECT_EQ(ship_->yawDemand, 0.0f);
+    EXPECT_EQ(ship_->rollDemand, 0.0f);
+    EXPECT_EQ(FindDockedItem(ship_, station_), station_);
+}
+
 TEST_F(DockingStatesTest, DemolishDocksWaitsUndocksAndDestroysTheTarget)
 {
     AIStateResult r = Step(DockingDemolishState, 1, 0, 7, 1, 2);

@@ -216,7 +216,8 @@ TEST(AiFlights, AHunterDestroysItsPreyAndAProvokedSentinelItsAttacker)
     EXPECT_TRUE(FlightWon(run)) << run.out;
 }
 
-// A wrecker on "DockAndDemolish" docks at its depot, a hauler's
+// A wrecker on "DockAndDemolish" docks at its depot (the flight's lines
+// name the item each is docked to), a hauler's
 // "DockWhenClose" takes over from its "StopDead" near the yard and docks it
 // there, and a minder on "StayNear" keeps by a freighter that drifts off
 // (the mission is won only when all three did).
@@ -225,6 +226,12 @@ TEST(AiFlights, DockingOrdersDockAndAStayNearShipKeepsByItsCharge)
     const ProgramRun run = FlyFlight("flight_docks.scr", 9500, true);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(FlightWon(run)) << run.out;
+    // The lines name each side of a coupling: the wrecker docked, waiting
+    // to demolish, and the depot it is docked to.
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\n\\d+ wrecker at [^\n]* state 14 0 0 0 docked depot weapons")))
+        << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\n\\d+ depot at [^\n]* docked wrecker weapons"))) << run.out;
+    EXPECT_FALSE(std::regex_search(run.out, std::regex("\n\\d+ minder at [^\n]* docked "))) << run.out;
     const std::map<int, Vec> minder = Track(run.out, "minder");
     ASSERT_GE(minder.size(), 3u) << run.out;
     EXPECT_GT(minder.rbegin()->second.z, 50000.0) << "it went along with the freighter:\n"

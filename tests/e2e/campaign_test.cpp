@@ -102,35 +102,28 @@ double Apart(const ShipLine& a, const ShipLine& b)
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-// A stretch of lines in which a ship stood still beside a station.
+// A stretch of lines in which a ship lay docked to a station.
 struct Stay {
     long from = 0, to = 0;
     ShipLine where;
 };
 
-// The first stretch after `after` of at least `lines` ship lines in which
-// the ship did not move and lay within `reach` of the station.
-Stay StillBeside(const std::map<long, ShipLine>& ship, const ShipLine& station, double reach, long after, int lines)
+// The first stretch after `after` of at least `lines` ship lines that name
+// the station as the item the ship is docked to.
+Stay DockedTo(const std::map<long, ShipLine>& ship, const std::string& station, long after, int lines)
 {
     Stay stay;
     int run = 0;
-    const ShipLine* last = nullptr;
     for (const auto& [pass, line] : ship) {
-        if (pass <= after || line.hull < 0) {
-            last = nullptr;
+        if (pass <= after || line.docked != station) {
+            run = 0;
             continue;
         }
-        const bool still = last && Apart(*last, line) < 1.0 && Apart(line, station) < reach;
-        if (!still) {
-            run = 1;
+        if (run++ == 0)
             stay = {pass, pass, line};
-        } else {
-            ++run;
-            stay.to = pass;
-            if (run >= lines)
-                return stay;
-        }
-        last = &line;
+        stay.to = pass;
+        if (run >= lines)
+            return stay;
     }
     return {};
 }
@@ -184,21 +177,36 @@ TEST(SupplyRun, TheHaulerDocksAtTheDepotThenAtTheOutpostAndTheMissionIsWon)
         const ShipLine start = hauler.begin()->second;
         EXPECT_GT(Apart(start, depot.begin()->second), 150000.0) << "the hauler starts away from the depot";
 
-        // Docked at the depot: still beside it for the loading's ten seconds.
-        const Stay atDepot = StillBeside(hauler, depot.begin()->second, 150000.0, 0, 8);
+        // Docked at the depot for the loading's ten seconds. The depot
+        // drifts, and the hauler rides it: the depot's velocity, and the
+        // same place beside its port, however far the two drift.
+        const Stay atDepot = DockedTo(hauler, "Depot", 0, 8);
         ASSERT_GT(atDepot.from, 0) << "the hauler docks at the depot" << f.run.output;
+        for (const auto& [pass, line] : hauler) {
+            if (pass < atDepot.from || pass > atDepot.to)
+                continue;
+            SCOPED_TRACE(pass);
+            const ShipLine& base = depot.at(pass);
+            EXPECT_GT(std::hypot(base.vx, base.vy, base.vz), 300.0) << "the depot drifts";
+            EXPECT_NEAR(line.vx, base.vx, 1.0);
+            EXPECT_NEAR(line.vy, base.vy, 1.0);
+            EXPECT_NEAR(line.vz, base.vz, 1.0);
+            EXPECT_NEAR(Apart(line, base), Apart(atDepot.where, depot.at(atDepot.from)), 2.0);
+        }
+        EXPECT_GT(Apart(atDepot.where, hauler.at(atDepot.to)), 3000.0) << "carried along by the drifting depot";
+        EXPECT_EQ(depot.at(atDepot.from).docked, "Hauler") << "the depot names the ship docked to it";
         // The raiders come only once it is loaded.
         const auto raider1 = f.lines.Track("Raider One"), raider2 = f.lines.Track("Raider Two");
         ASSERT_FALSE(raider1.empty()) << f.run.output;
         ASSERT_FALSE(raider2.empty());
         EXPECT_GE(raider1.begin()->first, atDepot.from + 8 * kShipsStep);
         // It undocks and crosses, and docks at the outpost.
-        const Stay atOutpost = StillBeside(hauler, outpost.begin()->second, 150000.0, atDepot.to, 4);
+        const Stay atOutpost = DockedTo(hauler, "Outpost", atDepot.to, 4);
         ASSERT_GT(atOutpost.from, 0) << "the hauler docks at the outpost" << f.run.output;
         EXPECT_GT(Apart(atDepot.where, atOutpost.where), 200000.0);
         bool crossing = false;
         for (const auto& [pass, line] : hauler)
-            crossing = crossing || (pass > atDepot.to && pass < atOutpost.from && Apart(line, atDepot.where) > 20000.0 &&
+            crossing = crossing || (pass > atDepot.to && pass < atOutpost.from && line.docked.empty() && Apart(line, atDepot.where) > 20000.0 &&
                                     Apart(line, atOutpost.where) > 20000.0);
         EXPECT_TRUE(crossing) << "it flies from the one to the other";
 

@@ -84,7 +84,8 @@ protected:
                            folder);
         const std::regex state(R"(state (\d+) screen=(\S*) station=(-?\d+) end=(-?\d+))");
         const std::regex ship(R"(ship (\d+) (.+) destroyed=(\d) hits=(\d+)( gone)?(?: hull=(-?\d+) at=(\S+),(\S+),(\S+) )"
-                              R"(lds=(\d) ai=(\d+)(?: screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))?)?)");
+                              R"(lds=(\d) ai=(\d+)(?: screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))?(?: velocity=\S+)?)"
+                              R"x((?: docked="[^"]*")?)?)x");
         std::istringstream lines(walk.run.output);
         for (std::string line; std::getline(lines, line);) {
             std::smatch m;

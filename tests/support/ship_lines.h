@@ -1,7 +1,7 @@
 // The lines a walked game prints for its input table's "state" and "ships"
 // events (game/inputscript.h), read back by pass: which screen and station
 // were up, how far the mission's end had gone, and each ship's tally, hull,
-// place and AI state.
+// place, AI state, velocity and the ship it is docked to.
 #pragma once
 
 #include <map>
@@ -22,6 +22,8 @@ struct ShipLine {
     bool lds = false;
     int ai = 0;          // the state on top of its AI stack
     bool inBelt = false; // inside an asteroid belt of the star system
+    double vx = 0, vy = 0, vz = 0;
+    std::string docked; // the ship it is coupled to; empty while it flies free
 };
 
 // A "state" line.
@@ -66,6 +68,7 @@ inline WalkLines ReadWalkLines(const std::string& output)
     const std::regex state(R"(^state (\d+) screen=(\S*) station=(-?\d+) end=(-?\d+))");
     const std::regex ship(R"(^ship (\d+) (.+?) destroyed=(\d) hits=(\d+)( gone| parked)?(?: hull=(-?\d+) )"
                           R"(at=(\S+),(\S+),(\S+) lds=(\d) ai=(\d+))?)");
+    const std::regex velocity(R"( velocity=(\S+),(\S+),(\S+))"), docked(R"x( docked="([^"]*)")x");
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
@@ -84,6 +87,11 @@ inline WalkLines ReadWalkLines(const std::string& output)
                 s.lds = m[10] == "1";
                 s.ai = std::stoi(m[11]);
                 s.inBelt = line.size() >= 5 && line.compare(line.size() - 5, 5, " belt") == 0;
+                std::smatch more;
+                if (std::regex_search(line, more, velocity))
+                    s.vx = std::stod(more[1]), s.vy = std::stod(more[2]), s.vz = std::stod(more[3]);
+                if (std::regex_search(line, more, docked))
+                    s.docked = more[1];
             }
             walk.ships[std::stol(m[1])].push_back(s);
         }

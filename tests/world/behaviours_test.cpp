@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/docking.h"
 #include "script/operands.h"
 #include "script/symbols.h"
 #include "system/calltrace.h"
@@ -383,10 +384,12 @@ TEST_F(WorldTest, AMineBlastsMarkedEnemiesInRangeButNeverItsLayer)
         bool isLayer;
         uint32_t flags;
         double distance;
-        int impacts; // three on the victim, one on the layer's leader
+        int impacts;         // three on the victim, one on the layer's leader
+        bool docked = false; // coupled to a ship: it rides along, no AI of its own
     } const cases[] = {
         {true, kClassMarked, 1000, 0},
         {false, kClassMarked, 149000, 4},
+        {false, kClassMarked, 149000, 4, true},
         {false, kClassMarked, 151000, 0},
         {false, 0, 1000, 0},                   // not marked
         {false, kClassMarked | 0x10, 1000, 0}, // a missile
@@ -402,11 +405,20 @@ TEST_F(WorldTest, AMineBlastsMarkedEnemiesInRangeButNeverItsLayer)
             MakeShip(victim);
             victim->avatar->classFlags = c.flags;
         }
+        SceneItem* carrier = nullptr;
+        if (c.docked) {
+            carrier = At(0, 0, 1000);
+            MakeShip(carrier);
+            ASSERT_EQ(CoupleAtDockPoints(mine, carrier, AddDockPoint(mine, kDockFree, 16, 0, 0, 0, 0, 0, 4.5f, 5),
+                                         AddDockPoint(carrier, kDockFree, 16, 0, 0, 0, 0, 0, 0, 50), 0),
+                      1);
+        }
         mine->avatar->obstacle = victim;
         gScreenFlash = 0;
         ClearCallTrace();
         RunProximityMine(mine);
-        EXPECT_EQ(mine->sim->shipInfo->tickAccumulator, gFrameClock.frameTicks); // the AI's order step ran
+        // The AI's order step ran, unless the mine rides a ship.
+        EXPECT_EQ(mine->sim->shipInfo->tickAccumulator, c.docked ? 0 : gFrameClock.frameTicks);
         EXPECT_EQ(Impacts({victim, leader}), static_cast<size_t>(c.impacts));
         EXPECT_EQ(Kinds(mine), c.impacts ? std::vector<int>{kMsgDelete} : std::vector<int>{});
         EXPECT_EQ(gScreenFlash, c.impacts ? 170 : 0); // the player is within 800,000
@@ -415,6 +427,8 @@ TEST_F(WorldTest, AMineBlastsMarkedEnemiesInRangeButNeverItsLayer)
         DeleteSceneItem(mine);
         if (victim != layer)
             DeleteSceneItem(victim);
+        if (carrier)
+            DeleteSceneItem(carrier);
     }
 }
 
