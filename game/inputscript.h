@@ -42,8 +42,10 @@
 //                                   running; the rectangle it was last drawn
 //                                   in, relative to the middle of that 3D
 //                                   view; the HUD's 16-pixel box round a
-//                                   ship drawn as a point), then " belt"
-//                                   while it is inside an asteroid belt;
+//                                   ship drawn as a point), " braked"
+//                                   while a disruptor (or DISRUPT) holds
+//                                   it, then " belt" while it is inside
+//                                   an asteroid belt;
 //                                   the player's ship gets a line of its
 //                                   own when the tally does not hold it;
 //                                   last "player <pass> <name> kind=<n>

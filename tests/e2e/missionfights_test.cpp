@@ -303,3 +303,58 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
     ASSERT_EQ(parked.run.hung, "") << parked.run.output;
     EXPECT_NE(parked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << parked.run.output;
 }
+
+// Instant Action's disruptor: at WEP, T and M then Enter launch it at the
+// nearest raider. The raider it strikes is braked: the crew does nothing
+// and the ship, rather than flying on under the thrust it last gave, loses
+// speed; after half a minute (a fighter is braked for the longest time)
+// it is free and flies again. Without the launch no ship is ever braked.
+TEST(InstantAction, TheDisruptorBrakesTheRaiderItStrikesForHalfAMinute)
+{
+    ScratchFolder scratch{"instantaction_disruptor"};
+    constexpr long kReport = 10, kEnd = 800;
+    std::string reports;
+    for (long pass = 20; pass < kEnd; pass += kReport)
+        reports += std::to_string(pass) + " ships\n";
+    const std::string keys = "10 key F3\n14 key T\n18 key M\n";
+    const Flight hit = Fly(scratch / "hit", "mission99.scr", keys + "22 key Return\n" + reports + "800 quit\n", 1);
+    const Flight none = Fly(scratch / "none", "mission99.scr", keys + reports + "800 quit\n", 1);
+    ASSERT_EQ(hit.run.hung, "") << hit.run.output;
+    ASSERT_EQ(none.run.hung, "") << none.run.output;
+    EXPECT_EQ(none.run.output.find(" braked"), std::string::npos) << "nothing brakes a ship without the disruptor";
+
+    // The struck raider by its place in each report (both are "Raider").
+    const WalkLines lines = ReadWalkLines(hit.run.output);
+    long first = 0, last = 0;
+    size_t struck = 0;
+    for (const auto& [pass, fleet] : lines.ships)
+        for (size_t i = 0; i < fleet.size(); ++i)
+            if (fleet[i].braked) {
+                if (!first)
+                    first = pass, struck = i;
+                EXPECT_EQ(i, struck) << pass << ": one raider braked";
+                EXPECT_EQ(fleet[i].name, "Raider");
+                last = pass;
+            }
+    ASSERT_GT(first, 0) << hit.run.output;
+    EXPECT_LE(first, 60) << "the disruptor strikes within two seconds of its launch";
+    // Braked without a break for 30 s (600 passes), to within a report.
+    for (const auto& [pass, fleet] : lines.ships)
+        if (pass >= first && pass <= last && struck < fleet.size())
+            EXPECT_TRUE(fleet[struck].braked) << pass;
+    EXPECT_GE(last - first, 600 - 2 * kReport);
+    EXPECT_LE(last - first, 600 + kReport);
+    ASSERT_LT(last + 3 * kReport, kEnd);
+
+    // The distance a report apart: it falls while the raider is braked, and
+    // it flies again once free.
+    auto step = [&](long pass) {
+        const auto& a = lines.ships.at(pass)[struck];
+        const auto& b = lines.ships.at(pass + kReport)[struck];
+        return std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+    };
+    const double early = step(first + kReport), late = step(last - 2 * kReport);
+    EXPECT_LT(late, early * 0.5) << "braked, the raider loses speed";
+    EXPECT_FALSE(lines.ships.at(last + 2 * kReport)[struck].braked);
+    EXPECT_GT(step(last + 3 * kReport), late) << "free again, it flies";
+}

@@ -22,6 +22,7 @@ struct ShipLine {
     bool lds = false;
     int ai = 0;          // the state on top of its AI stack
     bool inBelt = false; // inside an asteroid belt of the star system
+    bool braked = false; // held by a disruptor
 };
 
 // A "state" line.
@@ -84,6 +85,7 @@ inline WalkLines ReadWalkLines(const std::string& output)
                 s.lds = m[10] == "1";
                 s.ai = std::stoi(m[11]);
                 s.inBelt = line.size() >= 5 && line.compare(line.size() - 5, 5, " belt") == 0;
+                s.braked = line.find(" braked") != std::string::npos;
             }
             walk.ships[std::stol(m[1])].push_back(s);
         }
