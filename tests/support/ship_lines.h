@@ -23,6 +23,7 @@ struct ShipLine {
     int ai = 0;          // the state on top of its AI stack
     bool inBelt = false; // inside an asteroid belt of the star system
     bool braked = false; // held by a disruptor
+    int screen[4] = {};  // left, top, right, bottom as last drawn, from the view's middle
 };
 
 // A "state" line.
@@ -67,6 +68,7 @@ inline WalkLines ReadWalkLines(const std::string& output)
     const std::regex state(R"(^state (\d+) screen=(\S*) station=(-?\d+) end=(-?\d+))");
     const std::regex ship(R"(^ship (\d+) (.+?) destroyed=(\d) hits=(\d+)( gone| parked)?(?: hull=(-?\d+) )"
                           R"(at=(\S+),(\S+),(\S+) lds=(\d) ai=(\d+))?)");
+    const std::regex screen(R"( screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
@@ -86,6 +88,10 @@ inline WalkLines ReadWalkLines(const std::string& output)
                 s.ai = std::stoi(m[11]);
                 s.inBelt = line.size() >= 5 && line.compare(line.size() - 5, 5, " belt") == 0;
                 s.braked = line.find(" braked") != std::string::npos;
+                std::smatch box;
+                if (std::regex_search(line, box, screen))
+                    for (int i = 0; i < 4; ++i)
+                        s.screen[i] = std::stoi(box[i + 1]);
             }
             walk.ships[std::stol(m[1])].push_back(s);
         }
