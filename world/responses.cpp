@@ -427,6 +427,9 @@ void DisruptOnContact(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* ha
         const int32_t braked = static_cast<int32_t>(std::min(t, static_cast<float>(kDisruptMost)));
         if (braked > kDisruptLeast) {
             other->sim->flags |= kSimBraked;
+            // A release still pending from an earlier hit must not end
+            // this brake early.
+            DelayItemMessages(other, braked, kMsgUnbrake);
             Post(other, other, braked, kMsgUnbrake);
             AttachDisruptorGlow(other, kDisruptGlowTimed, braked);
         }
