@@ -437,8 +437,12 @@ void CONTROL_AI(SceneItem* item)
     if (!shipInfo)
         return;
     Sim* sim = item->sim;
-    if (sim->flags & kSimBraked)
+    if (sim->flags & kSimBraked) {
+        // The crew can do nothing; the ship does not fly on under the
+        // thrust its pilot last gave, it brakes.
+        BrakeDisruptedShip(sim);
         return;
+    }
     const int32_t ticks = gFrameClock.frameTicks;
     if (!(sim->flags & kSimStunned))
         sim->flags &= ~kSimTurnOncePerFrame;

@@ -96,8 +96,8 @@ std::string Rest(std::istringstream& words)
 }
 
 // One ship's line: whether it is destroyed, the hits it took, and while it
-// lives its hull, position, AI state and the screen rectangle its model was
-// last drawn in.
+// lives its hull, position, AI state, the screen rectangle its model was
+// last drawn in, and whether a disruptor holds it braked.
 void PrintShipLine(const char* name, bool destroyed, int32_t hits, const SceneItem* item)
 {
     std::printf("ship %ld %s destroyed=%d hits=%d", gTable.pass, name ? name : "", destroyed ? 1 : 0, hits);
@@ -128,6 +128,8 @@ void PrintShipLine(const char* name, bool destroyed, int32_t hits, const SceneIt
             const ShipInfo* info = partner->sim ? partner->sim->shipInfo : nullptr;
             std::printf(" docked=\"%s\"", info && info->name ? info->name : "");
         }
+        if (sim->flags & kSimBraked)
+            std::printf(" braked");
         uint8_t inBelt = 0;
         FindNearestBelt(item, &inBelt, nullptr);
         if (inBelt)

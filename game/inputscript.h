@@ -47,8 +47,10 @@
 //                                   ship drawn as a point),
 //                                   " velocity=<x>,<y>,<z>", while it is
 //                                   coupled to another item " docked=
-//                                   "<that ship's name>"", then " belt"
-//                                   while it is inside an asteroid belt;
+//                                   "<that ship's name>"", " braked"
+//                                   while a disruptor (or DISRUPT) holds
+//                                   it, then " belt" while it is inside
+//                                   an asteroid belt;
 //                                   the player's ship gets a line of its
 //                                   own when the tally does not hold it;
 //                                   last "player <pass> <name> kind=<n>

@@ -134,6 +134,17 @@ void RotateByDemands(SceneItem* item, Matrix4& matrix)
 
 void SIM_NULL(SceneItem* item) { item->sim->startTime = gFrameClock.gameClock; }
 
+void BrakeDisruptedShip(Sim* sim)
+{
+    const Matrix4& m = sim->matrix;
+    const Vector3& v = sim->velocity;
+    for (int row = 0; row < 3; ++row) {
+        const float along = v.x * m.m[row * 4] + v.y * m.m[row * 4 + 1] + v.z * m.m[row * 4 + 2];
+        (row == 0 ? sim->thrust.x : row == 1 ? sim->thrust.y
+                                             : sim->thrust.z) = -0.1f * along;
+    }
+}
+
 void SIM_MAIN(SceneItem* item)
 {
     Sim* sim = item->sim;

@@ -13,6 +13,7 @@
 #include "system/gamemath.h"
 
 struct SceneItem;
+struct Sim;
 
 // The engine volume of the controlled item in hundredths of a dB
 // (-10000..0), computed by SIM_MAIN; the simulation frame gives it to the
@@ -25,6 +26,11 @@ extern int32_t gEngineVolume;
 void SIM_MAIN(SceneItem* item);
 // The simulation routine of items that stand still: only stamps the time.
 void SIM_NULL(SceneItem* item);
+
+// A ship braked by a disruptor (Sim flag 0x2000000): its thrust works
+// against its motion, a tenth of the velocity in its own axes, whoever
+// flies it; its pilot's demands are ignored until the brake is cleared.
+void BrakeDisruptedShip(Sim* sim);
 
 // The turning step on `matrix`: for roll, yaw and pitch, cuts the demand so
 // that the turn ends on the remaining angle, moves the turn rate toward the

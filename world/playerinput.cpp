@@ -18,6 +18,7 @@
 #include "system/sound.h"
 #include "ui/contacts.h"
 #include "world/floatingorigin.h"
+#include "world/physics.h"
 #include "world/pools.h"
 #include "world/rayqueries.h"
 #include "world/records.h"
@@ -482,8 +483,7 @@ void CONTROL_MAIN(SceneItem* item)
     const int32_t step = gFrameClock.frameTicks;
 
     if (sim->flags & kSimBraked) {
-        const Vector3 v = ToShipAxes(sim, sim->velocity);
-        sim->thrust = {-0.1f * v.x, -0.1f * v.y, -0.1f * v.z};
+        BrakeDisruptedShip(sim);
         in.brakeDisplay = kBrakeDisplay;
         return;
     }

@@ -56,6 +56,12 @@ constexpr int32_t kDisruptMost = 3000;
 constexpr int32_t kDisruptLeast = 200;
 constexpr int32_t kDisruptorHitAmount = 250;
 constexpr uint32_t kDisruptGlowTimed = 0x1000012; // dies with its life
+// The glow's sparks: a whole large record, each spark living about half a
+// second as it flies out from the hull; with no points and no rate the
+// record drew nothing and was removed on its first frame.
+constexpr int32_t kDisruptGlowPoints = 250;
+constexpr int32_t kDisruptGlowPointLife = 200;
+constexpr int32_t kDisruptGlowRate = 150;
 constexpr int32_t kDebrisLife = 600;
 constexpr float kBreakApparentSize = 25.0f; // radius x 900 / distance above which pieces break off
 
@@ -405,7 +411,8 @@ void DestroyOnFlareContact(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_
 
 void AttachDisruptorGlow(SceneItem* ship, uint32_t flags, int32_t life)
 {
-    TDP* tdp = AttachParticleEmitter(ship, nullptr, 2, flags, life, 0, 0, 0.0f, 0, 0.0f);
+    TDP* tdp = AttachParticleEmitter(ship, nullptr, 2, flags, life, kDisruptGlowPoints, kDisruptGlowPointLife, 0.0f,
+                                     kDisruptGlowRate, 0.0f);
     if (tdp && tdp->emitter && gRampLookup)
         BuildColourRamp(gRampLookup, tdp->emitter->ramp, 190, 200, 255, 190, 200, 255);
 }
@@ -420,6 +427,9 @@ void DisruptOnContact(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* ha
         const int32_t braked = static_cast<int32_t>(std::min(t, static_cast<float>(kDisruptMost)));
         if (braked > kDisruptLeast) {
             other->sim->flags |= kSimBraked;
+            // A release still pending from an earlier hit must not end
+            // this brake early.
+            DelayItemMessages(other, braked, kMsgUnbrake);
             Post(other, other, braked, kMsgUnbrake);
             AttachDisruptorGlow(other, kDisruptGlowTimed, braked);
         }

@@ -10,6 +10,7 @@
 // corvette a minute against its first wave, and the same recipe wins it.
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/controls_walk.h"
 #include "tests/support/ship_lines.h"
 
 #include <gtest/gtest.h>
@@ -302,4 +303,102 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
     const Flight parked = Fly(scratchRecipe / "seed14", "mission99.scr", recipe, 14);
     ASSERT_EQ(parked.run.hung, "") << parked.run.output;
     EXPECT_NE(parked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << parked.run.output;
+}
+
+// Instant Action's disruptor: at WEP, T and M then Enter launch it at the
+// nearest raider (G twice leaves it for the forward guns), and F11, V and X put the
+// contact camera on the raider. The raider it strikes is braked: the crew
+// does nothing and the ship, rather than flying on under the thrust it last
+// gave, loses speed; after half a minute (a fighter is braked for the
+// longest time) it is free and flies again. For the first half of the
+// brake a pale glow sparks off its hull: the glow's colours fill its box in
+// the frames, where the same flight without the launch shows next to none,
+// and they are gone once the glow is spent. Without the launch no ship is
+// ever braked.
+TEST(InstantAction, TheDisruptorBrakesAndLightsTheRaiderItStrikesForHalfAMinute)
+{
+    ScratchFolder scratch{"instantaction_disruptor"};
+    constexpr long kReport = 10, kEnd = 800;
+    constexpr long kGlowFrom = 120, kGlowTo = 280, kSpentFrom = 380, kSpentTo = 560;
+    auto table = [&](const fs::path& folder, bool launch) {
+        std::string lines = "10 key F3\n14 key T\n18 key M\n";
+        lines += launch ? "22 key Return\n" : "";
+        lines += "26 key G\n30 key G\n34 key F11\n38 key V\n42 key X\n";
+        for (long pass = 20; pass < kEnd; pass += kReport)
+            lines += std::to_string(pass) + " ships\n";
+        for (long pass = kGlowFrom; pass <= kSpentTo; pass += kReport)
+            lines += std::to_string(pass) + " shot " + (folder / (std::to_string(pass) + ".pgm")).string() + "\n";
+        return lines + std::to_string(kEnd) + " quit\n";
+    };
+    const fs::path hitFolder = scratch / "hit", noneFolder = scratch / "none";
+    const Flight hit = Fly(hitFolder, "mission99.scr", table(hitFolder, true), 1);
+    const Flight none = Fly(noneFolder, "mission99.scr", table(noneFolder, false), 1);
+    ASSERT_EQ(hit.run.hung, "") << hit.run.output;
+    ASSERT_EQ(none.run.hung, "") << none.run.output;
+    EXPECT_EQ(none.run.output.find(" braked"), std::string::npos) << "nothing brakes a ship without the disruptor";
+
+    // The struck raider by its place in each report (both are "Raider").
+    const WalkLines lines = ReadWalkLines(hit.run.output);
+    long first = 0, last = 0;
+    size_t struck = 0;
+    for (const auto& [pass, fleet] : lines.ships)
+        for (size_t i = 0; i < fleet.size(); ++i)
+            if (fleet[i].braked) {
+                if (!first)
+                    first = pass, struck = i;
+                EXPECT_EQ(i, struck) << pass << ": one raider braked";
+                EXPECT_EQ(fleet[i].name, "Raider");
+                last = pass;
+            }
+    ASSERT_GT(first, 0) << hit.run.output;
+    EXPECT_LE(first, 60) << "the disruptor strikes within two seconds of its launch";
+    // Braked without a break for 30 s (600 passes), to within a report.
+    for (const auto& [pass, fleet] : lines.ships)
+        if (pass >= first && pass <= last && struck < fleet.size())
+            EXPECT_TRUE(fleet[struck].braked) << pass;
+    EXPECT_GE(last - first, 600 - 2 * kReport);
+    EXPECT_LE(last - first, 600 + kReport);
+    ASSERT_LT(last + 3 * kReport, kEnd);
+    ASSERT_GT(first, kGlowFrom - 100);
+    ASSERT_LT(kSpentTo, last);
+
+    // The distance a report apart: it falls while the raider is braked, and
+    // it flies again once free.
+    auto step = [&](long pass) {
+        const auto& a = lines.ships.at(pass)[struck];
+        const auto& b = lines.ships.at(pass + kReport)[struck];
+        return std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+    };
+    const double early = step(first + kReport), late = step(last - 2 * kReport);
+    EXPECT_LT(late, early * 0.5) << "braked, the raider loses speed";
+    EXPECT_FALSE(lines.ships.at(last + 2 * kReport)[struck].braked);
+    EXPECT_GT(step(last + 3 * kReport), late) << "free again, it flies";
+
+    // The glow's sparks are drawn in its ramp's band of the palette (113 to
+    // 136; 128 left out, a colour of the HUD's marks). Counted in the
+    // raider's box (relative to the middle of the full-screen view, a few
+    // pixels larger) in each frame; the median of a stretch of frames, as
+    // hits on the corvette now and then shake a frame.
+    auto glow = [&](const fs::path& folder, long from, long to) {
+        std::vector<int> counts;
+        for (long pass = from; pass <= to; pass += kReport) {
+            const std::string frame = controls_walk::Indices(folder / (std::to_string(pass) + ".pgm"));
+            EXPECT_FALSE(frame.empty()) << pass;
+            const ShipLine& raider = lines.ships.at(pass)[struck];
+            const auto& box = raider.screen;
+            int n = 0;
+            for (int y = std::max(0, 240 + box[1] - 4); y <= std::min(479, 240 + box[3] + 4); ++y)
+                for (int x = std::max(0, 320 + box[0] - 4); x <= std::min(639, 320 + box[2] + 4); ++x) {
+                    const int index = frame.size() == 640u * 480u ? static_cast<uint8_t>(frame[size_t(y) * 640 + x]) : 0;
+                    n += index > 112 && index <= 136 && index != 128;
+                }
+            counts.push_back(n);
+        }
+        std::nth_element(counts.begin(), counts.begin() + long(counts.size() / 2), counts.end());
+        return counts[counts.size() / 2];
+    };
+    const int lit = glow(hitFolder, kGlowFrom, kGlowTo), dark = glow(noneFolder, kGlowFrom, kGlowTo);
+    EXPECT_GT(lit, 30) << "the glow sparks off the braked raider's hull";
+    EXPECT_GT(lit, 4 * dark) << "the same flight without the launch: " << dark;
+    EXPECT_LT(glow(hitFolder, kSpentFrom, kSpentTo), lit / 3) << "the glow is spent, the raider still braked";
 }

@@ -16,6 +16,7 @@
 #include "view/renderpasses.h"
 #include "world/pools.h"
 #include "world/records.h"
+#include "world/responses.h"
 
 namespace {
 
@@ -348,6 +349,53 @@ TEST_F(Particles, TheVertexBandMovesFromBowToStern)
     const float late = meanZ();
     EXPECT_GT(early, 750.0f);
     EXPECT_LT(late, -250.0f);
+}
+
+// A disruptor's glow on a braked ship: sparks leave its hull in the band
+// while the brake lasts (a timed glow for its life, counted down twice a
+// frame; one without a time for as long as the ship stays braked), and the
+// glow goes once it is spent or the brake is cleared.
+TEST_F(Particles, ADisruptorGlowSparksOverTheHullUntilItsTimeOrTheBrakeEnds)
+{
+    Spine spine(201, 2000.0f);
+    for (int i = 0; i < 201; ++i)
+        spine.vertices[size_t(i)].p = {300.0f, -200.0f, -1000.0f + 10.0f * float(i * 97 % 201)};
+    item->avatar->root->model = &spine.model;
+    worldtest::SetFrameStep(5);
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int32_t life;
+        int litFrames; // frames the glow is seen to spark, at least
+    } cases[] = {{"timed", 0x1000012, 400, 30}, {"held", 0x1000010, 100, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        item->sim->flags |= kSimBraked;
+        TDP* tdp = nullptr;
+        for (TDP* t = item->avatar->root->firstChild; t; t = t->nextSibling)
+            ASSERT_FALSE(t->emitter) << "the last case's glow is gone";
+        AttachDisruptorGlow(item, c.flags, c.life);
+        for (TDP* t = item->avatar->root->firstChild; t; t = t->nextSibling)
+            tdp = t->emitter ? t : tdp;
+        ASSERT_NE(tdp, nullptr);
+        for (int frame = 0; frame < c.litFrames; ++frame) {
+            Frame(tdp);
+            ASSERT_TRUE(InUse(tdp)) << frame;
+            ASSERT_GT(LivePoints(tdp->emitter), 0) << frame;
+            // Out from the hull's line; the odd spark whose band search
+            // found no vertex starts at the centre.
+            int onHull = 0;
+            for (int i = 0; i < tdp->emitter->capacity; ++i) {
+                const Vector3& p = tdp->emitter->points[i].position;
+                onHull += tdp->emitter->points[i].life > 0 && std::hypot(p.x, p.y) > 300.0f;
+            }
+            ASSERT_GT(onHull, LivePoints(tdp->emitter) * 9 / 10) << frame;
+        }
+        item->sim->flags &= ~kSimBraked;
+        for (int frame = 0; frame < 200 && InUse(tdp); ++frame)
+            Frame(tdp);
+        EXPECT_FALSE(InUse(tdp));
+    }
 }
 
 // Debris sparks start at the owner's vertices in turn, passing over those

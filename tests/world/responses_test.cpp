@@ -419,6 +419,29 @@ TEST_F(ResponseTest, ADisruptorBrakesShipsForLessTheLargerTheyAre)
     gView.onePoint = nullptr;
 }
 
+// A second disruptor that strikes a ship still braked brakes it for its
+// own full time: the first hit's release, due sooner, no longer frees the
+// ship a few seconds into the second brake.
+TEST_F(ResponseTest, ASecondDisruptorHitBrakesForItsFullTime)
+{
+    hx_model pointModel{};
+    gView.onePoint = &pointModel;
+    gFrameClock.gameClock = 1000;
+    SceneItem* ship = Receiving({50, 0, 0}, 11700, 1); // braked for 2000
+    Hull(ship, 100, 0, 0);
+    int16_t handled = 0;
+    DisruptOnContact(Receiving({0, 0, 0}, 10, 1), nullptr, ship, nullptr, &handled, nullptr);
+    gFrameClock.gameClock += 1500;
+    handled = 0;
+    DisruptOnContact(Receiving({0, 0, 0}, 10, 1), nullptr, ship, nullptr, &handled, nullptr);
+    gFrameClock.gameClock += 1999; // 3499 after the first hit
+    EXPECT_EQ(Next(ship).kind, 0xFFFF) << "still braked by the second hit";
+    gFrameClock.gameClock += 1;
+    EXPECT_EQ(Next(ship).kind, kMsgUnbrake);
+    EXPECT_EQ(Next(ship).kind, kMsgUnbrake); // the first hit's, as late
+    gView.onePoint = nullptr;
+}
+
 TEST_F(ResponseTest, TheBrakingGlowIsPaleBlueEndToEnd)
 {
     hx_model pointModel{};
