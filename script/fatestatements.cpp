@@ -31,8 +31,7 @@ namespace {
 // The launch link holds this long (hundredths of a second).
 constexpr int32_t kSpawnLinkTicks = 500;
 // DISRUPT's emitter: the sparks that crawl over a braked ship.
-constexpr uint32_t kDisruptEmitterHeld = 0x1000010;  // until the brake is cleared
-constexpr uint32_t kDisruptEmitterTimed = 0x1000012; // dies with its life
+constexpr uint32_t kDisruptEmitterHeld = 0x1000010; // until the brake is cleared
 constexpr int32_t kDisruptHeldLife = 100;
 constexpr int32_t kDisruptHitAmount = 250;
 
@@ -111,12 +110,11 @@ void Disrupt(uint32_t& position)
     if (!ShipInfoOf(item))
         return;
     Sim& sim = *item->sim;
-    sim.flags |= kSimBraked;
     if (ticks < 1) {
+        sim.flags |= kSimBraked;
         AttachDisruptorGlow(item, kDisruptEmitterHeld, kDisruptHeldLife);
     } else {
-        PostToItem(item, ticks, kMsgUnbrake);
-        AttachDisruptorGlow(item, kDisruptEmitterTimed, ticks);
+        BrakeShipFor(item, ticks);
     }
     if (item == gPlayerItem) {
         gLastHitAmount = kDisruptHitAmount;

@@ -417,6 +417,14 @@ void AttachDisruptorGlow(SceneItem* ship, uint32_t flags, int32_t life)
         BuildColourRamp(gRampLookup, tdp->emitter->ramp, 190, 200, 255, 190, 200, 255);
 }
 
+void BrakeShipFor(SceneItem* ship, int32_t ticks)
+{
+    ship->sim->flags |= kSimBraked;
+    DelayItemMessages(ship, ticks, kMsgUnbrake);
+    Post(ship, ship, ticks, kMsgUnbrake);
+    AttachDisruptorGlow(ship, kDisruptGlowTimed, ticks);
+}
+
 void DisruptOnContact(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* handled, const Vector3*)
 {
     if (!TakeHandled(handled))
@@ -426,12 +434,7 @@ void DisruptOnContact(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* ha
         const float t = radius > 0.0f ? kDisruptReference / radius * 2000.0f : kDisruptMost;
         const int32_t braked = static_cast<int32_t>(std::min(t, static_cast<float>(kDisruptMost)));
         if (braked > kDisruptLeast) {
-            other->sim->flags |= kSimBraked;
-            // A release still pending from an earlier hit must not end
-            // this brake early.
-            DelayItemMessages(other, braked, kMsgUnbrake);
-            Post(other, other, braked, kMsgUnbrake);
-            AttachDisruptorGlow(other, kDisruptGlowTimed, braked);
+            BrakeShipFor(other, braked);
         }
         if (other == gPlayerItem)
             gLastHitAmount = kDisruptorHitAmount;

@@ -69,6 +69,10 @@ void DestroyOnFlareContact(SceneItem* self, TDP* ownPart, SceneItem* other, TDP*
 // The braking glow of a disrupted ship: a ramp emitter (type 2) with the
 // given flags and life, pale blue (190, 200, 255) end to end.
 void AttachDisruptorGlow(SceneItem* ship, uint32_t flags, int32_t life);
+// Brakes the ship as a disruptor does for `ticks` (hundredths), with the
+// glow for as long: a release still pending from an earlier brake is put
+// off to this one's end, so that it cannot cut this one short.
+void BrakeShipFor(SceneItem* ship, int32_t ticks);
 // Disruptors: a ship touched is braked for a time that shrinks with its
 // size (at most 30 seconds), and the disruptor goes.
 void DisruptOnContact(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherPart,

@@ -76,8 +76,10 @@ DropWalk Walk(const std::string& name, bool drop)
                         (folder / "before.pgm").string() + "\n720 shot " + (folder / "after.pgm").string() + "\n";
     if (drop)
         table += "690 drop " + data + "shapes/fighter.lwo\n"
-                 "740 drop " + data + "video/CmdLft1.smk\n"
-                 "800 drop " + data + "scripts/missions/mission02.scr\n";
+                                      "740 drop " +
+                 data + "video/CmdLft1.smk\n"
+                        "800 drop " +
+                 data + "scripts/missions/mission02.scr\n";
     table += "900 ships\n"
              "920 quit\n";
     std::ofstream(folder / "table.txt") << table;

@@ -589,7 +589,13 @@ TEST_F(ObjectStatementTest, DisruptBrakesForTheDurationOrUntilCleared)
     EXPECT_EQ(gLastHitAmount, 250);
     EXPECT_EQ(b->sim->thrust.z, 0.0f);
     EXPECT_EQ(NextMessage(a).kind, 0xFFFF);
-    gFrameClock.gameClock += 40;
+    // A second brake before the first ends holds for its own full time: the
+    // first one's release is put off to its end.
+    gFrameClock.gameClock += 30;
+    Run("DISRUPT B 40");
+    gFrameClock.gameClock += 39;
+    EXPECT_EQ(NextMessage(b).kind, 0xFFFF) << "still braked by the second DISRUPT";
+    gFrameClock.gameClock += 1;
     EXPECT_EQ(NextMessage(b).kind, kMsgUnbrake);
     gView.onePoint = nullptr;
 }

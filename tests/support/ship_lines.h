@@ -23,7 +23,7 @@ struct ShipLine {
     int ai = 0;          // the state on top of its AI stack
     bool inBelt = false; // inside an asteroid belt of the star system
     double vx = 0, vy = 0, vz = 0;
-    std::string docked; // the ship it is coupled to; empty while it flies free
+    std::string docked;  // the ship it is coupled to; empty while it flies free
     bool braked = false; // held by a disruptor
     int screen[4] = {};  // left, top, right, bottom as last drawn, from the view's middle
 };
