@@ -97,7 +97,8 @@ std::string Rest(std::istringstream& words)
 
 // One ship's line: whether it is destroyed, the hits it took, and while it
 // lives its hull, position, AI state, the screen rectangle its model was
-// last drawn in, and whether a disruptor holds it braked.
+// last drawn in, the field that tows it and whether a disruptor holds it
+// braked.
 void PrintShipLine(const char* name, bool destroyed, int32_t hits, const SceneItem* item)
 {
     std::printf("ship %ld %s destroyed=%d hits=%d", gTable.pass, name ? name : "", destroyed ? 1 : 0, hits);
@@ -127,6 +128,11 @@ void PrintShipLine(const char* name, bool destroyed, int32_t hits, const SceneIt
         if (const SceneItem* partner = FindDockedItem(item, nullptr)) {
             const ShipInfo* info = partner->sim ? partner->sim->shipInfo : nullptr;
             std::printf(" docked=\"%s\"", info && info->name ? info->name : "");
+        }
+        // A ship in an LDS field names the field that tows it.
+        if (const SceneItem* tower = (sim->flags & kSimTowed) ? sim->towLink.Get() : nullptr) {
+            const ShipInfo* info = tower->sim ? tower->sim->shipInfo : nullptr;
+            std::printf(" towed=\"%s\"", info && info->name ? info->name : "");
         }
         if (sim->flags & kSimBraked)
             std::printf(" braked");

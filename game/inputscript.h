@@ -47,7 +47,9 @@
 //                                   ship drawn as a point),
 //                                   " velocity=<x>,<y>,<z>", while it is
 //                                   coupled to another item " docked=
-//                                   "<that ship's name>"", " braked"
+//                                   "<that ship's name>"", while an LDS
+//                                   field tows it " towed="<the field's
+//                                   name>"", " braked"
 //                                   while a disruptor (or DISRUPT) holds
 //                                   it, then " belt" while it is inside
 //                                   an asteroid belt;

@@ -24,6 +24,7 @@ struct ShipLine {
     bool inBelt = false; // inside an asteroid belt of the star system
     double vx = 0, vy = 0, vz = 0;
     std::string docked;  // the ship it is coupled to; empty while it flies free
+    std::string towed;   // the LDS field that tows it; empty outside any
     bool braked = false; // held by a disruptor
     int screen[4] = {};  // left, top, right, bottom as last drawn, from the view's middle
 };
@@ -70,7 +71,8 @@ inline WalkLines ReadWalkLines(const std::string& output)
     const std::regex state(R"(^state (\d+) screen=(\S*) station=(-?\d+) end=(-?\d+))");
     const std::regex ship(R"(^ship (\d+) (.+?) destroyed=(\d) hits=(\d+)( gone| parked)?(?: hull=(-?\d+) )"
                           R"(at=(\S+),(\S+),(\S+) lds=(\d) ai=(\d+))?)");
-    const std::regex velocity(R"( velocity=(\S+),(\S+),(\S+))"), docked(R"x( docked="([^"]*)")x");
+    const std::regex velocity(R"( velocity=(\S+),(\S+),(\S+))"), docked(R"x( docked="([^"]*)")x"),
+        towed(R"x( towed="([^"]*)")x");
     const std::regex screen(R"( screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
@@ -95,6 +97,8 @@ inline WalkLines ReadWalkLines(const std::string& output)
                     s.vx = std::stod(more[1]), s.vy = std::stod(more[2]), s.vz = std::stod(more[3]);
                 if (std::regex_search(line, more, docked))
                     s.docked = more[1];
+                if (std::regex_search(line, more, towed))
+                    s.towed = more[1];
                 s.braked = line.find(" braked") != std::string::npos;
                 if (std::regex_search(line, more, screen))
                     for (int i = 0; i < 4; ++i)
