@@ -113,6 +113,12 @@ std::vector<Flight> FlySeeds(const ScratchFolder& scratch, const char* mission, 
 
 const char* const kFriends[] = {"Escort", "Outpost"};
 
+// Instant Action won: the log gives the time the two waves took.
+bool InstantActionWon(const std::string& trace)
+{
+    return std::regex_search(trace, std::regex(R"(log "Both waves destroyed in \d+:\d\d\.)"));
+}
+
 } // namespace
 
 // Nobody at the keys: the raider attacks the corvette from the moment the
@@ -273,7 +279,7 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
         ASSERT_EQ(f.run.hung, "") << f.run.output;
         ASSERT_FALSE(f.ships.empty()) << f.run.output;
         // Both waves, two raiders and then three, destroyed by the corvette.
-        EXPECT_NE(f.trace.find("log \"Mission complete.\\n\""), std::string::npos) << f.run.output;
+        EXPECT_TRUE(InstantActionWon(f.trace)) << f.run.output;
         // The raiders share a name: count the lines of each report. The
         // last kill ends the flight before another report, so the last one
         // shows at least four of the five.
@@ -293,7 +299,7 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
     const Flight knocked = Fly(scratchRecipe / "seed30", "mission99.scr", recipe, 30);
     ASSERT_EQ(knocked.run.hung, "") << knocked.run.output;
     EXPECT_NE(knocked.trace.find("message \"Weapon disabled\""), std::string::npos) << "the turret was knocked out";
-    EXPECT_NE(knocked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << knocked.run.output;
+    EXPECT_TRUE(InstantActionWon(knocked.trace)) << knocked.run.output;
 
     // Under seed 14 the last raider, its turning shot away, brakes some
     // 340 000 out and sits there as a gun platform, beyond the turret's
@@ -302,7 +308,7 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
     // recipe wins.
     const Flight parked = Fly(scratchRecipe / "seed14", "mission99.scr", recipe, 14);
     ASSERT_EQ(parked.run.hung, "") << parked.run.output;
-    EXPECT_NE(parked.trace.find("log \"Mission complete.\\n\""), std::string::npos) << parked.run.output;
+    EXPECT_TRUE(InstantActionWon(parked.trace)) << parked.run.output;
 }
 
 // Instant Action's disruptor: at WEP, T and M then Enter launch it at the
