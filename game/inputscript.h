@@ -47,7 +47,11 @@
 //                                   ship drawn as a point),
 //                                   " velocity=<x>,<y>,<z>", while it is
 //                                   coupled to another item " docked=
-//                                   "<that ship's name>"", " braked"
+//                                   "<that ship's name>"", " colour=<n>"
+//                                   while it shows a marker colour (a
+//                                   gate's member), " gate=<n>" for a gate
+//                                   (the colour its members agree on, 13
+//                                   while they do not), " braked"
 //                                   while a disruptor (or DISRUPT) holds
 //                                   it, then " belt" while it is inside
 //                                   an asteroid belt;
