@@ -97,7 +97,12 @@ ShipLine LineOf(const WalkLines& lines, long pass, const std::string& name)
 }
 
 // The shots that step a marker colour to orange: 9 -> 10, 12 -> 9 -> 10.
-int ShotsToOrange(int colour) { return colour == 9 ? 1 : colour == 12 ? 2 : 0; }
+int ShotsToOrange(int colour)
+{
+    if (colour == 9)
+        return 1;
+    return colour == 12 ? 2 : 0;
+}
 
 // The system events of a trace, in order.
 std::vector<std::string> SystemsEntered(const std::string& trace)
@@ -179,7 +184,8 @@ TEST(LagrangeGate, RingsShotToOrangeOpenTheGateHomeToSolAndTheMissionIsWon)
             if (LineOf(look.lines, after, kRings[std::size_t(r)]).hits ==
                 LineOf(look.lines, before, kRings[std::size_t(r)]).hits + 1)
                 ringOfPress[i] = r;
-        ASSERT_GE(ringOfPress[i], 0) << "press " << i << " struck a ring\n" << look.run.output;
+        ASSERT_GE(ringOfPress[i], 0) << "press " << i << " struck a ring\n"
+                                     << look.run.output;
     }
     std::array<int, 3> chosen = ringOfPress;
     std::sort(chosen.begin(), chosen.end());
