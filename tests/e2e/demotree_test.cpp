@@ -357,10 +357,11 @@ TEST_F(DemoTree, TheDocumentsHomePageLinksToAPageThatLinksBack)
     EXPECT_EQ(linked, "briefings.htm");
     OpenDocument(linked.c_str());
     EXPECT_GT(gDocuments.length, 0u);
-    ASSERT_EQ(gDocuments.linkCount, 5);
-    const std::vector<std::string> briefings = {gDocuments.links[0].target, gDocuments.links[1].target,
-                                                gDocuments.links[2].target, gDocuments.links[3].target};
-    EXPECT_STREQ(gDocuments.links[4].target, "zqk\\resource\\text\\docs\\home.htm");
+    ASSERT_EQ(gDocuments.linkCount, 6);
+    std::vector<std::string> briefings;
+    for (int i = 0; i < 5; ++i)
+        briefings.push_back(gDocuments.links[i].target);
+    EXPECT_STREQ(gDocuments.links[5].target, "zqk\\resource\\text\\docs\\home.htm");
     for (const std::string& page : briefings) {
         SCOPED_TRACE(page);
         const int32_t registered = gDocuments.mediaCount;
