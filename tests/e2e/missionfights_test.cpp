@@ -353,9 +353,11 @@ TEST(InstantAction, TheDisruptorBrakesAndLightsTheRaiderItStrikesForHalfAMinute)
     ASSERT_GT(first, 0) << hit.run.output;
     EXPECT_LE(first, 60) << "the disruptor strikes within two seconds of its launch";
     // Braked without a break for 30 s (600 passes), to within a report.
-    for (const auto& [pass, fleet] : lines.ships)
-        if (pass >= first && pass <= last && struck < fleet.size())
+    for (const auto& [pass, fleet] : lines.ships) {
+        if (pass >= first && pass <= last && struck < fleet.size()) {
             EXPECT_TRUE(fleet[struck].braked) << pass;
+        }
+    }
     EXPECT_GE(last - first, 600 - 2 * kReport);
     EXPECT_LE(last - first, 600 + kReport);
     ASSERT_LT(last + 3 * kReport, kEnd);
