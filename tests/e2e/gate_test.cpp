@@ -145,6 +145,84 @@ int16_t I16(const std::string& bytes, std::size_t at)
     return bytes.size() >= at + 2 ? static_cast<int16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) : -9999;
 }
 
+// What the look tells: the rings' first colours, and the ring each press
+// of "." chose.
+struct Survey {
+    std::array<int, 3> colour{};
+    std::array<int, 3> ringOfPress{-1, -1, -1};
+};
+
+// The look: WEP, the turret, then three times "." and one shot, the ship
+// lines after each telling which ring the shot struck.
+void Look(const fs::path& folder, Survey* survey)
+{
+    std::string table = Start() + At(650, "ships");
+    for (long i = 0; i < 3; ++i)
+        table += At(kFirstPress + i * kPressStep, "key .") + At(kFirstPress + i * kPressStep + 20, "key Return") +
+                 At(kFirstPress + i * kPressStep + 90, "ships");
+    const Walk look = Fly(folder, Sorted(table + At(kAfterShots + 20, "quit")), 1);
+    ASSERT_EQ(look.run.hung, "") << look.run.output;
+    for (std::size_t r = 0; r < 3; ++r) {
+        const ShipLine ring = LineOf(look.lines, 650, kRings[r]);
+        EXPECT_EQ(ring.docked, "Lagrange Gate") << kRings[r];
+        survey->colour[r] = ring.colour;
+        ASSERT_TRUE(ring.colour == 9 || ring.colour == 10 || ring.colour == 12) << kRings[r] << look.run.output;
+    }
+    const std::array<int, 3>& c = survey->colour;
+    EXPECT_EQ(LineOf(look.lines, 650, "Lagrange Gate").gate, c[0] == c[1] && c[1] == c[2] ? c[0] : kDisagree);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const long before = i == 0 ? 650 : kFirstPress + long(i - 1) * kPressStep + 90;
+        const long after = kFirstPress + long(i) * kPressStep + 90;
+        for (int r = 0; r < 3; ++r)
+            if (LineOf(look.lines, after, kRings[std::size_t(r)]).hits ==
+                LineOf(look.lines, before, kRings[std::size_t(r)]).hits + 1)
+                survey->ringOfPress[i] = r;
+        ASSERT_GE(survey->ringOfPress[i], 0) << "press " << i << " struck a ring\n"
+                                             << look.run.output;
+    }
+    std::array<int, 3> chosen = survey->ringOfPress;
+    std::sort(chosen.begin(), chosen.end());
+    ASSERT_EQ(chosen, (std::array<int, 3>{0, 1, 2})) << "the three presses chose the three rings";
+}
+
+// The flight's table: the look's presses of "." with each ring's shots,
+// `extra` events, then NAV and speed straight ahead, the ship and state
+// lines every 25 passes from `report` to `last`, and Q twice (the summary,
+// then the debrief when won).
+std::string FlightTable(const Survey& survey, const std::array<int, 3>& shots, const std::string& extra, long report,
+                        long last)
+{
+    std::string table = Start() + extra;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const long press = kFirstPress + long(i) * kPressStep;
+        table += At(press, "key .");
+        for (int shot = 0; shot < shots[std::size_t(survey.ringOfPress[i])]; ++shot)
+            table += At(press + 20 + shot * kShotStep, "key Return");
+    }
+    table += At(report, "ships") + At(report + 40, "key F2");
+    for (long i = 0; i < 6; ++i)
+        table += At(report + 50 + 5 * i, "key =");
+    for (long pass = report + 100; pass <= last; pass += 25)
+        table += At(pass, "ships") + At(pass, "state");
+    table += At(last + 50, "key Q") + At(last + 100, "state") + At(last + 150, "key Q") + At(last + 200, "state") +
+             At(last + 300, "quit");
+    return Sorted(table);
+}
+
+// The pass of the first ship line that shows the ring left behind.
+long JumpPass(const Walk& f)
+{
+    for (const auto& [pass, line] : f.lines.Track("Ring One"))
+        if (line.parked)
+            return pass;
+    return 0;
+}
+
+bool ReachedTheDebrief(const WalkLines& lines)
+{
+    return std::any_of(lines.states.begin(), lines.states.end(), [](const auto& st) { return st.second.end == 2; });
+}
+
 } // namespace
 
 // The look finds the rings' colours and the ring each press of "." chooses;
@@ -158,61 +236,22 @@ int16_t I16(const std::string& bytes, std::size_t at)
 // scored.
 TEST(LagrangeGate, RingsShotToOrangeOpenTheGateHomeToSolAndTheMissionIsWon)
 {
-    ScratchFolder scratch{"gate_mission"};
-    std::string lookTable = Start() + At(650, "ships");
-    for (long i = 0; i < 3; ++i)
-        lookTable += At(kFirstPress + i * kPressStep, "key .") + At(kFirstPress + i * kPressStep + 20, "key Return") +
-                     At(kFirstPress + i * kPressStep + 90, "ships");
-    const Walk look = Fly(scratch / "look", Sorted(lookTable + At(kAfterShots + 20, "quit")), 1);
-    ASSERT_EQ(look.run.hung, "") << look.run.output;
+    ScratchFolder scratch{"gate_home"};
+    Survey survey;
+    ASSERT_NO_FATAL_FAILURE(Look(scratch / "look", &survey));
+    const std::array<int, 3>& colour = survey.colour;
+    std::array<int, 3> shots{};
+    for (std::size_t r = 0; r < 3; ++r)
+        shots[r] = ShotsToOrange(colour[r]) + (colour[r] == kOrange ? 3 : 0);
 
-    // What the look tells: the first colours, and the ring of each press.
-    std::array<int, 3> colour{}, ringOfPress{-1, -1, -1}, shots{};
-    for (std::size_t r = 0; r < 3; ++r) {
-        const ShipLine ring = LineOf(look.lines, 650, kRings[r]);
-        EXPECT_EQ(ring.docked, "Lagrange Gate") << kRings[r];
-        colour[r] = ring.colour;
-        ASSERT_TRUE(ring.colour == 9 || ring.colour == 10 || ring.colour == 12) << kRings[r] << look.run.output;
-        shots[r] = ShotsToOrange(ring.colour) + (ring.colour == kOrange ? 3 : 0);
-    }
-    const bool agreedAtOnce = colour[0] == colour[1] && colour[1] == colour[2];
-    EXPECT_EQ(LineOf(look.lines, 650, "Lagrange Gate").gate, agreedAtOnce ? colour[0] : kDisagree);
-    for (std::size_t i = 0; i < 3; ++i) {
-        const long before = i == 0 ? 650 : kFirstPress + long(i - 1) * kPressStep + 90;
-        const long after = kFirstPress + long(i) * kPressStep + 90;
-        for (int r = 0; r < 3; ++r)
-            if (LineOf(look.lines, after, kRings[std::size_t(r)]).hits ==
-                LineOf(look.lines, before, kRings[std::size_t(r)]).hits + 1)
-                ringOfPress[i] = r;
-        ASSERT_GE(ringOfPress[i], 0) << "press " << i << " struck a ring\n"
-                                     << look.run.output;
-    }
-    std::array<int, 3> chosen = ringOfPress;
-    std::sort(chosen.begin(), chosen.end());
-    ASSERT_EQ(chosen, (std::array<int, 3>{0, 1, 2})) << "the three presses chose the three rings";
-
-    // The flight: the shots each ring needs, the pilot's view of the gate
-    // from the start (NAV, full screen) before and after them, then NAV and
-    // speed straight ahead.
+    // The pilot's view of the gate from the start (NAV, full screen) before
+    // the shots and after them.
     const fs::path start = scratch / "start.pgm", agreedShot = scratch / "agreed.pgm";
-    std::string table = Start() + At(630, "key F11") + At(650, "shot " + start.string()) + At(655, "ships");
-    for (std::size_t i = 0; i < 3; ++i) {
-        const long press = kFirstPress + long(i) * kPressStep;
-        table += At(press, "key .");
-        for (int shot = 0; shot < shots[std::size_t(ringOfPress[i])]; ++shot)
-            table += At(press + 20 + shot * kShotStep, "key Return");
-    }
     const long agreed = kAfterShots + 3 * kShotStep;
-    table += At(agreed, "ships") + At(agreed + 5, "key F2") + At(agreed + 15, "key F11") +
-             At(agreed + 30, "shot " + agreedShot.string()) + At(agreed + 40, "key F2");
-    for (long i = 0; i < 6; ++i)
-        table += At(agreed + 50 + 5 * i, "key =");
-    const long last = agreed + 1300;
-    for (long pass = agreed + 100; pass <= last; pass += 25)
-        table += At(pass, "ships") + At(pass, "state");
-    table += At(last + 50, "key Q") + At(last + 100, "state") + At(last + 150, "key Q") + At(last + 200, "state") +
-             At(last + 300, "quit");
-    const Walk f = Fly(scratch / "flight", Sorted(table), 1);
+    const std::string views = At(630, "key F11") + At(650, "shot " + start.string()) + At(655, "ships") +
+                              At(agreed + 5, "key F2") + At(agreed + 15, "key F11") +
+                              At(agreed + 30, "shot " + agreedShot.string());
+    const Walk f = Fly(scratch / "flight", FlightTable(survey, shots, views, agreed, agreed + 1300), 1);
     ASSERT_EQ(f.run.hung, "") << f.run.output;
     EXPECT_EQ(f.run.exitCode, 0) << f.run.output;
 
@@ -233,7 +272,7 @@ TEST(LagrangeGate, RingsShotToOrangeOpenTheGateHomeToSolAndTheMissionIsWon)
     const std::string before = Indices(start), after = Indices(agreedShot);
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(after.empty());
-    if (!agreedAtOnce) {
+    if (!(colour[0] == colour[1] && colour[1] == colour[2])) {
         EXPECT_GT(BarPixelsInRamp(before, 7), 1000) << "the disagreeing gate's violet edge";
         EXPECT_LT(BarPixelsInRamp(before, 2), 100);
     }
@@ -249,10 +288,7 @@ TEST(LagrangeGate, RingsShotToOrangeOpenTheGateHomeToSolAndTheMissionIsWon)
     const std::string arrivalPass = f.trace.substr(lineStart, arrival - lineStart);
     EXPECT_NE(f.trace.find("\n" + arrivalPass + " sound 26\n", arrival), std::string::npos)
         << "the sweep at the arrival";
-    long jumped = 0;
-    for (const auto& [pass, line] : f.lines.Track("Ring One"))
-        if (line.parked && jumped == 0)
-            jumped = pass;
+    const long jumped = JumpPass(f);
     ASSERT_GT(jumped, agreed) << f.run.output;
     const ShipLine gate = LineOf(f.lines, jumped - 25, "Lagrange Gate");
     const ShipLine corvette = LineOf(f.lines, jumped - 25, "Vorn");
@@ -266,9 +302,38 @@ TEST(LagrangeGate, RingsShotToOrangeOpenTheGateHomeToSolAndTheMissionIsWon)
     EXPECT_EQ(LineOf(f.lines, jumped + 25, "Picket").hull, 100) << f.run.output;
 
     // Won with both objectives scored.
-    EXPECT_TRUE(std::any_of(f.lines.states.begin(), f.lines.states.end(),
-                            [](const auto& st) { return st.second.end == 2; }))
-        << f.run.output;
+    EXPECT_TRUE(ReachedTheDebrief(f.lines)) << f.run.output;
     EXPECT_NE(I16(f.state, kStateSuccess), 0);
     EXPECT_EQ(I16(f.state, kStateScore), 1000);
+}
+
+// Rings shot to green instead take the corvette to Corvane's weak Lagrange
+// point: it comes out there, far from home, and the mission is lost, with
+// no debrief and no picket met.
+TEST(LagrangeGate, GreenRingsLeadToCorvaneWhereTheMissionIsLost)
+{
+    ScratchFolder scratch{"gate_astray"};
+    Survey survey;
+    ASSERT_NO_FATAL_FAILURE(Look(scratch / "look", &survey));
+    std::array<int, 3> shots{};
+    for (std::size_t r = 0; r < 3; ++r) // 10 -> 12 -> 9, 12 -> 9
+        shots[r] = survey.colour[r] == 10 ? 2 : survey.colour[r] == 12 ? 1
+                                                                       : 0;
+    const long agreed = kAfterShots + 3 * kShotStep;
+    const Walk f = Fly(scratch / "flight", FlightTable(survey, shots, "", agreed, agreed + 1300), 1);
+    ASSERT_EQ(f.run.hung, "") << f.run.output;
+    EXPECT_EQ(f.run.exitCode, 0) << f.run.output;
+    for (const std::string& ring : kRings)
+        EXPECT_EQ(LineOf(f.lines, agreed, ring).colour, 9) << ring;
+    EXPECT_EQ(LineOf(f.lines, agreed, "Lagrange Gate").gate, 9);
+
+    EXPECT_EQ(SystemsEntered(f.trace), (std::vector<std::string>{"Tarsis", "Corvane"}));
+    ASSERT_GT(JumpPass(f), agreed) << f.run.output;
+    for (const auto& [pass, fleet] : f.lines.ships)
+        EXPECT_EQ(f.lines.Count(pass, "Picket"), 0) << pass;
+    EXPECT_TRUE(std::any_of(f.lines.states.begin(), f.lines.states.end(),
+                            [](const auto& st) { return st.second.end == 1; }))
+        << "the flight is over" << f.run.output;
+    EXPECT_FALSE(ReachedTheDebrief(f.lines));
+    EXPECT_EQ(I16(f.state, kStateSuccess), 0);
 }
