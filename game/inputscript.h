@@ -47,11 +47,13 @@
 //                                   ship drawn as a point),
 //                                   " velocity=<x>,<y>,<z>", while it is
 //                                   coupled to another item " docked=
-//                                   "<that ship's name>"", " colour=<n>"
-//                                   while it shows a marker colour (a
-//                                   gate's member), " gate=<n>" for a gate
-//                                   (the colour its members agree on, 13
-//                                   while they do not), " braked"
+//                                   "<that ship's name>"", while an LDS
+//                                   field tows it " towed="<the field's
+//                                   name>"", " colour=<n>" while it shows a
+//                                   marker colour (a gate's member),
+//                                   " gate=<n>" for a gate (the colour its
+//                                   members agree on, 13 while they do
+//                                   not), " braked"
 //                                   while a disruptor (or DISRUPT) holds
 //                                   it, then " belt" while it is inside
 //                                   an asteroid belt;

@@ -399,6 +399,30 @@ void Corpse(const std::filesystem::path& dir)
     Save(dir / "corpse.lwo", corpse);
 }
 
+// The raiders' net relay: a core block on a cross of four feed vanes, which
+// carry power out to the defence net's guns. It is an LDS field in its
+// mission, so its collision shape is the core alone: the core's surface
+// "SYS_16" gives the box the hit-effect bit 0x1000, the trip that arms the
+// field, and a ship that strikes the core trips it. The vanes give the
+// model, and so the field, its reach.
+void NetRelay(const std::filesystem::path& dir)
+{
+    Object relay;
+    int16_t hull = relay.AddSurface(Hull());
+    int16_t vane = relay.AddSurface(Trim(170, 60, 50));
+    int16_t core = relay.AddSurface(Engine());
+    lwob::AddBox(relay, {-12, -12, -12}, {12, 12, 12}, hull);
+    lwob::AddBox(relay, {-4, -4, -13}, {4, 4, -12}, core);
+    for (float side : {-1.0f, 1.0f}) {
+        lwob::AddBox(relay, {side > 0 ? 12.0f : -60.0f, -1, -3}, {side > 0 ? 60.0f : -12.0f, 1, 3}, vane);
+        lwob::AddBox(relay, {-1, side > 0 ? 12.0f : -60.0f, -3}, {1, side > 0 ? 60.0f : -12.0f, 3}, vane);
+    }
+    Save(dir / "netrelay.lwo", relay);
+    Object boxes;
+    AddHullBox(boxes, "SYS_16", {-12, -12, -12}, {12, 12, 12});
+    Save(dir / "netrelay_BOX.lwo", boxes);
+}
+
 // The corvette's engineering schematic: one line shape a ship system.
 void Schematics(const std::filesystem::path& dir)
 {
@@ -502,6 +526,7 @@ int main(int argc, char** argv)
     Asteroids(shapes);
     SkyShapes(shapes);
     Corpse(shapes);
+    NetRelay(shapes);
     Schematics(shapes);
     FighterSight(shapes);
     StarGate(shapes);

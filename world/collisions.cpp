@@ -115,13 +115,13 @@ bool CollidePointsWithBoxes(TDP* small, const Matrix4& smallMatrix, TDP* large,
             pointBits |= points->pointFlags[i];
         }
     }
-    // A miss leaves the pending effects of an earlier hit alone.
-    if (touched) {
-        if (SceneItem* owner = large->owner)
-            owner->avatar->pendingHitEffects = boxBits;
-        if (SceneItem* owner = small->owner)
-            owner->avatar->pendingHitEffects = pointBits;
-    }
+    // Every test hands both items what it gathered, a miss included: a
+    // miss leaves them nothing pending, so an armed field or sink is armed
+    // only by the test that found the point in its box.
+    if (SceneItem* owner = large->owner)
+        owner->avatar->pendingHitEffects = boxBits;
+    if (SceneItem* owner = small->owner)
+        owner->avatar->pendingHitEffects = pointBits;
     return touched;
 }
 

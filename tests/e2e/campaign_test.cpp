@@ -5,7 +5,8 @@
 // at the depot, is loaded, undocks and docks again at the outpost while
 // raiders attack the corvette. Mission 5: the wing follows the corvette on
 // its order, through a defence net past a gun platform and a mine field, to
-// a beacon. Mission 6: a jump by the star map from Sol to Tarsis to meet a
+// a beacon, while a drone caught in the net relay's LDS field trips it and
+// blows the net's guns. Mission 6: a jump by the star map from Sol to Tarsis to meet a
 // courier; and a mission lost, then played again from the timeline and won.
 // Mission 7: a talk with a choice over the comms arm, a recon probe that
 // finds raiders in the rocks round a planet, and the command section
@@ -277,7 +278,7 @@ TEST(WingLeader, TheWingFollowsThroughTheDefenceNetToTheBeaconAndTheMissionIsWon
     constexpr long kLast = 1800;
     // Under seed 5 a wingman turns on a gun at the net and falls far behind.
     const std::vector<Flight> flights = FlySeeds(scratch, "mission05.scr", WingLeaderTable(true, kLast), 5);
-    constexpr int kFollowPlayer = 43, kTailBiting = 30, kGunPlatform = 22, kDefenceNetGun = 23;
+    constexpr int kFollowPlayer = 43, kTailBiting = 30, kCombatRange = 32, kGunPlatform = 22, kDefenceNetGun = 23;
     constexpr double kNetZ = 400000.0; // the defence net's guns
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const Flight& f = flights[i];
@@ -296,13 +297,14 @@ TEST(WingLeader, TheWingFollowsThroughTheDefenceNetToTheBeaconAndTheMissionIsWon
             EXPECT_LT(std::fabs(wing.at(675).z + 4000.0), 2000.0);
             // After it, it follows the corvette, keeping near it up to the
             // net; fired on there it may turn on a gun for a moment
-            // (tail-biting) and then follow on, further behind. It ends far
-            // from where it started.
+            // (tail-biting; a gun that blows under its attack ends the
+            // attack through the combat approach) and then follow on,
+            // further behind. It ends far from where it started.
             int following = 0, fighting = 0;
             for (const auto& [pass, line] : wing) {
                 if (pass < 800 || line.hull < 0 || !corvette.count(pass))
                     continue;
-                if (line.ai == kTailBiting) {
+                if (line.ai == kTailBiting || line.ai == kCombatRange) {
                     ++fighting;
                     continue;
                 }
@@ -351,6 +353,65 @@ TEST(WingLeader, TheWingFollowsThroughTheDefenceNetToTheBeaconAndTheMissionIsWon
         EXPECT_NE(I16(f.state, kStateSuccess), 0);
         EXPECT_GE(I16(f.state, kStateScore), 700);
     }
+}
+
+// Mission 5's net relay, flown as the README says: the net's three guns
+// hang on the relay, docked, from the start; as the corvette reaches the
+// net the drone drives for the relay, is caught in its LDS field (towed by
+// it, within the field's reach) and strikes the relay's core, the field's
+// trip: the field strikes every gun docked to it, and all three are gone
+// at once, not destroyed by the player. The mission is won with all three
+// objectives scored.
+TEST(WingLeader, TheDroneCaughtInTheRelaysFieldTripsItsCoreAndEveryNetGunBlows)
+{
+    ScratchFolder scratch{"campaign_netrelay"};
+    constexpr long kLast = 1800;
+    const Flight f = Fly(scratch / "relay", "mission05.scr", WingLeaderTable(true, kLast), 1);
+    ASSERT_EQ(f.run.hung, "") << f.run.output;
+    const auto relay = f.lines.Track("Net Relay"), drone = f.lines.Track("Drone");
+    ASSERT_TRUE(relay.count(675) && drone.count(675)) << f.run.output;
+    EXPECT_EQ(f.lines.Count(675, "Net Gun"), 3);
+    for (const ShipLine& ship : f.lines.ships.at(675))
+        if (ship.name == "Net Gun") {
+            EXPECT_EQ(ship.docked, "Net Relay");
+        }
+    EXPECT_EQ(drone.at(675).towed, "") << "the drone waits outside the field";
+
+    // The first line with the drone towed, and the first without the guns.
+    long towed = 0, blown = 0;
+    for (const auto& [pass, line] : drone)
+        if (!towed && line.towed == "Net Relay") {
+            towed = pass;
+            // The field reaches six times the relay's radius (some 8500).
+            EXPECT_LT(Apart(line, relay.at(pass)), 6 * 9000.0) << pass;
+            EXPECT_GT(Apart(line, relay.at(pass)), 20000.0) << pass << ": caught well short of the core";
+        }
+    for (const auto& [pass, fleet] : f.lines.ships) {
+        int guns = 0;
+        for (const ShipLine& ship : fleet)
+            if (ship.name == "Net Gun" && !ship.gone) {
+                ++guns;
+            } else if (ship.name == "Net Gun") {
+                EXPECT_FALSE(ship.destroyed) << pass << ": not the player's kill";
+            }
+        if (!blown && guns < 3) {
+            blown = pass;
+            EXPECT_EQ(guns, 0) << pass << ": all three go at once";
+        }
+    }
+    ASSERT_GT(towed, 675) << f.run.output;
+    ASSERT_GT(blown, towed) << f.run.output;
+    // Towed all the way in, until it struck the core.
+    for (const auto& [pass, line] : drone)
+        if (pass >= towed && pass < blown) {
+            EXPECT_EQ(line.towed, "Net Relay") << pass;
+        }
+    EXPECT_LT(Apart(drone.at(blown), relay.at(blown)), 8000.0) << "the drone at the core";
+
+    EXPECT_TRUE(ReachedTheDebrief(f.lines)) << f.run.output;
+    EXPECT_NE(I16(f.state, kStateSuccess), 0);
+    // The same flight scores 900 when the guns stand: the net's 300 is in.
+    EXPECT_EQ(I16(f.state, kStateScore), 1200) << "the net's objective scored too";
 }
 
 // The same flight without the order: the wing stays at the start, and the

@@ -24,6 +24,7 @@ struct ShipLine {
     bool inBelt = false; // inside an asteroid belt of the star system
     double vx = 0, vy = 0, vz = 0;
     std::string docked;  // the ship it is coupled to; empty while it flies free
+    std::string towed;   // the LDS field that tows it; empty outside any
     bool braked = false; // held by a disruptor
     int colour = 0;      // a gate member's marker colour; 0 for none
     int gate = -1;       // a gate's state: its members' colour, 13 while they disagree
@@ -72,7 +73,8 @@ inline WalkLines ReadWalkLines(const std::string& output)
     const std::regex state(R"(^state (\d+) screen=(\S*) station=(-?\d+) end=(-?\d+))");
     const std::regex ship(R"(^ship (\d+) (.+?) destroyed=(\d) hits=(\d+)( gone| parked)?(?: hull=(-?\d+) )"
                           R"(at=(\S+),(\S+),(\S+) lds=(\d) ai=(\d+))?)");
-    const std::regex velocity(R"( velocity=(\S+),(\S+),(\S+))"), docked(R"x( docked="([^"]*)")x");
+    const std::regex velocity(R"( velocity=(\S+),(\S+),(\S+))"), docked(R"x( docked="([^"]*)")x"),
+        towed(R"x( towed="([^"]*)")x");
     const std::regex screen(R"( screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
     const std::regex colour(R"( colour=(\d+))"), gate(R"( gate=(-?\d+))");
     std::istringstream lines(output);
@@ -98,6 +100,8 @@ inline WalkLines ReadWalkLines(const std::string& output)
                     s.vx = std::stod(more[1]), s.vy = std::stod(more[2]), s.vz = std::stod(more[3]);
                 if (std::regex_search(line, more, docked))
                     s.docked = more[1];
+                if (std::regex_search(line, more, towed))
+                    s.towed = more[1];
                 s.braked = line.find(" braked") != std::string::npos;
                 if (std::regex_search(line, more, colour))
                     s.colour = std::stoi(more[1]);

@@ -127,13 +127,16 @@ TEST_F(CollisionTest, HullPointsTouchWhenStrictlyInsideABoxAndInNoExclusionBox)
         points->pointCount = 1;
         points->pointFlags[0] = 0x40;
         large->avatar->pendingHitEffects = 0x77;
+        small->avatar->pendingHitEffects = 0x88;
         Collide();
         EXPECT_EQ(Contacts().size(), c.touch ? 2u : 0u);
         if (c.touch) {
             EXPECT_EQ(large->avatar->pendingHitEffects, 0x300u);
             EXPECT_EQ(small->avatar->pendingHitEffects, 0x40u);
         } else {
-            EXPECT_EQ(large->avatar->pendingHitEffects, 0x77u); // a miss leaves them
+            // A miss replaces them too: nothing is pending on either.
+            EXPECT_EQ(large->avatar->pendingHitEffects, 0u);
+            EXPECT_EQ(small->avatar->pendingHitEffects, 0u);
         }
     }
 }

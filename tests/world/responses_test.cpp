@@ -322,6 +322,65 @@ TEST_F(ResponseTest, AnLdsFieldTowsWhatItTouchesButNotProjectiles)
     EXPECT_FALSE(shot->sim->flags & kSimTowed);
 }
 
+// The field in the collision pass, frame by frame: its sphere (six times
+// its hull's radius) touches at once and tows, every frame the two overlap;
+// its hull boxes are tested only once the ship is within the hull's radius,
+// and a hit on a plain box hands the contact on to the ship's own response;
+// the members are struck on each frame the ship's point lies in the trip
+// box, and a miss clears an arming that no box test gave.
+TEST_F(ResponseTest, AnLdsFieldStrikesItsMembersOnEachFrameAShipLiesInItsTripBox)
+{
+    SceneItem* field = Receiving({0, 0, 0}, 600, 1);
+    SceneItem* ship = Receiving({0, 0, -500}, 10, 1);
+    field->avatar->collision = CollideLdsField;
+    HullBounds* hull = Shape(field, 100);
+    AddBox(hull, {-20, -20, -20}, {20, 20, 20}, 0);
+    AddBox(hull, {-20, -20, 40}, {20, 20, 60}, kArmedByHit | 0x10);
+    HullBounds* points = Shape(ship, 10);
+    points->points[0] = {0, 0, 0};
+    points->pointCount = 1;
+    Hull(field, 100, 0, 0);
+    SceneItem* member = Receiving({0, 900, 0}, 10, 1);
+    Hull(member, 100, 0, 0);
+    ASSERT_EQ(CoupleAtDockPoints(field, member, AddDockPoint(field, kDockFree, 1, 0, 0, 0, 0, 9, 0, 10),
+                                 AddDockPoint(member, kDockFree, 1, 0, 0, 0, 0, 0, 0, 1), 0),
+              1);
+    struct Step {
+        const char* where;
+        double z;
+        uint32_t armedBefore; // the field's pending word as the frame starts
+        bool shipResponds;    // the contact handed on to the ship's response
+        bool strikes;
+    } steps[] = {
+        {"in the sphere, beyond the hull", -500, 0, false, false},
+        {"beyond the hull, armed before", -500, kArmedByHit, false, true},
+        {"in the plain box", 0, 0, true, false},
+        {"in the trip box", 50, 0, true, true},
+        {"still in the trip box", 50, 0, true, true},
+        {"within the hull, in no box, armed before", 80, kArmedByHit, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.where);
+        ClearContacts();
+        ship->sim->position.z = step.z;
+        ship->sim->matrix.m[14] = static_cast<float>(step.z);
+        field->avatar->pendingHitEffects = step.armedBefore;
+        PrepareCollisionFrame();
+        TestAllCollisions();
+        EXPECT_EQ(ship->sim->towLink, field);
+        EXPECT_TRUE(ship->sim->flags & kSimTowed);
+        // The ship's own response finds the contact handled unless the
+        // field handed it on.
+        ASSERT_EQ(Contacts().size(), 1u);
+        EXPECT_EQ(Contacts()[0].handledSeen, step.shipResponds ? 0 : 1);
+        const Posted hit = Next(member);
+        EXPECT_EQ(hit.kind, step.strikes ? uint16_t{kMsgHit} : uint16_t{0xFFFF});
+        EXPECT_EQ(Next(member).kind, 0xFFFF);
+        EXPECT_EQ(field->avatar->pendingHitEffects, 0u);
+        EXPECT_EQ(Next(ship).kind, 0xFFFF);
+    }
+}
+
 TEST_F(ResponseTest, AnArmedSinkSwallowsAllButThePlayersShip)
 {
     SceneItem* sink = Receiving({0, 0, 0}, 600, 1000);
