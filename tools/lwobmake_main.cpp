@@ -189,7 +189,7 @@ void OtherShips(const std::filesystem::path& dir)
     Save(dir / "freighter_BOX.lwo", freighterBoxes);
     LowDetail(dir, "freighter_LOW.lwo", {-9, -9, -40}, {9, 9, 34});
 
-    // Two freighter hulls whose hits do more than wear the hull down. The
+    // Freighter hulls whose hits do more than wear the hull down. The
     // tender's whole hull is the crew deck by its gun mount and its hard
     // points: a hit there kills crew, knocks out the mount near it and
     // wears the hard points. The ore hulk's is a strained keel: a hit
@@ -204,6 +204,14 @@ void OtherShips(const std::filesystem::path& dir)
     AddHullBox(hulkBoxes, "SYS_384", {-9, -9, -30}, {9, 9, 34});
     Save(dir / "orehulk_BOX.lwo", hulkBoxes);
     LowDetail(dir, "orehulk_LOW.lwo", {-9, -9, -40}, {9, 9, 34});
+    // A third: the drive barge's hull is its engine room, where the main
+    // drive, the LDS drive and the capsule drive sit side by side; a hit
+    // there weakens all three.
+    Save(dir / "drivebarge.lwo", freighter);
+    Object bargeBoxes;
+    AddHullBox(bargeBoxes, "SYS_56", {-9, -9, -30}, {9, 9, 34});
+    Save(dir / "drivebarge_BOX.lwo", bargeBoxes);
+    LowDetail(dir, "drivebarge_LOW.lwo", {-9, -9, -40}, {9, 9, 34});
 
     Object station;
     int16_t shull = station.AddSurface(Hull());

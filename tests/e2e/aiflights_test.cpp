@@ -384,9 +384,10 @@ TEST(AiFlights, ACarriersImpactActionDocksThePlayersShipLinedUpWithIt)
 // Hits on a hull whose boxes carry hit effects: the tender's crew deck
 // loses crew (the tender is marked damaged) and it holds together under
 // fire; the ore hulk's keel opens up by half its hull at the first hit and
-// breaks at the next (the mission is won only so). The struck box's
-// "effects present" bit used to be dropped, so no hit ever had an effect.
-TEST(AiFlights, HitsOnACrewDeckKillCrewAndOnAKeelOpenItUp)
+// breaks at the next (the mission is won only so); the drive barge's engine
+// room loses its main drive's thrust. The struck box's "effects present"
+// bit used to be dropped, so no hit ever had an effect.
+TEST(AiFlights, HitsOnACrewDeckKillCrewOnAKeelOpenItUpAndInAnEngineRoomSapTheDrive)
 {
     const ProgramRun run = FlyFlight("flight_world_damage.scr", 3500, true);
     EXPECT_EQ(run.status, 0) << run.out;
@@ -402,8 +403,14 @@ TEST(AiFlights, HitsOnACrewDeckKillCrewAndOnAKeelOpenItUp)
         hull.push_back(std::stoi(m[2]));
     ASSERT_GE(hull.size(), 2u) << run.out;
     EXPECT_EQ(hull[0], 100) << run.out;
-    EXPECT_LE(hull[1], 50) << "half the hull at once, not worn down:\n"
-                           << run.out;
+    const auto firstHit = std::find_if(hull.begin(), hull.end(), [](int h) { return h < 100; });
+    ASSERT_NE(firstHit, hull.end()) << run.out;
+    EXPECT_LE(*firstHit, 50) << "half the hull at once, not worn down:\n"
+                             << run.out;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex("ship barge kind [^\n]*\n(?:  [^\n]*\n)*?  flight \\w+ accel ([0-9.]+) ")))
+        << run.out;
+    EXPECT_LT(std::stod(m[1]), 4000.0 * 0.9) << "the barge's drive sapped by the hits on its engine room:\n"
+                                             << run.out;
 }
 
 // A drifter set moving on "StopAbsolute" comes to rest near where the order

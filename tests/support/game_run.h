@@ -6,14 +6,17 @@
 #include <iterator>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -51,34 +54,49 @@ struct GameProcess {
 
 // Starts the game with its arguments and extra environment, in `folder`;
 // with `runAsUser` (a user id), as that user, as far as the test may.
+// Tests start several games at once from threads, so the child does nothing
+// between fork and exec that could take a lock another thread held at the
+// fork (no allocation, no environment edits): the program's path, its
+// arguments and its whole environment are made before the fork.
 inline GameProcess LaunchGame(const std::vector<std::string>& args, const std::vector<std::string>& env,
                               const std::filesystem::path& folder, int runAsUser = -1)
 {
+    const std::string program = GameProgram().string();
+    const std::string where = folder.string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The test's environment with each given NAME=value in place of its own.
+    std::vector<char*> envp;
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; *e; ++e)
+        if (std::none_of(env.begin(), env.end(), [&](const std::string& given) { return nameOf(given) == nameOf(*e); }))
+            envp.push_back(*e);
+    for (const std::string& given : env)
+        envp.push_back(const_cast<char*>(given.c_str()));
+    envp.push_back(nullptr);
+
     int out[2];
-    if (::pipe(out) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return {};
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], 1);
         ::dup2(out[1], 2);
-        ::close(out[0]);
-        ::close(out[1]);
-        if (::chdir(folder.c_str()) != 0)
+        if (::chdir(where.c_str()) != 0)
             ::_exit(127);
         if (runAsUser >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(runAsUser)) != 0 ||
                                ::setuid(static_cast<uid_t>(runAsUser)) != 0))
             ::_exit(126);
-        for (const std::string& e : env)
-            ::putenv(const_cast<char*>(e.c_str()));
-        std::string program = GameProgram().string();
-        std::vector<char*> argv{program.data()};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(out[1]);
+    if (pid < 0) {
+        ::close(out[0]);
+        return {};
+    }
     return {pid, out[0]};
 }
 
@@ -102,6 +120,33 @@ inline long ProcessorTicks(pid_t pid)
         else if (i == 13)
             system = std::stol(field);
     return fields ? user + system : -1;
+}
+
+// Where each thread of a hung game waits, for the failure's message: the
+// debugger's backtraces where one is installed, else each thread's kernel
+// wait channel.
+inline std::string StacksOf(pid_t pid)
+{
+    const std::string command = "timeout 60 gdb -p " + std::to_string(pid) +
+                                " -batch -nx -ex 'thread apply all bt 25' 2>/dev/null";
+    std::string stacks;
+    if (FILE* gdb = ::popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, gdb))
+            stacks += line;
+        ::pclose(gdb);
+    }
+    if (stacks.find("Thread") == std::string::npos) {
+        std::error_code error;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::ifstream wchan(task.path() / "wchan");
+            std::string channel;
+            std::getline(wchan, channel);
+            stacks += "thread " + task.path().filename().string() + " waits in " + channel + "\n";
+        }
+    }
+    return stacks;
 }
 
 // Reads the game's output to its end and waits for it to exit, stopping it
@@ -137,9 +182,10 @@ inline GameRun FinishGame(const GameProcess& game, const HangGuard& guard = {})
             return std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
         };
         if (run.hung.empty()) {
-            if (seconds(lastWork) >= guard.blockedSeconds)
+            if (seconds(lastWork) >= guard.blockedSeconds) {
                 run.hung = "used no processor time for " + std::to_string(guard.blockedSeconds) + " s";
-            else if (seconds(start) >= guard.limitSeconds)
+                run.output += "\n--- where the hung game waits ---\n" + StacksOf(game.pid);
+            } else if (seconds(start) >= guard.limitSeconds)
                 run.hung = "still running after " + std::to_string(guard.limitSeconds) + " s";
             if (!run.hung.empty()) {
                 ::kill(game.pid, SIGTERM);
