@@ -9,6 +9,7 @@
 #include "system/trace.h"
 #include "ai/aistate.h"
 #include "ai/docking.h"
+#include "world/encounters.h"
 #include "world/scenelist.h"
 #include "world/tally.h"
 #include "ui/screens.h"
@@ -97,8 +98,8 @@ std::string Rest(std::istringstream& words)
 
 // One ship's line: whether it is destroyed, the hits it took, and while it
 // lives its hull, position, AI state, the screen rectangle its model was
-// last drawn in, the field that tows it and whether a disruptor holds it
-// braked.
+// last drawn in, the field that tows it, a gate's colours, and whether a
+// disruptor holds it braked.
 void PrintShipLine(const char* name, bool destroyed, int32_t hits, const SceneItem* item)
 {
     std::printf("ship %ld %s destroyed=%d hits=%d", gTable.pass, name ? name : "", destroyed ? 1 : 0, hits);
@@ -134,6 +135,12 @@ void PrintShipLine(const char* name, bool destroyed, int32_t hits, const SceneIt
             const ShipInfo* info = tower->sim ? tower->sim->shipInfo : nullptr;
             std::printf(" towed=\"%s\"", info && info->name ? info->name : "");
         }
+        // A gate's member shows its marker colour (9, 10 or 12), and the
+        // gate the state its members agree on (13 while they do not).
+        if (item->avatar->colour != 0)
+            std::printf(" colour=%d", item->avatar->colour);
+        if (item->perFrame == SIM_STARGATE)
+            std::printf(" gate=%d", static_cast<int>(item->avatar->params[kParamSize]));
         if (sim->flags & kSimBraked)
             std::printf(" braked");
         uint8_t inBelt = 0;

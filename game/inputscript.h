@@ -49,7 +49,11 @@
 //                                   coupled to another item " docked=
 //                                   "<that ship's name>"", while an LDS
 //                                   field tows it " towed="<the field's
-//                                   name>"", " braked"
+//                                   name>"", " colour=<n>" while it shows a
+//                                   marker colour (a gate's member),
+//                                   " gate=<n>" for a gate (the colour its
+//                                   members agree on, 13 while they do
+//                                   not), " braked"
 //                                   while a disruptor (or DISRUPT) holds
 //                                   it, then " belt" while it is inside
 //                                   an asteroid belt;

@@ -144,6 +144,31 @@ std::vector<uint8_t> LastStandChart()
     return c.pixels;
 }
 
+// Mission 8, seen from the side: the corvette to the left, the course
+// straight ahead between the gate's rings (orange, the colour set for home)
+// to its frame, seen edge on; beyond the gate the three ways out, the one
+// home to Sol (orange) drawn through, to Corvane (green) and Ashkelar (red)
+// dashed.
+std::vector<uint8_t> LagrangeGateChart()
+{
+    Chart c;
+    c.Ground();
+    c.Disc(24, 70, 5, Shade(kGrey, 28)); // the corvette
+    c.Dashes(32, 70, 140, 70, Shade(kCyan, 20));
+    c.Disc(88, 52, 4, Shade(kOrange, 26)); // the rings
+    c.Disc(88, 88, 4, Shade(kOrange, 26));
+    for (int y = 36; y <= 104; y += 4) // the frame, edge on
+        c.Box(146, y, 1, Shade(kGrey, 22));
+    for (int x = 152; x <= 206; ++x)
+        c.Dot(x, 70, Shade(kOrange, 24));
+    c.Disc(214, 70, 7, Shade(kOrange, 26)); // Sol
+    c.Dashes(152, 66, 206, 30, Shade(kGreen, 18));
+    c.Disc(212, 26, 5, Shade(kGreen, 24)); // Corvane
+    c.Dashes(152, 74, 206, 110, Shade(kRed, 18));
+    c.Disc(212, 114, 5, Shade(kRed, 24)); // Ashkelar
+    return c.pixels;
+}
+
 bool Save(const std::string& dataFolder, const char* name, const std::vector<uint8_t>& pixels, const uint8_t* rgb)
 {
     const std::filesystem::path path = std::filesystem::path(dataFolder) / "zqk/resource/text/docs" / name;
@@ -162,5 +187,6 @@ bool SaveBriefingCharts(const std::string& dataFolder, const uint8_t* rgb)
     return Save(dataFolder, "m04chart.pcx", SupplyRunChart(), rgb) &&
            Save(dataFolder, "m05chart.pcx", WingLeaderChart(), rgb) &&
            Save(dataFolder, "m06chart.pcx", FarPassageChart(), rgb) &&
-           Save(dataFolder, "m07chart.pcx", LastStandChart(), rgb);
+           Save(dataFolder, "m07chart.pcx", LastStandChart(), rgb) &&
+           Save(dataFolder, "m08chart.pcx", LagrangeGateChart(), rgb);
 }

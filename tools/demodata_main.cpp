@@ -939,12 +939,15 @@ constexpr TextureRow kStandardTextures[] = {
 };
 
 // Textures found by name (the material hook loads them from hexmire/dat):
-// the nebula sphere's and the star gate's four edge states.
+// the nebula sphere's and the star gate's four edge states. A gate's edge
+// takes the hue its rings' marker lights show for the colour they agree on
+// (the glow tables draw colour 9 green, 10 orange and 12 red), and violet
+// while they disagree.
 constexpr TextureRow kNamedTextures[] = {
     {"nebula_purple", 5, false},
-    {"GateEdge1", 3, true},
+    {"GateEdge1", 2, true},
     {"GateEdge2", 4, true},
-    {"GateEdge3", 6, true},
+    {"GateEdge3", 1, true},
     {"GateEdge4", 7, true},
 };
 

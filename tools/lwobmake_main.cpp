@@ -487,6 +487,34 @@ void StarGate(const std::filesystem::path& dir)
     lwob::AddBox(gate, {-1000, -750, -100}, {-750, 750, 100}, edge);
     lwob::AddBox(gate, {750, -750, -100}, {1000, 750, 100}, edge);
     Save(dir / "stargate.lwo", gate);
+    // Its collision boxes, the four bars, so that a ship flies through the
+    // open middle and a bolt at a ring on the frame strikes the ring. The
+    // box reader groups corners that share two coordinates into one box:
+    // each bar's corners are set a unit apart from the others' so that no
+    // two bars share any, and each stays a box of its own.
+    Object boxes;
+    AddHullBox(boxes, "top", {-1000, 750, -100}, {1000, 1000, 100});
+    AddHullBox(boxes, "bottom", {-999, -1000, -99}, {999, -750, 99});
+    AddHullBox(boxes, "left", {-998, -749, -98}, {-750, 749, 98});
+    AddHullBox(boxes, "right", {751, -748, -97}, {997, 748, 97});
+    Save(dir / "stargate_BOX.lwo", boxes);
+}
+
+// A gate's member ring: an octagonal plate 200 across round a raised hub,
+// set face-on on the gate's frame; its marker lights ride its rim and show
+// the colour it holds. Its one collision box lets bolts strike it.
+void GateRing(const std::filesystem::path& dir)
+{
+    Object ring;
+    const int16_t plate = ring.AddSurface({"GateRing", {lwob::Colour(110, 112, 125), lwob::U16("GLOS", 0x20)}});
+    const int16_t hub = ring.AddSurface(Trim(70, 70, 80));
+    lwob::AddProfile(ring, 8, -6, 100, 6, 100, plate);
+    lwob::AddProfile(ring, 8, -14, 30, 14, 30, hub);
+    Save(dir / "gatering.lwo", ring);
+    Object boxes;
+    AddHullBox(boxes, "hull", {-95, -95, -8}, {95, 95, 8});
+    Save(dir / "gatering_BOX.lwo", boxes);
+    LowDetail(dir, "gatering_LOW.lwo", {-100, -100, -6}, {100, 100, 6});
 }
 
 int main(int argc, char** argv)
@@ -510,6 +538,7 @@ int main(int argc, char** argv)
     Schematics(shapes);
     FighterSight(shapes);
     StarGate(shapes);
+    GateRing(shapes);
     std::printf("shapes written to %s\n", shapes.string().c_str());
     return 0;
 }

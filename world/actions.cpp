@@ -10,6 +10,7 @@
 #include "ui/hud.h"
 #include "view/effectmodels.h"
 #include "view/explosions.h"
+#include "view/markerlights.h"
 #include "view/renderpasses.h"
 #include "view/skyandlights.h"
 #include "world/behaviours.h"
@@ -121,21 +122,9 @@ void DockingAlignment(SceneItem* item, const void* argument)
     gDockingAligned = 255;
 }
 
-// The marker colour steps 9, 10, 12, 9, ...; the emitter's points on the
-// root part take it. A part without an emitter keeps its looks.
 void ColourCycle(SceneItem* item, const void*)
 {
-    Avatar* avatar = item->avatar;
-    avatar->colour = avatar->colour == 9 ? 10 : avatar->colour == 10 ? 12
-                                                                     : 9;
-    const TDP* root = avatar->root;
-    const ParticleEmitter* emitter = root ? root->emitter : nullptr;
-    if (!emitter || !emitter->points)
-        return;
-    for (int i = 0; i < emitter->pointCount; ++i) {
-        emitter->points[i].colour = avatar->colour;
-        emitter->points[i].brightness = kEmitterBrightness;
-    }
+    StepMarkerColour(item);
 }
 
 constexpr ActionCallback kBuiltIns[kBuiltInActionCount] = {
@@ -193,6 +182,30 @@ int16_t FireActions(SceneItem* item, uint32_t key, const void* argument)
         }
     }
     return matched;
+}
+
+// The marker colour steps 9, 10, 12, 9, ... and the points that show it
+// take it: the root part's own emitter (an item made of lights alone), or
+// else the marker lights hung on the root (an item with a model, whose
+// lights would otherwise keep their old colour while the marker steps).
+// An item with neither keeps its looks.
+void StepMarkerColour(SceneItem* item)
+{
+    Avatar* avatar = item ? item->avatar : nullptr;
+    if (!avatar)
+        return;
+    avatar->colour = avatar->colour == 9 ? 10 : avatar->colour == 10 ? 12
+                                                                     : 9;
+    const TDP* root = avatar->root;
+    const TDP* lights = root && !root->emitter ? MarkerSetOf(item) : nullptr;
+    const ParticleEmitter* emitter = root && root->emitter ? root->emitter : lights ? lights->emitter
+                                                                                    : nullptr;
+    if (!emitter || !emitter->points)
+        return;
+    for (int i = 0; i < emitter->pointCount; ++i) {
+        emitter->points[i].colour = avatar->colour;
+        emitter->points[i].brightness = kEmitterBrightness;
+    }
 }
 
 void CoupleFirstDockPoints(SceneItem* a, SceneItem* b)

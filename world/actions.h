@@ -43,5 +43,10 @@ bool AddAction(SceneItem* item, uint32_t key, uint32_t flags, const void* payloa
 // Action turns film mode on when the film player starts the film.
 int16_t FireActions(SceneItem* item, uint32_t key, const void* argument);
 
+// The colour-cycle step: the item's marker colour goes 9 -> 10 -> 12 -> 9
+// (anything else -> 9), and the points that show it take it at brightness
+// 64: the root part's emitter, or else the marker lights on the root.
+void StepMarkerColour(SceneItem* item);
+
 // Couples the first dock points of the two ships (each enabled first).
 void CoupleFirstDockPoints(SceneItem* a, SceneItem* b);

@@ -13,6 +13,7 @@
 #include "view/cameras.h"
 #include "view/explosions.h"
 #include "view/skyandlights.h"
+#include "world/actions.h"
 #include "world/floatingorigin.h"
 #include "world/pools.h"
 #include "world/scenelist.h"
@@ -45,10 +46,6 @@ std::vector<SceneItem*> GateMembers(SceneItem* gate)
     return members;
 }
 
-// 9 -> 10 -> 12 -> 9: the marker colour cycle.
-uint8_t NextColour(uint8_t c) { return c == 9 ? 10 : c == 10 ? 12
-                                                             : 9; }
-
 // The absolute position of the item named "L4", or the origin.
 WorldPosition L4Position()
 {
@@ -79,7 +76,9 @@ void ScrambleGateColours(SceneItem* gate)
     for (SceneItem* member : GateMembers(gate)) {
         const uint32_t a = ShiftRegisterRandom();
         const uint32_t b = ShiftRegisterRandom();
-        member->avatar->colour = NextColour(kColours[(a + b / 7) % 3]);
+        // The colour cycle's step, so the member's lights show the colour.
+        member->avatar->colour = kColours[(a + b / 7) % 3];
+        StepMarkerColour(member);
     }
 }
 

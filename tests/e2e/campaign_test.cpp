@@ -459,7 +459,8 @@ std::string CareerWithMissionsDone(int16_t done)
 
 // The campaign in order on the timeline: with missions 1 to 3 completed
 // "Play" launches the supply run, with mission 4 completed too, the wing
-// mission, and with missions 1 to 6 completed, the last stand at Skarn.
+// mission, with missions 1 to 6 completed, the last stand at Skarn, and
+// with missions 1 to 7 completed, the Lagrange gate.
 TEST(Campaign, TheTimelineLaunchesEachMissionOnceTheOnesBeforeItAreCompleted)
 {
     ScratchFolder scratch{"campaign_timeline"};
@@ -469,7 +470,7 @@ TEST(Campaign, TheTimelineLaunchesEachMissionOnceTheOnesBeforeItAreCompleted)
         int16_t done;
         const char* ship; // one that only the next mission has
     };
-    for (const Step step : {Step{3, "Hauler"}, Step{4, "Blue One"}, Step{6, "Skarn Outpost"}}) {
+    for (const Step step : {Step{3, "Hauler"}, Step{4, "Blue One"}, Step{6, "Skarn Outpost"}, Step{7, "Ring One"}}) {
         SCOPED_TRACE(step.ship);
         const fs::path folder = scratch / ("done" + std::to_string(step.done));
         CopyDemoData(folder);

@@ -249,20 +249,23 @@ TEST_F(DemoTree, TheFilmsTheGameNamesOpen)
 TEST_F(DemoTree, EachMissionOfTheTableHasADebriefForSuccessAndFailureInEachLanguage)
 {
     const std::string table = ReadText(kData / "zqk/resource/scripts/precedence.csv");
-    ASSERT_EQ(ParseMissionTable(table.data(), table.size()), 8);
+    ASSERT_EQ(ParseMissionTable(table.data(), table.size()), 9);
     for (int language = 0; language < 3; ++language) {
         gSettings.language = static_cast<uint8_t>(language);
-        for (int mission = 1; mission <= 7; ++mission) {
+        // A mission with no debrief of its own falls back to the null one.
+        char* none = LoadDebriefText(50, 1);
+        ASSERT_NE(none, nullptr) << language;
+        for (int mission = 1; mission <= 8; ++mission) {
             ASSERT_EQ(MissionTable[mission].missionNumber, mission);
             for (int outcome : {1, 2}) {
                 char* text = LoadDebriefText(mission, outcome);
                 EXPECT_NE(text, nullptr) << mission << " " << outcome << " language " << language;
+                if (text) {
+                    EXPECT_STRNE(text, none) << mission << " " << outcome << " language " << language;
+                }
                 std::free(text);
             }
         }
-        // A mission with no debrief of its own falls back to the null one.
-        char* none = LoadDebriefText(50, 1);
-        EXPECT_NE(none, nullptr) << language;
         std::free(none);
     }
     ASSERT_TRUE(fs::exists(kData / "zqk/resource/scripts/missions/mission99.scr"));
@@ -354,10 +357,11 @@ TEST_F(DemoTree, TheDocumentsHomePageLinksToAPageThatLinksBack)
     EXPECT_EQ(linked, "briefings.htm");
     OpenDocument(linked.c_str());
     EXPECT_GT(gDocuments.length, 0u);
-    ASSERT_EQ(gDocuments.linkCount, 5);
-    const std::vector<std::string> briefings = {gDocuments.links[0].target, gDocuments.links[1].target,
-                                                gDocuments.links[2].target, gDocuments.links[3].target};
-    EXPECT_STREQ(gDocuments.links[4].target, "zqk\\resource\\text\\docs\\home.htm");
+    ASSERT_EQ(gDocuments.linkCount, 6);
+    std::vector<std::string> briefings;
+    for (int i = 0; i < 5; ++i)
+        briefings.push_back(gDocuments.links[i].target);
+    EXPECT_STREQ(gDocuments.links[5].target, "zqk\\resource\\text\\docs\\home.htm");
     for (const std::string& page : briefings) {
         SCOPED_TRACE(page);
         const int32_t registered = gDocuments.mediaCount;

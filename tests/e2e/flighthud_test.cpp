@@ -497,8 +497,8 @@ TEST_F(FlightHud, TheShipsViewAloneShowsTheHudTheTargetCardAndTheLog)
 // a blank screen.
 TEST_F(FlightHud, EveryMissionsShipsViewAloneShowsItsHud)
 {
-    const char* const missions[] = {"mission04.scr", "mission05.scr", "mission06.scr", "mission07.scr",
-                                    "mission99.scr"};
+    const char* const missions[] = {"mission04.scr", "mission05.scr", "mission06.scr",
+                                    "mission07.scr", "mission08.scr", "mission99.scr"};
     std::vector<GameRun> runs(std::size(missions));
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < runs.size(); ++i)

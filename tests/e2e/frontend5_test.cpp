@@ -245,11 +245,11 @@ TEST(CareerScreens, TheDeveloperKeysCompleteEveryMissionAndTurnThePickedOne)
     EXPECT_EQ(walk.screens.at(700), "FrontRoster");
     const std::string career = Slurp(folder / "zqk/slot0.sav");
     ASSERT_EQ(career.size(), kCareerSize);
-    // The table's eight missions (indices 1 to 7 and 99) were completed in
+    // The table's nine missions (indices 1 to 8 and 99) were completed in
     // its order; one, the picked, is taken back with its outcome turned.
-    EXPECT_EQ(Get16(career, kCount), 8);
+    EXPECT_EQ(Get16(career, kCount), 9);
     int takenBack = 0;
-    for (const int16_t index : {1, 2, 3, 4, 5, 6, 7, 99}) {
+    for (const int16_t index : {1, 2, 3, 4, 5, 6, 7, 8, 99}) {
         SCOPED_TRACE(index);
         const bool completed = Get16(career, kState + 2 * index) != 0;
         takenBack += !completed;

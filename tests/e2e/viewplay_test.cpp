@@ -618,7 +618,7 @@ TEST_F(ViewPlay, TheBeltsRocksLieAroundTheShipAtTheirRanges)
 // it was made with. The same gate with nobody docked never agrees and keeps
 // its own texture. Textures draw within their colour ramps of 29 entries
 // from index 10: the gate's own in ramp 0, the three colours' edges in
-// ramps 3, 4 and 6.
+// ramps 1, 2 and 4 (red, orange and green, as its rings' lights show them).
 TEST_F(ViewPlay, AGateWhoseMembersAgreeOnAColourShowsThatColoursEdge)
 {
     auto inRamp = [](int index, int ramp) { return index >= 10 + 29 * ramp && index < 10 + 29 * (ramp + 1); };
@@ -636,7 +636,7 @@ TEST_F(ViewPlay, AGateWhoseMembersAgreeOnAColourShowsThatColoursEdge)
     ASSERT_EQ(agreed.exitCode, 0) << agreed.output;
     const Indices edge = Frame(40);
     ASSERT_FALSE(edge.Empty());
-    EXPECT_GT(count(edge, {3, 4, 6}), 400) << "the frame in its colour's edge";
+    EXPECT_GT(count(edge, {1, 2, 4}), 400) << "the frame in its colour's edge";
     EXPECT_LT(count(edge, {0}), 40);
 
     // The same gate without its ring.
@@ -693,7 +693,7 @@ TEST_F(ViewPlay, AWireframeInsetShowsTheGateAsLinesUntilTheMissionClosesIt)
     ASSERT_FALSE(closed.Empty());
     EXPECT_GT(open.Count(inset, kSky), area / 2) << "the inset is a view";
     int lines = 0;
-    for (int ramp : {3, 4, 6})
+    for (int ramp : {1, 2, 4})
         lines += open.Count(middle, 10 + 29 * ramp + 28);
     EXPECT_GT(lines, 100) << "the gate's frame as lines in its colour";
     EXPECT_EQ(closed.Count(inset, kSky), 0) << "closed, the contact list is whole";

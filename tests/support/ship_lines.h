@@ -26,6 +26,8 @@ struct ShipLine {
     std::string docked;  // the ship it is coupled to; empty while it flies free
     std::string towed;   // the LDS field that tows it; empty outside any
     bool braked = false; // held by a disruptor
+    int colour = 0;      // a gate member's marker colour; 0 for none
+    int gate = -1;       // a gate's state: its members' colour, 13 while they disagree
     int screen[4] = {};  // left, top, right, bottom as last drawn, from the view's middle
 };
 
@@ -74,6 +76,7 @@ inline WalkLines ReadWalkLines(const std::string& output)
     const std::regex velocity(R"( velocity=(\S+),(\S+),(\S+))"), docked(R"x( docked="([^"]*)")x"),
         towed(R"x( towed="([^"]*)")x");
     const std::regex screen(R"( screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
+    const std::regex colour(R"( colour=(\d+))"), gate(R"( gate=(-?\d+))");
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
@@ -100,6 +103,10 @@ inline WalkLines ReadWalkLines(const std::string& output)
                 if (std::regex_search(line, more, towed))
                     s.towed = more[1];
                 s.braked = line.find(" braked") != std::string::npos;
+                if (std::regex_search(line, more, colour))
+                    s.colour = std::stoi(more[1]);
+                if (std::regex_search(line, more, gate))
+                    s.gate = std::stoi(more[1]);
                 if (std::regex_search(line, more, screen))
                     for (int i = 0; i < 4; ++i)
                         s.screen[i] = std::stoi(more[i + 1]);

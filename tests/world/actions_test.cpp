@@ -18,6 +18,7 @@
 #include "tests/support/world_fixture.h"
 #include "tools/film_fixtures.h"
 #include "ui/hud.h"
+#include "view/markerlights.h"
 #include "world/actions.h"
 #include "world/behaviours.h"
 #include "world/itemmessages.h"
@@ -252,6 +253,28 @@ TEST_F(ActionsTest, TheColourCycleStepsTheMarkerAndTheRootsEmitter)
         EXPECT_EQ(emitter->points[i].brightness, 64);
     }
     EXPECT_EQ(emitter->points[3].brightness, 0);
+}
+
+// A ship drawn with a model has no emitter of its own on its root: its
+// marker lights show the colour instead, every one of them at each step.
+TEST_F(ActionsTest, TheColourCycleColoursTheMarkerLightsOfAShipWithAModel)
+{
+    ASSERT_TRUE(AddBuiltIn(ship_, kEventHullDamage, kActionColourCycle));
+    ASSERT_EQ(ship_->avatar->root->emitter, nullptr);
+    const Vector3 left{-40, 0, 0}, right{40, 0, 0};
+    ASSERT_EQ(AddMarkerLight(ship_, &left, 1.5f, 4, 90, 10, 0), 2);
+    ASSERT_EQ(AddMarkerLight(ship_, &right, 1.5f, 4, 90, 10, 0), 3);
+    const TDP* lights = MarkerSetOf(ship_);
+    ASSERT_NE(lights, nullptr);
+    const HitPayload hit = HitAt(0, 0, 0);
+    for (int expected : {9, 10, 12, 9}) {
+        EXPECT_EQ(FireActions(ship_, kEventHullDamage, &hit), 1);
+        EXPECT_EQ(ship_->avatar->colour, expected);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(lights->emitter->points[i].colour, expected) << i;
+            EXPECT_EQ(lights->emitter->points[i].brightness, 64) << i;
+        }
+    }
 }
 
 TEST_F(ActionsTest, AFilmActionPlaysItsFilmWhenItsEventFires)

@@ -13,6 +13,7 @@
 #include "framework/scene.h"
 #include "system/calltrace.h"
 #include "system/frameclock.h"
+#include "view/markerlights.h"
 #include "tests/support/effects_probe.h"
 #include "tests/support/universe_fixture.h"
 #include "tests/support/world_fixture.h"
@@ -184,6 +185,33 @@ TEST_F(EncounterTest, AGateOnItsFirstFrameScramblesAndTakesTwelve)
     EXPECT_STREQ(system, "26");
     EXPECT_STREQ(arrival, "L4");
     EXPECT_FALSE(GateDestination(13, &system, &arrival));
+}
+
+// A member drawn with a model shows the gate's colours on the marker
+// lights hung on it: the scramble on the gate's first frame colours every
+// light with the member's new colour, as a hit's colour cycle does.
+TEST_F(EncounterTest, ScrambledMembersShowTheirColoursOnTheirLights)
+{
+    SceneItem* gate = MakeGate({0, 0, 0});
+    Place(gate, 1e6);
+    for (int i = 0; i < 3; ++i)
+        for (float x : {-40.0f, 40.0f}) {
+            const Vector3 at{x, 0, 0};
+            ASSERT_GT(AddMarkerLight(members[i], &at, 1.5f, 4, 90, 10, 0), 0);
+        }
+    SIM_STARGATE(gate);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TDP* lights = MarkerSetOf(members[i]);
+        ASSERT_NE(lights, nullptr);
+        ASSERT_EQ(lights->emitter->pointCount, 3); // the flash anchor and the two lights
+        const uint8_t colour = members[i]->avatar->colour;
+        EXPECT_TRUE(colour == 9 || colour == 10 || colour == 12) << int(colour);
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_EQ(lights->emitter->points[p].colour, colour);
+            EXPECT_EQ(lights->emitter->points[p].brightness, 64);
+        }
+    }
 }
 
 TEST_F(EncounterTest, SourcesNearThePlayerAreUsedRoundRobin)
