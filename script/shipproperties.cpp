@@ -10,6 +10,7 @@
 
 #include "ai/combathelpers.h"
 #include "ai/orders.h"
+#include "script/conditions.h"
 #include "script/interpreter.h"
 #include "script/keywords.h"
 #include "script/operands.h"
@@ -114,8 +115,9 @@ void SetShipClock(uint32_t& position)
     SceneItem* item = SymbolObject(ReadTypedSymbol(position, kSymbolSceneItem));
     if (!item || !item->sim)
         return;
-    item->sim->countdown = ScriptNumberToInt16(ReadNumberOperand(position));
-    item->sim->clockPeriod = ScriptNumberToInt16(ReadNumberOperand(position));
+    const int16_t countdown = ScriptNumberToInt16(ReadNumberOperand(position));
+    const int16_t period = ScriptNumberToInt16(ReadNumberOperand(position));
+    ::SetShipClock(item, countdown, period);
 }
 
 void Repairs(uint32_t& position)

@@ -186,7 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                             R"(ship hulk [^\n]*\n[^\n]*\n  sense \S+ item \S+ sim 0x.[89a-f])",
                             R"(ship wing [^\n]*\n[^\n]*\n  sense \S+ item \S+ sim 0x[13579bdf])",
                             R"(ship lead [^\n]*\n  side 1 group \d+ leader - leaderflag \d rank 5 )",
-                            R"(ship wing [^\n]*\n  side 1 group 1000 leader \S+ leaderflag 0 rank 3 skill 80\n)"}},
+                            R"(ship wing [^\n]*\n  side 1 group 1000 leader \S+ leaderflag 0 rank 3 skill 80\n)",
+                            // The kinds with their own set-up: headless, mine, station.
+                            R"(ship drifter kind 3 \(Headless\)[^\n]*\n[^\n]*\n  sense 0x04\S+ [^\n]*control CONTROL_FREE )",
+                            R"(ship mine kind 11 \(Mine\)[^\n]*\n[^\n]*\n[^\n]* collision ProjectileHit byte 40 [^\n]*\n[^\n]* spool 5000 )",
+                            R"(ship base kind 13 \(Station\)[^\n]*\n[^\n]*\n  sense \S+ item \S+ sim \S+ tail 1 )"}},
                       Tour{"places",
                            "PLACE RELATIVE ABSOLUTE PLACE_BETWEEN PLACE_BEHIND PLACE_RANDOM PLACE_IN_ORBIT ROT ORIENT "
                            "NOCONTACT CONTROL VEL VEL_TOWARDS INDESTRUCT DSHIELD CREATE SET_MODEL FLIP ADDCHILD ADDMOTOR",
