@@ -301,7 +301,8 @@ TEST(LagrangeGate, RingsShotToOrangeOpenTheGateHomeToSolAndTheMissionIsWon)
         EXPECT_TRUE(LineOf(f.lines, jumped, name).parked) << name << " stays behind in Tarsis";
     EXPECT_EQ(LineOf(f.lines, jumped + 25, "Picket").hull, 100) << f.run.output;
 
-    // Won with both objectives scored.
+    // Won with both objectives scored, to the picket's welcome.
+    EXPECT_NE(f.trace.find("Picket: Welcome home, Vorn."), std::string::npos) << f.trace;
     EXPECT_TRUE(ReachedTheDebrief(f.lines)) << f.run.output;
     EXPECT_NE(I16(f.state, kStateSuccess), 0);
     EXPECT_EQ(I16(f.state, kStateScore), 1000);
