@@ -11,6 +11,7 @@
 // Mission 7: a talk with a choice over the comms arm, a recon probe that
 // finds raiders in the rocks round a planet, and the command section
 // separated from the crippled hull.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
@@ -37,12 +38,6 @@ struct Flight {
     std::string state; // zqk/state.inf as the mission's end left it
     std::string trace; // the game's trace (KELVANDRIST_TRACE)
 };
-
-std::string Slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 Flight Fly(const fs::path& folder, const char* mission, const std::string& table, uint32_t seed)
 {
@@ -129,10 +124,6 @@ Stay DockedTo(const std::map<long, ShipLine>& ship, const std::string& station, 
     return {};
 }
 
-int16_t I16(const std::string& bytes, std::size_t at)
-{
-    return bytes.size() >= at + 2 ? static_cast<int16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) : -9999;
-}
 constexpr std::size_t kStateSuccess = 12, kStateScore = 14;
 
 // Whether some state line shows the debrief: a won mission's end (a lost
@@ -489,15 +480,6 @@ TEST(Campaign, TheTimelineLaunchesEachMissionOnceTheOnesBeforeItAreCompleted)
 
 namespace {
 
-// A captured frame's palette indices (a ".pgm" shot); empty when it was not
-// written.
-std::string Indices(const fs::path& file)
-{
-    const std::string bytes = Slurp(file);
-    const std::string header = "P5\n640 480\n255\n";
-    return bytes.compare(0, header.size(), header) == 0 ? bytes.substr(header.size()) : std::string();
-}
-
 // How many pixels of COM's view (where the documents are shown) hold the
 // palette entry.
 int InView(const std::string& frame, uint8_t entry)
@@ -533,8 +515,8 @@ TEST(Campaign, TheShipsDocumentsLeadToTheWingLeadersBriefingWithItsChart)
                                 folder);
     ASSERT_EQ(run.hung, "") << run.output;
     EXPECT_EQ(ReadWalkLines(run.output).states.at(810).screen, "COM") << run.output;
-    const std::string home = Indices(folder / "home.pgm"), list = Indices(folder / "list.pgm"),
-                      page = Indices(folder / "page.pgm");
+    const std::string home = FrameIndices(folder / "home.pgm"), list = FrameIndices(folder / "list.pgm"),
+                      page = FrameIndices(folder / "page.pgm");
     ASSERT_FALSE(home.empty());
     ASSERT_FALSE(list.empty());
     ASSERT_FALSE(page.empty());
@@ -861,7 +843,7 @@ TEST(LastStand, TheProbeFindsTheRaidersAndTheCommandSectionEscapesTheCrippledHul
         // the start, looking ahead past the nose (more than one flat shade).
         EXPECT_EQ(SystemsEntered(f.trace), (std::vector<std::string>{"Ashkelar"}));
         EXPECT_NE(f.trace.find("log \"CREATING BODY: Skarn\""), std::string::npos);
-        EXPECT_GT(ShadesInNavView(Indices(folder / "belt.pgm")), 4);
+        EXPECT_GT(ShadesInNavView(FrameIndices(folder / "belt.pgm")), 4);
         const auto vorn = f.lines.Track("Vorn");
         ASSERT_TRUE(vorn.count(kObjectivesClosed + 40)) << f.run.output;
         EXPECT_TRUE(vorn.at(kObjectivesClosed + 40).inBelt);
@@ -932,7 +914,7 @@ TEST(LastStand, TheProbeFindsTheRaidersAndTheCommandSectionEscapesTheCrippledHul
         EXPECT_TRUE(hull.rbegin()->second.gone) << "the hull blew up";
         EXPECT_GE(section.rbegin()->second.hull, 0) << "the section lives";
         // Drawn: NAV's view after the separation still shows the scene.
-        EXPECT_GT(ShadesInNavView(Indices(folder / "separated.pgm")), 40);
+        EXPECT_GT(ShadesInNavView(FrameIndices(folder / "separated.pgm")), 40);
 
         // Won with every objective scored.
         EXPECT_TRUE(ReachedTheDebrief(f.lines)) << f.run.output;

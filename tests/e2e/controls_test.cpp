@@ -316,7 +316,7 @@ TEST_F(Controls, EngineeringLayerButtonsToggleAndAListPicksItsSystem)
                                      "820 quit\n",
                                  {"-w", "mission01.scr"});
     EXPECT_EQ(walk.screens.at(780), "ENG") << walk.run.output;
-    const std::string before = Indices(folder / "eng1.pgm"), after = Indices(folder / "eng2.pgm");
+    const std::string before = FrameIndices(folder / "eng1.pgm"), after = FrameIndices(folder / "eng2.pgm");
     ASSERT_FALSE(before.empty() || after.empty());
     EXPECT_GT(Changed(before, after, 510, 102, 629, 115), 20) << "the second layer's button";
     EXPECT_EQ(Changed(before, after, 510, 86, 629, 99), 0) << "the first layer's stays";
@@ -355,11 +355,11 @@ TEST_F(Controls, TheKeyListStaysUpUntilAKeyIsPressed)
     ASSERT_TRUE(PcxReadInfo(bytes, &info));
     std::string picture(640u * 480u, '\0');
     PcxDecodeBody(bytes, info, reinterpret_cast<uint8_t*>(picture.data()), 640, 640, 480);
-    const std::string list1 = Indices(folder / "list1.pgm"), list2 = Indices(folder / "list2.pgm");
+    const std::string list1 = FrameIndices(folder / "list1.pgm"), list2 = FrameIndices(folder / "list2.pgm");
     ASSERT_EQ(list1.size(), picture.size());
     EXPECT_TRUE(list1 == picture) << "the key list is shown";
     EXPECT_TRUE(list2 == picture) << "and stays up";
-    const std::string after = Indices(folder / "after.pgm");
+    const std::string after = FrameIndices(folder / "after.pgm");
     ASSERT_EQ(after.size(), picture.size());
     EXPECT_FALSE(after == picture) << "a key takes it down";
 }
@@ -463,7 +463,7 @@ TEST_F(Controls, TheCommsArmShowsATalkThatIsAnsweredAndGoesBackByItself)
     // The arm comes out for the call and shows the caller's picture and
     // the replies on offer.
     EXPECT_EQ(PassOf(walk.clips, "NAVArmIn.smk"), -1) << "the arm comes out at once";
-    const std::string talk = Indices(folder / "talk.pgm");
+    const std::string talk = FrameIndices(folder / "talk.pgm");
     const Picture weapons = DecodePcx(folder / "zqk/resource/art/comarma1.pcx");
     EXPECT_TRUE(Shows(talk, weapons, 304, 347)) << "the weapons officer's picture";
     EXPECT_TRUE(walk.Drew("Link it", -1, 200, 504, 368, 633, 385));
@@ -475,7 +475,7 @@ TEST_F(Controls, TheCommsArmShowsATalkThatIsAnsweredAndGoesBackByItself)
     EXPECT_EQ(PassOf(walk.logs, "Engineer - Engineering stands by."), 200);
     // The arm goes back by itself at the end of the talk.
     EXPECT_EQ(PassOf(walk.clips, "NAVArmOu.smk"), 200);
-    EXPECT_FALSE(Shows(Indices(folder / "after.pgm"), weapons, 304, 347)) << "the arm is gone";
+    EXPECT_FALSE(Shows(FrameIndices(folder / "after.pgm"), weapons, 304, 347)) << "the arm is gone";
     EXPECT_FALSE(walk.Drew("Link it", 400, 560));
     // The remote link through its button: its film, then the screen in the
     // link's green palette; let go, the ship's own colours are back.
@@ -598,7 +598,7 @@ TEST_F(Controls, TheViewerPanelFadesInAndItsGridCopiesAPlaceLine)
                                  {"-w,-powers", "mission01.scr"});
     ASSERT_EQ(walk.screens.at(600), "COM") << walk.run.output;
     EXPECT_EQ(walk.screens.at(780), "COM");
-    EXPECT_TRUE(ShownInPalette(Slurp(folder / "after.ppm"), Indices(folder / "after.pgm"), briefingPalette));
+    EXPECT_TRUE(ShownInPalette(Slurp(folder / "after.ppm"), FrameIndices(folder / "after.pgm"), briefingPalette));
     ASSERT_EQ(walk.clipboard.size(), 1u) << "the grid's first click only shows it";
     EXPECT_EQ(walk.clipboard[0].first, 730);
     EXPECT_TRUE(std::regex_match(walk.clipboard[0].second, std::regex(R"(PLACE x,-?\d+,-?\d+,-?\d+\n)")))
@@ -714,7 +714,7 @@ TEST_F(Controls, HintModeShowsAControlsHintInsteadOfDoingItAndSeparateIsFramedWh
     EXPECT_TRUE(hintShown);
     // The click in hint mode armed nothing; the one after it did.
     EXPECT_EQ(PassOf(walk.events, "message \"Separation armed"), 70);
-    const std::string hint = Indices(folder / "hint.pgm"), armed = Indices(folder / "armed.pgm");
+    const std::string hint = FrameIndices(folder / "hint.pgm"), armed = FrameIndices(folder / "armed.pgm");
     ASSERT_EQ(armed.size(), 640u * 480u);
     ASSERT_EQ(hint.size(), 640u * 480u);
     constexpr int kFrameX = 571, kFrameY = 302; // left of the button (572, 294)-(633, 311)
@@ -765,7 +765,7 @@ TEST_F(Controls, TheStationsPanelsShowTheLogTheAimDeviationAndTheSmallSchematic)
     EXPECT_GT(valuesIn(80, 100, 510, 560), 0);
     EXPECT_GT(valuesIn(80, 100, 570, 629), 0);
     // Under the meter the sight's icon in its colour (97).
-    const std::string wep = Indices(folder / "wep.pgm");
+    const std::string wep = FrameIndices(folder / "wep.pgm");
     ASSERT_EQ(wep.size(), 640u * 480u);
     int sight = 0;
     for (int y = 287; y <= 309; ++y)
@@ -782,7 +782,7 @@ TEST_F(Controls, TheStationsPanelsShowTheLogTheAimDeviationAndTheSmallSchematic)
     EXPECT_TRUE(logged) << "the weapons officer's line in the log frame";
     // ENG: grid lines in the strip above the view, where the console is
     // bare.
-    const std::string eng = Indices(folder / "eng.pgm");
+    const std::string eng = FrameIndices(folder / "eng.pgm");
     ASSERT_EQ(eng.size(), 640u * 480u);
     int drawn = 0;
     for (int y = 4; y <= 45; ++y)
@@ -824,7 +824,7 @@ TEST_F(Controls, AShipThatCallsIsShownIn3DInTheCommsArm)
     // below its top, and its model drawn in the area.
     EXPECT_FALSE(walk.Drew("Probe", -1, 20, 304, 347, 399, 442)) << "before the call";
     EXPECT_TRUE(walk.Drew("Probe", 60, 70, 304, 347, 399, 442));
-    const std::string talk = Indices(folder / "talk.pgm");
+    const std::string talk = FrameIndices(folder / "talk.pgm");
     ASSERT_EQ(talk.size(), 640u * 480u);
     std::set<uint8_t> colours;
     for (int y = 370; y <= 442; ++y)

@@ -2,6 +2,7 @@
 // on the dummy drivers: a LightWave object becomes the player's ship's
 // model, a film plays full screen, and a mission script replaces the
 // mission being flown.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
@@ -18,12 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A captured frame's palette indices (a binary PGM's pixels).
 std::string FramePixels(const fs::path& pgm)

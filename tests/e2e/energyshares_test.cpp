@@ -1,6 +1,7 @@
 // The energy shares shifted from the keys, seen on the NAV scope's hex
 // gauge: Ctrl with keypad 8 moves power to the first share, which turns the
 // gauge from its even colour to the first share's.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -16,14 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // A captured frame's palette indices (a ".pgm" shot); empty when missing.
-std::string Indices(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string header = "P5\n640 480\n255\n";
-    return bytes.compare(0, header.size(), header) == 0 ? bytes.substr(header.size()) : std::string();
-}
-
 // Pixels of the NAV scope (its window on the station screen) whose index
 // lies in [low, high].
 int ScopePixels(const std::string& frame, int low, int high)
@@ -56,7 +49,7 @@ TEST(EnergyShares, CtrlKeypadEightShiftsPowerToTheFirstShareAndTheGaugeShowsIt)
                                 WalkEnvironment(data),
                                 data);
     ASSERT_EQ(run.hung, "") << run.output;
-    const std::string even = Indices(data / "even.pgm"), shifted = Indices(data / "shifted.pgm");
+    const std::string even = FrameIndices(data / "even.pgm"), shifted = FrameIndices(data / "shifted.pgm");
     ASSERT_FALSE(even.empty() || shifted.empty()) << run.output;
     EXPECT_GT(ScopePixels(even, 79, 79), 100) << "the even gauge";
     EXPECT_EQ(ScopePixels(even, 131, 143), 0);

@@ -1,6 +1,7 @@
 // The flight HUD and the bridge's messages as a player sees them: mission 1
 // flown from the command line at the stations, its frames captured and its
 // trace read for the texts drawn and where.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -62,14 +63,6 @@ Trace ReadTrace(const fs::path& file)
 }
 
 // A captured frame's palette indices (a ".pgm" shot); empty when missing.
-std::string Indices(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string header = "P5\n640 480\n255\n";
-    return bytes.compare(0, header.size(), header) == 0 ? bytes.substr(header.size()) : std::string();
-}
-
 // Pixels of the colour in the rectangle.
 int Count(const std::string& frame, int colour, int left, int top, int right, int bottom)
 {
@@ -175,10 +168,10 @@ TEST_F(FlightHud, AMessageIsDrawnOnTheMessageLineBlinksAndGoesAfterItsTime)
     // shown, none once it has gone.
     int shownShots = 0;
     for (long pass = 880; pass <= 1000; pass += 3)
-        shownShots += Count(Indices(folder / ("wep" + std::to_string(pass) + ".pgm")), kHudColour, kViewLeft + 100,
+        shownShots += Count(FrameIndices(folder / ("wep" + std::to_string(pass) + ".pgm")), kHudColour, kViewLeft + 100,
                             y - 10, kViewRight - 100, y + 3) > 40;
     EXPECT_GT(shownShots, 5) << "the message is seen";
-    EXPECT_EQ(Count(Indices(folder / "wep1000.pgm"), kHudColour, kViewLeft + 100, y - 10, kViewRight - 100, y + 3), 0)
+    EXPECT_EQ(Count(FrameIndices(folder / "wep1000.pgm"), kHudColour, kViewLeft + 100, y - 10, kViewRight - 100, y + 3), 0)
         << "and gone";
 }
 
@@ -309,7 +302,7 @@ TEST_F(FlightHud, TheObjectiveAndTheShipsLogAreTypedAtNavComAndWep)
     EXPECT_GT(atWep, 20) << "and over WEP's";
 
     // On the screen: the entry's glyphs in the frame's cleared box.
-    const std::string frame = Indices(folder / "com.pgm");
+    const std::string frame = FrameIndices(folder / "com.pgm");
     ASSERT_FALSE(frame.empty());
     const int box = (kLogFrameRight - kLogFrameLeft) * (kLogFrameBottom - kLogFrameTop);
     EXPECT_GT(box - Count(frame, 0, kLogFrameLeft, kLogFrameTop, kLogFrameRight, kLogFrameBottom), 100)
@@ -345,7 +338,7 @@ TEST_F(FlightHud, TheDebugPagesAndTheLevelBarsAreDrawnOverTheView)
         return t.rfind("SHIP: Raider A: ", 0) == 0;
     })) << "the target on page 2";
 
-    const std::string frame = Indices(folder / "bars.pgm");
+    const std::string frame = FrameIndices(folder / "bars.pgm");
     ASSERT_FALSE(frame.empty());
     // Two 45 x 6 bars at the view's left + 13, bottom - 23 and - 32, where
     // the sky was.
@@ -372,7 +365,7 @@ TEST_F(FlightHud, TheLdsSpoolBarAndTheSystemHealthRowAreDrawnOverTheView)
             spoolTexts += t.text == "LDS INIT" && t.x == kViewLeft + 26 && t.y == kViewTop + 18;
     EXPECT_GT(spoolTexts, 5) << "the spool-up's text";
 
-    const std::string frame = Indices(folder / "spool.pgm");
+    const std::string frame = FrameIndices(folder / "spool.pgm");
     ASSERT_FALSE(frame.empty());
     // The bar (6 x 56 at the view's left + 16, top + 8): its outline and its
     // cleared inside, where the sky was.
@@ -422,7 +415,7 @@ TEST_F(FlightHud, TheReticleShowsTheCurrentContactsIconAtTheCentre)
         "830 key T\n" +
         Shot(850, "reticle.pgm") + "860 quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string frame = Indices(folder / "reticle.pgm");
+    const std::string frame = FrameIndices(folder / "reticle.pgm");
     ASSERT_FALSE(frame.empty());
     const int cx = (kViewLeft + kViewRight) / 2, cy = (kViewTop + kViewBottom) / 2;
     EXPECT_GT(Count(frame, kHostileColour, cx - 4, cy - 4, cx + 5, cy + 5), 25);
@@ -484,7 +477,7 @@ TEST_F(FlightHud, TheShipsViewAloneShowsTheHudTheTargetCardAndTheLog)
     EXPECT_GT(stationAgain, 0) << "NAV drawn again";
 
     // On the screen: where NAV's order buttons stand, the sky of the view.
-    const std::string view = Indices(folder / "view.pgm"), nav = Indices(folder / "nav.pgm");
+    const std::string view = FrameIndices(folder / "view.pgm"), nav = FrameIndices(folder / "nav.pgm");
     ASSERT_FALSE(view.empty());
     ASSERT_FALSE(nav.empty());
     const int buttons = 120 * 170;
@@ -569,7 +562,7 @@ TEST_F(FlightHud, TheAutopilotNoticeShowsWhileAnOrderFliesTheShip)
     ASSERT_GT(clicked, 0);
     EXPECT_GT(first, clicked) << "not before the order";
     EXPECT_EQ(developer, 0);
-    const std::string frame = Indices(folder / "autopilot.pgm");
+    const std::string frame = FrameIndices(folder / "autopilot.pgm");
     ASSERT_FALSE(frame.empty());
     EXPECT_GT(Count(frame, kNoticeColour, kViewLeft + 80, kViewTop + 18, kViewRight - 80, kViewTop + 30), 40)
         << "the notice is seen";
@@ -601,7 +594,7 @@ TEST_F(FlightHud, AtALagrangeDeviceTheJumpLampsTheDestinationAndTheFightersSight
     EXPECT_GT(destination, 50);
     EXPECT_GT(developer, 50);
 
-    const std::string frame = Indices(folder / "lagrange.pgm");
+    const std::string frame = FrameIndices(folder / "lagrange.pgm");
     ASSERT_FALSE(frame.empty());
     // The box's top edge in the HUD colour.
     EXPECT_GT(Count(frame, kHudColour, kViewRight - 101, kViewTop + 6, kViewRight - 7, kViewTop + 7), 80);
@@ -656,7 +649,7 @@ TEST_F(FlightHud, TheRemoteViewIsDrawnLiveWithItsCaptionAndItsHud)
     EXPECT_GT(noDestination, 100) << "COM's view names no destination";
     EXPECT_GT(captions, 20) << "the remote view's caption, every frame of the link";
     EXPECT_GE(remoteClocks.size(), 3u) << "the linked view's HUD, drawn live";
-    const std::string frame = Indices(folder / "linked.pgm");
+    const std::string frame = FrameIndices(folder / "linked.pgm");
     ASSERT_FALSE(frame.empty());
     // The HUD's two level bars (45 x 6) at the remote view's lower left, in
     // the level colours.
@@ -693,7 +686,7 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_TRUE(texts.count({100, 300})) << "the text window";
     EXPECT_TRUE(texts.count({280, 300})) << "the dialogue";
 
-    const std::string frame = Indices(folder / "windows.pgm");
+    const std::string frame = FrameIndices(folder / "windows.pgm");
     ASSERT_FALSE(frame.empty());
     auto lit = [&](int left, int top, int right, int bottom) {
         return (right - left) * (bottom - top) - Count(frame, 0, left, top, right, bottom);
@@ -712,7 +705,7 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_GT(Count(frame, 47, 370, 380, 450, 381), 70) << "the film window's outline";
 
     // The film's 32 x 32 pictures stand centred in the window.
-    const std::string earlier = Indices(folder / "film.pgm");
+    const std::string earlier = FrameIndices(folder / "film.pgm");
     ASSERT_FALSE(earlier.empty());
     auto picture = [](const std::string& shot) {
         std::string p;
@@ -723,7 +716,7 @@ TEST_F(FlightHud, AMissionsOwnWindowsAreDrawnWithTheirContents)
     EXPECT_GT(32 * 32 - Count(earlier, 0, 394, 404, 426, 436), 32 * 32 / 2) << "a film picture in the window";
     EXPECT_GT(lit(394, 404, 426, 436), 32 * 32 / 2) << "a later film picture in the window";
     EXPECT_NE(picture(earlier), picture(frame)) << "the film moves on";
-    EXPECT_LT(Count(Indices(folder / "after.pgm"), 47, 370, 380, 450, 381), 10) << "the film is over and its window gone";
+    EXPECT_LT(Count(FrameIndices(folder / "after.pgm"), 47, 370, 380, 450, 381), 10) << "the film is over and its window gone";
 }
 
 // Static on the bridge (a mission's STATIC, as a hit does) shakes the rows
@@ -739,7 +732,7 @@ TEST_F(FlightHud, InterferenceShakesTheRowsOfTheView)
     Play({"-w", "hud_static.scr"});
     ASSERT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string disturbed = Indices(folder / "static.pgm"), calm = Indices(folder / "calm.pgm");
+    const std::string disturbed = FrameIndices(folder / "static.pgm"), calm = FrameIndices(folder / "calm.pgm");
     ASSERT_FALSE(disturbed.empty());
     ASSERT_FALSE(calm.empty());
     // The fighter's grey ramp (16-47) in the middle of the view, row by row.
@@ -850,7 +843,7 @@ TEST_F(FlightHud, AGuidedMissilesClockShowsWhileItIsFlownAndAFailedMissionBlinks
     EXPECT_GT(failed.size(), 30u);
     EXPECT_GT(span - long(failed.size()), 15) << "dark between its lit spells";
 
-    const std::string frame = Indices(folder / "missile.pgm");
+    const std::string frame = FrameIndices(folder / "missile.pgm");
     ASSERT_FALSE(frame.empty());
     EXPECT_GT(Count(frame, kHudColour, kComLeft + 100, kComTop + 20, kComRight - 100, kComTop + 29), 30)
         << "the clock is seen";
@@ -884,7 +877,7 @@ TEST_F(FlightHud, MissilesComingAtTheShipAreListedWithTheirRanges)
     ASSERT_GE(ranges.size(), 3u) << "its range follows it";
     EXPECT_GT(std::stod(ranges.front().substr(3)), std::stod(ranges[ranges.size() / 2].substr(3))) << "closing in";
 
-    const std::string frame = Indices(folder / "incoming.pgm");
+    const std::string frame = FrameIndices(folder / "incoming.pgm");
     ASSERT_FALSE(frame.empty());
     EXPECT_GT(Count(frame, kHudColour, kComRight - 300, kLineY - 8, kComRight - 260, kLineY + 1), 10)
         << "the list is seen";
@@ -925,7 +918,7 @@ TEST_F(FlightHud, TheTargetKeyPicksTheShipAheadAndThenStepsThroughItsSystems)
         const DrawnText& t = systems.at(system);
         return Count(frame, kMarkColour, t.x + 15, t.y - 11, t.x + 45, t.y);
     };
-    const std::string first = Indices(folder / "first.pgm"), next = Indices(folder / "next.pgm");
+    const std::string first = FrameIndices(folder / "first.pgm"), next = FrameIndices(folder / "next.pgm");
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(next.empty());
     EXPECT_GT(mark(first, "WEP"), 20) << "the weapons picked first";
@@ -976,7 +969,7 @@ TEST_F(FlightHud, RapidFireMarksWhereAShotWouldMeetACrossingTarget)
         Play({"-w", "hud_rapid.scr"});
         EXPECT_EQ(run.hung, "") << run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        return Indices(folder / shot);
+        return FrameIndices(folder / shot);
     };
     const std::string normal = fly(false, "normal.pgm");
     const std::string rapid = fly(true, "rapid.pgm");
@@ -1016,8 +1009,8 @@ TEST_F(FlightHud, WepShakesOnAHitAndNotWithoutOne)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Pixels of WEP's button column that differ between the two shots.
     auto moved = [&](long pass) {
-        const std::string a = Indices(folder / (std::to_string(pass) + ".pgm"));
-        const std::string b = Indices(folder / (std::to_string(pass) + "b.pgm"));
+        const std::string a = FrameIndices(folder / (std::to_string(pass) + ".pgm"));
+        const std::string b = FrameIndices(folder / (std::to_string(pass) + "b.pgm"));
         int n = 0;
         for (int y = 20; y < 320; ++y)
             for (int x = 505; x < 640; ++x)

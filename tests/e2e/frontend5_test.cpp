@@ -5,6 +5,7 @@
 // effect is read back from the game's trace (screens entered, texts drawn,
 // log lines), its state and ship lines, the career files it writes and its
 // captured frames.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -21,12 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A walk's screens by the table's "state" passes, and the texts drawn,
 // each with the last pass the table marked before it.

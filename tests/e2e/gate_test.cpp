@@ -11,6 +11,7 @@
 // the hits telling which ring each press chose; then the flight, which
 // gives each ring the shots that step it to orange, flies straight ahead
 // into the gate and comes out at Sol.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
@@ -46,12 +47,6 @@ struct Walk {
     std::string trace;
     std::string state; // zqk/state.inf as the mission's end left it
 };
-
-std::string Slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 Walk Fly(const fs::path& folder, const std::string& table, unsigned seed)
 {
@@ -115,15 +110,6 @@ std::vector<std::string> SystemsEntered(const std::string& trace)
     return systems;
 }
 
-// A captured frame's palette indices (a ".pgm" shot); empty when it was not
-// written.
-std::string Indices(const fs::path& file)
-{
-    const std::string bytes = Slurp(file);
-    const std::string header = "P5\n640 480\n255\n";
-    return bytes.compare(0, header.size(), header) == 0 ? bytes.substr(header.size()) : std::string();
-}
-
 // Pixels of the gate frame's left bar, in the full-screen view from the
 // start, whose palette entry lies in the art's ramp (29 shades from entry
 // 10 a ramp: 2 orange, 7 violet).
@@ -140,10 +126,6 @@ int BarPixelsInRamp(const std::string& frame, int ramp)
 }
 
 constexpr std::size_t kStateSuccess = 12, kStateScore = 14;
-int16_t I16(const std::string& bytes, std::size_t at)
-{
-    return bytes.size() >= at + 2 ? static_cast<int16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) : -9999;
-}
 
 // What the look tells: the rings' first colours, and the ring each press
 // of "." chose.
@@ -269,7 +251,7 @@ TEST(LagrangeGate, RingsShotToOrangeOpenTheGateHomeToSolAndTheMissionIsWon)
 
     // The frame as the player sees it: violet while the rings disagree,
     // orange once they agree on orange.
-    const std::string before = Indices(start), after = Indices(agreedShot);
+    const std::string before = FrameIndices(start), after = FrameIndices(agreedShot);
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(after.empty());
     if (!(colour[0] == colour[1] && colour[1] == colour[2])) {

@@ -96,7 +96,7 @@ TEST_F(Hud84b, TheArraysTargetsGetCaretsByTheirBrackets)
     EXPECT_EQ(PassOf(walk.events, "hardpoint 0 \"Lower\""), 90);
     EXPECT_EQ(PassOf(walk.events, "hardpoint 1 \"Upper\""), 90);
 
-    const std::string frame = Indices(shot);
+    const std::string frame = FrameIndices(shot);
     ASSERT_FALSE(frame.empty());
     // The world's y grows down the screen: the raider above the ship's
     // plane (y > 0) is drawn below the view's middle.
@@ -144,7 +144,7 @@ TEST_F(Hud84b, TheAlienDeviceLampFollowsTheDevicesSwitch)
     // all through inside it.
     constexpr int kLeft = 499, kTop = 176;
     const auto inside = [&](long pass) {
-        const std::string frame = Indices(folder / (std::to_string(pass) + ".pgm"));
+        const std::string frame = FrameIndices(folder / (std::to_string(pass) + ".pgm"));
         EXPECT_FALSE(frame.empty()) << pass;
         std::set<int> colours;
         for (int y = kTop + 1; y < kTop + 9 && !frame.empty(); ++y)
@@ -153,7 +153,7 @@ TEST_F(Hud84b, TheAlienDeviceLampFollowsTheDevicesSwitch)
         return colours;
     };
     const auto outline = [&](long pass) {
-        const std::string frame = Indices(folder / (std::to_string(pass) + ".pgm"));
+        const std::string frame = FrameIndices(folder / (std::to_string(pass) + ".pgm"));
         return frame.empty() ? -1 : static_cast<uint8_t>(frame[std::size_t(kTop) * 640 + kLeft]);
     };
     const std::set<int> dark = inside(60), lit = inside(100);

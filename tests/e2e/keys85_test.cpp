@@ -371,7 +371,7 @@ TEST_F(Keys, TheBridgeOverviewsLeaveButtonEndsTheFlight)
     ASSERT_EQ(walk.screens.at(60), "Bridge") << walk.run.output;
     for (const char* caption : {"COM", "NAV", "WEP", "ENG", "Leave", "BRIDGE"})
         EXPECT_TRUE(walk.Drew(caption, -1, 60)) << caption;
-    const std::string frame = Indices(folder / "bridge.pgm");
+    const std::string frame = FrameIndices(folder / "bridge.pgm");
     ASSERT_FALSE(frame.empty());
     int lamp = 0;
     for (int y = 10; y < 20; ++y)
@@ -395,7 +395,7 @@ TEST_F(Keys, AnObjectOnTheEngineeringRoutineSpinsInPlace)
     ASSERT_EQ(walk.run.exitCode, 0) << walk.run.hung << walk.run.output;
     std::vector<std::string> shots;
     for (int shot = 0; shot < 4; ++shot)
-        shots.push_back(Indices(folder / ("spin" + std::to_string(shot) + ".pgm")));
+        shots.push_back(FrameIndices(folder / ("spin" + std::to_string(shot) + ".pgm")));
     // The main view of the NAV station, less its clock's corner.
     constexpr int kLeft = 36, kTop = 52, kRight = 335, kBottom = 200;
     EXPECT_GT(Changed(shots[0], shots[1], kLeft, kTop, kRight, kBottom), 1000) << "spinning";

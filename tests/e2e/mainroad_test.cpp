@@ -4,6 +4,7 @@
 // flown at the stations and fought to its debrief, the career saved; a
 // mission lost; Instant Action from the home screen; each step checked by
 // the screen and the ships the game reports and by its captured frames.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -132,12 +133,6 @@ protected:
         return {bytes.compare(0, header.size(), header) == 0 ? bytes.substr(header.size()) : std::string()};
     }
 
-    std::string Slurp(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
     // How many pixels of the frame's rectangle differ between two frames.
     static int Changed(const std::string& a, const std::string& b, int left, int top, int right, int bottom)
     {
@@ -228,11 +223,7 @@ protected:
     std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
 };
 
-// Little-endian fields of the career files.
-int16_t I16(const std::string& bytes, std::size_t at)
-{
-    return bytes.size() >= at + 2 ? static_cast<int16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) : -9999;
-}
+// A little-endian int32 of a career file; -9999 past its end.
 int32_t I32(const std::string& bytes, std::size_t at)
 {
     if (bytes.size() < at + 4)

@@ -390,7 +390,7 @@ TEST(InstantAction, TheDisruptorBrakesAndLightsTheRaiderItStrikesForHalfAMinute)
     auto glow = [&](const fs::path& folder, long from, long to) {
         std::vector<int> counts;
         for (long pass = from; pass <= to; pass += kReport) {
-            const std::string frame = controls_walk::Indices(folder / (std::to_string(pass) + ".pgm"));
+            const std::string frame = FrameIndices(folder / (std::to_string(pass) + ".pgm"));
             EXPECT_FALSE(frame.empty()) << pass;
             const ShipLine& raider = lines.ships.at(pass)[struck];
             const auto& box = raider.screen;

@@ -6,6 +6,7 @@
 // status lines in the trace and by the captured frames. The gate: a small
 // test mission flown headless (script_run -f), judged by its outcome, the
 // ship lines and the trace.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/script_run_program.h"
@@ -25,12 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A binary PPM frame.
 struct Frame {

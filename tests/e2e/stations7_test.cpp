@@ -135,9 +135,9 @@ TEST_F(Stations7, TheEngineeringSchematicShowsTheWholeShipEachTimeTheStationOpen
                                  {"-w", "stationshow96.scr"});
     ASSERT_EQ(walk.screens.at(100), "ENG") << walk.run.output;
     ASSERT_EQ(walk.screens.at(330), "ENG");
-    const auto [firstLeft, firstRight] = SchematicExtent(Indices(folder / "first.pgm"));
-    const auto [focusedLeft, focusedRight] = SchematicExtent(Indices(folder / "focused.pgm"));
-    const auto [againLeft, againRight] = SchematicExtent(Indices(folder / "again.pgm"));
+    const auto [firstLeft, firstRight] = SchematicExtent(FrameIndices(folder / "first.pgm"));
+    const auto [focusedLeft, focusedRight] = SchematicExtent(FrameIndices(folder / "focused.pgm"));
+    const auto [againLeft, againRight] = SchematicExtent(FrameIndices(folder / "again.pgm"));
     ASSERT_GT(firstRight - firstLeft, 200) << "the whole ship across the view";
     EXPECT_GT(std::abs((focusedRight - focusedLeft) - (firstRight - firstLeft)), 50) << "the press moved the view";
     EXPECT_NEAR(againLeft, firstLeft, 4);
@@ -329,7 +329,7 @@ TEST_F(Stations7, WepSlotsChooseTheMountTheArraysTakeTheirTargetAndManualAimShow
     EXPECT_EQ(PassOf(walk.events, "message \"FWD PBC\""), 240);
     EXPECT_EQ(gunLabel(280), "FWD PBC");
     // The local view (37, 53)-(334, 250): the scene, then the weapons view.
-    const std::string aimed = Indices(folder / "aimed.pgm"), manual = Indices(folder / "manual.pgm");
+    const std::string aimed = FrameIndices(folder / "aimed.pgm"), manual = FrameIndices(folder / "manual.pgm");
     constexpr int kViewArea = 298 * 198;
     EXPECT_LT(CountColour(aimed, 0, 37, 53, 334, 250), kViewArea / 10);
     EXPECT_GT(CountColour(manual, 0, 37, 53, 334, 250), kViewArea * 9 / 10);
@@ -379,7 +379,7 @@ TEST_F(Stations7, TheLocalViewStartsAFreshFlyByThatLooksAtTheTarget)
     EXPECT_LT(t, 0);
     EXPECT_GT(b, 0);
     // The alien device's button lights its indicator.
-    EXPECT_GT(Changed(Indices(folder / "off.pgm"), Indices(folder / "on.pgm"), 510, 172, 629, 189), 50);
+    EXPECT_GT(Changed(FrameIndices(folder / "off.pgm"), FrameIndices(folder / "on.pgm"), 510, 172, 629, 189), 50);
 }
 
 // The documents: the corvette's page links to a film clip and to the same
@@ -425,7 +425,7 @@ TEST_F(Stations7, ADocumentsFilmClipPlaysInThePanelAndGoesBackToItsPage)
     EXPECT_TRUE(walk.Drew("film", -1, 120, 375, 184, 375, 184));
     EXPECT_EQ(PassOf(walk.clips, "corvtour.smk"), 120);
     // The clip's 160 x 120 frame in the middle of the panel, and no page.
-    EXPECT_EQ(CountColour(Indices(folder / "clip.pgm"), 0, 187, 84, 346, 203), 0);
+    EXPECT_EQ(CountColour(FrameIndices(folder / "clip.pgm"), 0, 187, 84, 346, 203), 0);
     EXPECT_FALSE(walk.Drew("Vorn", 124, 150));
     EXPECT_TRUE(walk.Drew("Vorn", 150, 170)) << "the page back after the clip";
     // Again, cut short by a click: the page is back long before the clip's
@@ -437,7 +437,7 @@ TEST_F(Stations7, ADocumentsFilmClipPlaysInThePanelAndGoesBackToItsPage)
     // The film over the whole screen: its frame in the middle, nothing of
     // the station around it; back to the page at the next click.
     EXPECT_EQ(PassOf(walk.films, "corvtour.smk"), 200);
-    const std::string film = Indices(folder / "film.pgm");
+    const std::string film = FrameIndices(folder / "film.pgm");
     EXPECT_EQ(CountColour(film, 0, 240, 180, 399, 299), 0);
     EXPECT_EQ(CountColour(film, 0, 0, 0, 639, 479), 640 * 480 - 160 * 120);
     EXPECT_FALSE(walk.Drew("Vorn", 220, 240));

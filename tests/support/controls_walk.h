@@ -4,6 +4,7 @@
 // removed), its state and ship lines and its captured frames.
 #pragma once
 
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -132,25 +133,10 @@ protected:
         return out;
     }
 
-    std::string Slurp(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
     ScratchFolder scratch;
     const fs::path& folder = scratch.Path();
     std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
 };
-
-// A captured frame's palette indices (a ".pgm" shot); empty when missing.
-inline std::string Indices(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string header = "P5\n640 480\n255\n";
-    return bytes.compare(0, header.size(), header) == 0 ? bytes.substr(header.size()) : std::string();
-}
 
 // How many pixels of the rectangle differ between two frames.
 inline int Changed(const std::string& a, const std::string& b, int left, int top, int right, int bottom)
