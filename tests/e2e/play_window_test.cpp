@@ -843,3 +843,48 @@ TEST(PlayWindow, AResizedWindowShowsTheWholePictureScaledWithItsAspectKept)
     ASSERT_GT(lit, long(kWidth) * kHeight / 20);
     EXPECT_GT(inPlace, lit * 99 / 100) << "of " << lit << " lit pixels";
 }
+
+// Mission 8 in a real window: with the objectives closed, F11 shows the
+// ship's view alone, the Lagrange gate ahead with its three marker rings.
+// The screen as X shows it is the game's own screenshot of the frame, and
+// it is kept as a picture in the build folder's artefacts/gate_window.
+TEST(PlayWindow, MissionEightsGateInTheWindowIsTheGamesOwnScreenshot)
+{
+    VirtualXServer server;
+    if (!server.CanSendInput())
+        GTEST_SKIP() << "Xvfb, xwd or xdotool is absent: the gate is not checked in a window "
+                        "(install xvfb, x11-apps and xdotool)";
+    ASSERT_TRUE(server.Start(kWidth, kHeight)) << "Xvfb did not start";
+    ScratchFolder scratch{"playwindow_gate"};
+    const fs::path& folder = scratch.Path();
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << "610 click CMDObjv\n630 key F11\n700 state\n700 ships\n700 shot "
+                                        << (folder / "gate.pcx").string() << "\n700 hold\n710 quit\n";
+    const GameProcess game =
+        LaunchGame({"-w", "mission08.scr"},
+                   {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                    "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0", "KELVANDRIST_UNPACED=1",
+                    "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                   folder);
+    ASSERT_GT(game.pid, 0);
+    std::string output;
+    Screenshot shot;
+    const bool held = WaitForOutput(game, output, "hold 700\n", kHangMs);
+    const bool taken = held && server.TakeScreenshot(folder / "gate.xwd", shot);
+    const bool released = held && server.ReleaseHold();
+    GameRun run = FinishGame(game);
+    run.output = output + run.output;
+    ASSERT_TRUE(taken) << run.output;
+    EXPECT_TRUE(released);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    EXPECT_NE(run.output.find("state 700 screen="), std::string::npos) << run.output;
+    for (const char* ship : {"Vorn", "Lagrange Gate", "Ring One", "Ring Two", "Ring Three"})
+        EXPECT_NE(run.output.find("ship 700 " + std::string(ship) + " destroyed=0"), std::string::npos)
+            << ship << "\n"
+            << run.output;
+    EXPECT_EQ(Differences(shot, ScreenshotAsShown(folder / "gate.pcx")), 0);
+    const fs::path artefacts = GameProgram().parent_path() / "artefacts" / "gate_window";
+    fs::create_directories(artefacts);
+    EXPECT_TRUE(WritePng(artefacts / "gate.png", kWidth, kHeight, GamePixels(shot)));
+}
