@@ -44,13 +44,7 @@ Flight Fly(const fs::path& folder, const char* mission, const std::string& table
     CopyDemoData(folder);
     std::ofstream(folder / "table.txt") << table;
     Flight flight;
-    flight.run = RunGame({"-w", mission},
-                         {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                          "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
-                          "KELVANDRIST_SEED=" + std::to_string(seed),
-                          "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
-                          "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
-                         folder);
+    flight.run = RunGame({"-w", mission}, WalkEnvironment(folder, true, seed), folder);
     flight.lines = ReadWalkLines(flight.run.output);
     flight.state = Slurp(folder / "zqk/state.inf");
     flight.trace = Slurp(folder / "trace.txt");
@@ -76,21 +70,6 @@ std::string Every(long from, long to, long step, const std::string& event)
     for (long pass = from; pass <= to; pass += step)
         table += std::to_string(pass) + " " + event + "\n";
     return table;
-}
-
-// The table sorted by pass, as the game reads it.
-std::string Sorted(const std::string& table)
-{
-    std::vector<std::string> rows;
-    std::istringstream lines(table);
-    for (std::string line; std::getline(lines, line);)
-        rows.push_back(line);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
-    std::string sorted;
-    for (const std::string& row : rows)
-        sorted += row + "\n";
-    return sorted;
 }
 
 double Apart(const ShipLine& a, const ShipLine& b)
@@ -156,7 +135,7 @@ TEST(SupplyRun, TheHaulerDocksAtTheDepotThenAtTheOutpostAndTheMissionIsWon)
         table += std::to_string(pass) + (pass % 100 ? " key Return\n" : " key T\n");
     table += std::to_string(kLast + 50) + " key Q\n" + std::to_string(kLast + 150) + " key Q\n" +
              std::to_string(kLast + 400) + " quit\n";
-    const std::vector<Flight> flights = FlySeeds(scratch, "mission04.scr", Sorted(table), 3);
+    const std::vector<Flight> flights = FlySeeds(scratch, "mission04.scr", SortedByPass(table), 3);
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const Flight& f = flights[i];
         SCOPED_TRACE("seed " + std::to_string(i + 1));
@@ -252,7 +231,7 @@ std::string WingLeaderTable(bool followOrder, long last)
     table += "710 key F2\n" + Every(720, 740, 4, "key =");
     table += std::to_string(last + 50) + " key Q\n" + std::to_string(last + 150) + " key Q\n" +
              std::to_string(last + 400) + " quit\n";
-    return Sorted(table);
+    return SortedByPass(table);
 }
 
 } // namespace
@@ -569,11 +548,11 @@ TEST(FarPassage, TheStarMapJumpTakesTheCorvetteToTarsisWhereMeetingTheCourierWin
 {
     ScratchFolder scratch{"campaign_farpassage"};
     constexpr long kLast = 1700;
-    const std::string table = Sorted(FarPassageJump(kObjectivesClosed, true) +
-                                     Every(kObjectivesClosed + 40, kLast, kShipsStep, "ships") +
-                                     Every(kObjectivesClosed + 40, kLast, 100, "state") + std::to_string(kLast + 50) +
-                                     " key Q\n" + std::to_string(kLast + 150) + " key Q\n" +
-                                     std::to_string(kLast + 400) + " quit\n");
+    const std::string table = SortedByPass(FarPassageJump(kObjectivesClosed, true) +
+                                           Every(kObjectivesClosed + 40, kLast, kShipsStep, "ships") +
+                                           Every(kObjectivesClosed + 40, kLast, 100, "state") + std::to_string(kLast + 50) +
+                                           " key Q\n" + std::to_string(kLast + 150) + " key Q\n" +
+                                           std::to_string(kLast + 400) + " quit\n");
     const std::vector<Flight> flights = FlySeeds(scratch, "mission06.scr", table, 2);
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const Flight& f = flights[i];
@@ -664,11 +643,11 @@ TEST(Campaign, AMissionLostOnTheTimelineIsPlayedAgainAndWon)
     const std::string front = "100 state\n120 click FrRosSq\n260 click RosSlot\n400 state\n" + std::to_string(kPlay) +
                               " click TimPlayMN\n";
     auto fly = [&](const std::string& name, bool toTheCourier) {
-        const std::string table = Sorted(front + FarPassageJump(kObjectives, toTheCourier) +
-                                         Every(kEnd - 2000, kEnd, 200, "state") + std::to_string(kEnd + 50) +
-                                         " key Q\n" + std::to_string(kEnd + 150) + " key Q\n" +
-                                         std::to_string(kEnd + 400) + " state\n" + std::to_string(kEnd + 450) +
-                                         " quit\n");
+        const std::string table = SortedByPass(front + FarPassageJump(kObjectives, toTheCourier) +
+                                               Every(kEnd - 2000, kEnd, 200, "state") + std::to_string(kEnd + 50) +
+                                               " key Q\n" + std::to_string(kEnd + 150) + " key Q\n" +
+                                               std::to_string(kEnd + 400) + " state\n" + std::to_string(kEnd + 450) +
+                                               " quit\n");
         std::ofstream(folder / (name + ".txt")) << table;
         GameRun run = RunGame({"-w"},
                               {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
@@ -736,7 +715,7 @@ std::string LastStandTable(bool sendPicket, const fs::path& shots)
              (shots / "separated.pgm").string() + "\n";
     table += std::to_string(kLastStandLast + 50) + " key Q\n" + std::to_string(kLastStandLast + 150) + " key Q\n" +
              std::to_string(kLastStandLast + 400) + " quit\n";
-    return Sorted(table);
+    return SortedByPass(table);
 }
 
 // The trace's message-log lines (the "log" events), in order.

@@ -62,21 +62,6 @@ Walk Fly(const fs::path& folder, const std::string& table, unsigned seed)
 
 std::string At(long pass, const std::string& event) { return std::to_string(pass) + " " + event + "\n"; }
 
-// The table sorted by pass, as the game reads it.
-std::string Sorted(const std::string& table)
-{
-    std::vector<std::string> rows;
-    std::istringstream lines(table);
-    for (std::string line; std::getline(lines, line);)
-        rows.push_back(line);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
-    std::string sorted;
-    for (const std::string& row : rows)
-        sorted += row + "\n";
-    return sorted;
-}
-
 // The start both runs share: the objectives closed, WEP, the turret.
 std::string Start()
 {
@@ -142,7 +127,7 @@ void Look(const fs::path& folder, Survey* survey)
     for (long i = 0; i < 3; ++i)
         table += At(kFirstPress + i * kPressStep, "key .") + At(kFirstPress + i * kPressStep + 20, "key Return") +
                  At(kFirstPress + i * kPressStep + 90, "ships");
-    const Walk look = Fly(folder, Sorted(table + At(kAfterShots + 20, "quit")), 1);
+    const Walk look = Fly(folder, SortedByPass(table + At(kAfterShots + 20, "quit")), 1);
     ASSERT_EQ(look.run.hung, "") << look.run.output;
     for (std::size_t r = 0; r < 3; ++r) {
         const ShipLine ring = LineOf(look.lines, 650, kRings[r]);
@@ -188,7 +173,7 @@ std::string FlightTable(const Survey& survey, const std::array<int, 3>& shots, c
         table += At(pass, "ships") + At(pass, "state");
     table += At(last + 50, "key Q") + At(last + 100, "state") + At(last + 150, "key Q") + At(last + 200, "state") +
              At(last + 300, "quit");
-    return Sorted(table);
+    return SortedByPass(table);
 }
 
 // The pass of the first ship line that shows the ring left behind.

@@ -108,6 +108,20 @@ std::string RestOfOutput(const GameProcess& game)
     return said;
 }
 
+// The environment of a walk in the X server's window: the game held to its
+// input table in the folder, a pass at a fixed frame time.
+std::vector<std::string> WindowWalkEnvironment(const VirtualXServer& server, const fs::path& folder)
+{
+    return {"DISPLAY=" + server.Display(),
+            "SDL_VIDEODRIVER=x11",
+            "SDL_AUDIODRIVER=dummy",
+            "KELVANDRIST_LOCK_DIR=" + folder.string(),
+            "ASAN_OPTIONS=detect_leaks=0",
+            "KELVANDRIST_UNPACED=1",
+            "KELVANDRIST_FRAME_SECONDS=0.05",
+            "KELVANDRIST_INPUT=" + (folder / "table.txt").string()};
+}
+
 TEST(PlayWindow, TheGameShowsTheLoadingScreenWithItsBuildDateInARealWindow)
 {
     VirtualXServer server;
@@ -332,9 +346,7 @@ TEST(PlayWindow, MissionOneShowsComThenNavAsTheGameCapturesThem)
                                            "310 quit\n";
     const GameProcess game =
         LaunchGame({"-w", "mission01.scr"},
-                   {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                    "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0", "KELVANDRIST_UNPACED=1",
-                    "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                   WindowWalkEnvironment(server, folder),
                    folder);
     ASSERT_GT(game.pid, 0);
     std::string output;
@@ -598,9 +610,7 @@ TEST(PlayWindow, TheMainRoadWalkedThroughTheXServerShowsTheGamesOwnScreenshots)
 
     const GameProcess game =
         LaunchGame({"-w"},
-                   {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                    "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0", "KELVANDRIST_UNPACED=1",
-                    "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                   WindowWalkEnvironment(server, folder),
                    folder);
     ASSERT_GT(game.pid, 0);
     std::string output, failed;
@@ -741,7 +751,7 @@ TEST(PlayWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTakesClic
                                         << "\n100 hold\n120 hold\n250 state\n250 hold\n260 shot "
                                         << (folder / "roster.ppm").string() << "\n260 hold\n270 quit\n";
     const GameProcess game =
-        LaunchGame({}, {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+        LaunchGame({}, WindowWalkEnvironment(server, folder),
                    folder);
     ASSERT_GT(game.pid, 0);
     const Fit full(kScreenWidth, kScreenHeight);
@@ -808,9 +818,7 @@ TEST(PlayWindow, AResizedWindowShowsTheWholePictureScaledWithItsAspectKept)
                                         << "\n150 hold\n160 quit\n";
     const GameProcess game = LaunchGame(
         {"-w"},
-        {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-         "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0", "KELVANDRIST_UNPACED=1",
-         "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+        WindowWalkEnvironment(server, folder),
         folder);
     ASSERT_GT(game.pid, 0);
     // The game's window (its title names the player's ship) to the screen's
@@ -862,9 +870,7 @@ TEST(PlayWindow, MissionEightsGateInTheWindowIsTheGamesOwnScreenshot)
                                         << (folder / "gate.pcx").string() << "\n700 hold\n710 quit\n";
     const GameProcess game =
         LaunchGame({"-w", "mission08.scr"},
-                   {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                    "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0", "KELVANDRIST_UNPACED=1",
-                    "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+                   WindowWalkEnvironment(server, folder),
                    folder);
     ASSERT_GT(game.pid, 0);
     std::string output;

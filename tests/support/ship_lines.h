@@ -4,6 +4,7 @@
 // place, AI state, velocity and the ship it is docked to.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -115,6 +116,22 @@ inline WalkLines ReadWalkLines(const std::string& output)
         }
     }
     return walk;
+}
+
+// An input table's lines sorted by pass, as the game reads them; lines of
+// one pass keep their order.
+inline std::string SortedByPass(const std::string& table)
+{
+    std::vector<std::string> rows;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
+    std::string sorted;
+    for (const std::string& row : rows)
+        sorted += row + "\n";
+    return sorted;
 }
 
 // The README's way of fighting, as input table lines from `first` to before
