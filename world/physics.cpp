@@ -138,11 +138,9 @@ void BrakeDisruptedShip(Sim* sim)
 {
     const Matrix4& m = sim->matrix;
     const Vector3& v = sim->velocity;
-    for (int row = 0; row < 3; ++row) {
-        const float along = v.x * m.m[row * 4] + v.y * m.m[row * 4 + 1] + v.z * m.m[row * 4 + 2];
-        (row == 0 ? sim->thrust.x : row == 1 ? sim->thrust.y
-                                             : sim->thrust.z) = -0.1f * along;
-    }
+    float* const thrust[3] = {&sim->thrust.x, &sim->thrust.y, &sim->thrust.z};
+    for (int row = 0; row < 3; ++row)
+        *thrust[row] = -0.1f * (v.x * m.m[row * 4] + v.y * m.m[row * 4 + 1] + v.z * m.m[row * 4 + 2]);
 }
 
 void SIM_MAIN(SceneItem* item)
