@@ -92,9 +92,9 @@ struct PlayerLine {
     double x = 0, z = 0, vx = 0, vy = 0, vz = 0;
 };
 
-class Keys : public ControlsWalk {
+class BridgeKeys : public ControlsWalk {
 protected:
-    Keys() : ControlsWalk("keys85") {}
+    BridgeKeys() : ControlsWalk("bridgekeys") {}
 
     void SetUp() override
     {
@@ -175,7 +175,7 @@ bool Has(const std::multimap<long, int>& commands, long pass, int command)
 // text again; ' the last film; Ctrl+D docks the corvette with its target;
 // Ctrl+J starts a jump, which ends the talk that was waiting for a reply,
 // so the comms arm goes back.
-TEST_F(Keys, TheDevelopersKeysShowHoldMatchRetargetReplayDockAndJump)
+TEST_F(BridgeKeys, TheDevelopersKeysShowHoldMatchRetargetReplayDockAndJump)
 {
     const ControlsRun walk = Run("20 ships\n"
                                  "30 state\n"
@@ -281,7 +281,7 @@ TEST_F(Keys, TheDevelopersKeysShowHoldMatchRetargetReplayDockAndJump)
 // button does nothing while the arm is away; "Comms" swings it in, and
 // with no talk it goes straight back; the next talk brings it in, and
 // "Close" sends it back at once, ending the talk before its second line.
-TEST_F(Keys, TheCallerListPicksACallerAndTheArmButtonsSwingTheArm)
+TEST_F(BridgeKeys, TheCallerListPicksACallerAndTheArmButtonsSwingTheArm)
 {
     const ControlsRun walk = Run("30 key F1\n"
                                  "200 state\n"
@@ -357,7 +357,7 @@ TEST_F(Keys, TheCallerListPicksACallerAndTheArmButtonsSwingTheArm)
 // The overview: its station buttons and its exit captioned, the status lamp
 // (dark: no remote link) in its corner; "Leave" ends the flight for the
 // mission's summary, and the single-mission run ends there.
-TEST_F(Keys, TheBridgeOverviewsLeaveButtonEndsTheFlight)
+TEST_F(BridgeKeys, TheBridgeOverviewsLeaveButtonEndsTheFlight)
 {
     const ControlsRun walk = Run("60 state\n"
                                  "60 shot " +
@@ -386,7 +386,7 @@ TEST_F(Keys, TheBridgeOverviewsLeaveButtonEndsTheFlight)
 
 // The hull spins in place: the NAV view changes from one shot to the next
 // while the simulation runs, and stays as it is while P holds it.
-TEST_F(Keys, AnObjectOnTheEngineeringRoutineSpinsInPlace)
+TEST_F(BridgeKeys, AnObjectOnTheEngineeringRoutineSpinsInPlace)
 {
     std::string table;
     for (int shot = 0; shot < 4; ++shot)
@@ -409,7 +409,7 @@ TEST_F(Keys, AnObjectOnTheEngineeringRoutineSpinsInPlace)
 // contact (the runner); the director's event, the system damage test, the
 // profiler switch, the hard bounce, the "destroyed" note (whose message
 // only turns missiles to a decoy) and the empty command are carried out.
-TEST_F(Keys, TheUnboundDeveloperCommandsAreCarriedOutWithThePowersSwitch)
+TEST_F(BridgeKeys, TheUnboundDeveloperCommandsAreCarriedOutWithThePowersSwitch)
 {
     std::ofstream(folder / "zqk/resource/scripts/init/keybind2.scr", std::ios::app)
         << "BINDKEY 30 180 2\nBINDKEY 19 184 2\nBINDKEY 25 185 2\nBINDKEY 31 186 2\nBINDKEY 37 189 2\n"

@@ -22,9 +22,9 @@ namespace {
 
 using namespace controls_walk;
 
-class Stations7 : public ControlsWalk {
+class StationControls : public ControlsWalk {
 protected:
-    Stations7() : ControlsWalk("stations7") {}
+    StationControls() : ControlsWalk("stationcontrols") {}
 
     // Copies a walk's mission script from the source tree into the demo
     // data's missions.
@@ -53,7 +53,7 @@ bool StartsWith(const std::string& text, const std::string& start) { return text
 // box and the two arrows at its right): the down arrow moves the text on to
 // a later word, the up arrow back to its start, and the check box closes
 // the dialogue shortly after; the plain text window beside it stays.
-TEST_F(Stations7, ADialoguesArrowsScrollItsTextAndItsCheckBoxClosesIt)
+TEST_F(StationControls, ADialoguesArrowsScrollItsTextAndItsCheckBoxClosesIt)
 {
     CopyDemoData(folder);
     AddMission("tests/e2e/hud/hud_windows.scr");
@@ -112,7 +112,7 @@ std::pair<int, int> SchematicExtent(const std::string& frame)
 // ENG: a press on the schematic focuses a system (the view moves in); once
 // the captain leaves and comes back, the station opens on the whole ship
 // again, as it first showed it.
-TEST_F(Stations7, TheEngineeringSchematicShowsTheWholeShipEachTimeTheStationOpens)
+TEST_F(StationControls, TheEngineeringSchematicShowsTheWholeShipEachTimeTheStationOpens)
 {
     CopyDemoData(folder);
     const ControlsRun walk = Run("30 key F4\n"
@@ -146,7 +146,7 @@ TEST_F(Stations7, TheEngineeringSchematicShowsTheWholeShipEachTimeTheStationOpen
 
 // NAV: the formate order flies the escort state, and under LDS the LDS
 // escort state; the order's ship is read back from the ship lines.
-TEST_F(Stations7, TheFormateOrderFliesTheLdsEscortUnderLds)
+TEST_F(StationControls, TheFormateOrderFliesTheLdsEscortUnderLds)
 {
     struct Case {
         bool lds;
@@ -154,14 +154,14 @@ TEST_F(Stations7, TheFormateOrderFliesTheLdsEscortUnderLds)
     };
     for (const Case c : {Case{false, 49}, Case{true, 70}}) {
         CopyDemoData(folder);
-        AddMission("tests/e2e/stations/st7_stations.scr");
+        AddMission("tests/e2e/stations/station_controls.scr");
         const ControlsRun walk = Run(std::string("20 key Tab\n") + (c.lds ? "30 click NvMd0\n" : "") +
                                          "80 ships\n"
                                          "90 click NvMd6\n"
                                          "120 ships\n"
                                          "130 state\n"
                                          "140 quit\n",
-                                     {"-w", "st7_stations.scr"});
+                                     {"-w", "station_controls.scr"});
         ASSERT_EQ(walk.screens.at(130), "NAV") << walk.run.output;
         std::smatch drive;
         ASSERT_TRUE(std::regex_search(walk.run.output, drive, std::regex("ship 80 Vorn [^\\n]* lds=(\\d)")));
@@ -175,10 +175,10 @@ TEST_F(Stations7, TheFormateOrderFliesTheLdsEscortUnderLds)
 // and LDA DEF each run their AI state. Once the order is cancelled the
 // drive mode's button steps the mode, and the HUD buttons hide and show the
 // view's HUD (its mission clock).
-TEST_F(Stations7, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
+TEST_F(StationControls, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
 {
     CopyDemoData(folder);
-    AddMission("tests/e2e/stations/st7_stations.scr");
+    AddMission("tests/e2e/stations/station_controls.scr");
     std::string table = "36 key Tab\n"
                         "40 click NAuto1\n50 click NAuto1\n60 click NAuto1\n70 click NAuto1\n"; // to STOP REL
     const long kOrders[] = {80, 115, 150, 185};
@@ -196,7 +196,7 @@ TEST_F(Stations7, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
              "275 state\n"
              "290 state\n"
              "295 quit\n";
-    const ControlsRun walk = Run(table, {"-w", "st7_stations.scr"});
+    const ControlsRun walk = Run(table, {"-w", "station_controls.scr"});
     ASSERT_EQ(walk.screens.at(290), "NAV") << walk.run.output;
     // The relative stop beside a trader at rest is done at once and ends the
     // order (the pursuit's walk below sees it fly); then pursuit, flee and
@@ -222,10 +222,10 @@ TEST_F(Stations7, NavsOrderRowFliesEachOrderAndItsButtonsStepTheModeAndTheHud)
 // target (Tab), PURSUE flies the corvette off its mark to the trader and
 // keeps it there; STOP REL then brings it to rest beside it, and the order
 // ends.
-TEST_F(Stations7, NavsGoButtonFliesThePursuitAndTheRelativeStop)
+TEST_F(StationControls, NavsGoButtonFliesThePursuitAndTheRelativeStop)
 {
     CopyDemoData(folder);
-    AddMission("tests/e2e/stations/st7_stations.scr");
+    AddMission("tests/e2e/stations/station_controls.scr");
     std::string table = "36 key Tab\n";
     const auto stepRows = [&](long from, int steps) {
         for (int i = 0; i < steps; ++i)
@@ -241,7 +241,7 @@ TEST_F(Stations7, NavsGoButtonFliesThePursuitAndTheRelativeStop)
              "760 ships\n"
              "800 ships\n"
              "810 quit\n";
-    const ControlsRun walk = Run(table, {"-w", "st7_stations.scr"});
+    const ControlsRun walk = Run(table, {"-w", "station_controls.scr"});
     const WalkLines lines = ReadWalkLines(walk.run.output);
     const std::map<long, ShipLine> vorn = lines.Track("Vorn");
     ASSERT_EQ(vorn.size(), 9u) << walk.run.output;
@@ -261,17 +261,17 @@ TEST_F(Stations7, NavsGoButtonFliesThePursuitAndTheRelativeStop)
 // NAV: a press on the speed readout beside the HUD's setpoint mark grabs
 // the mark, and the pointer's height sets the setpoint (here a little below
 // zero): the readout follows and the ship backs away.
-TEST_F(Stations7, APressOnTheHudsSetpointMarkSetsTheSpeedSetpoint)
+TEST_F(StationControls, APressOnTheHudsSetpointMarkSetsTheSpeedSetpoint)
 {
     CopyDemoData(folder);
-    AddMission("tests/e2e/stations/st7_stations.scr");
+    AddMission("tests/e2e/stations/station_controls.scr");
     const ControlsRun walk = Run("40 state\n"
                                  "50 click 85 95\n"
                                  "60 state\n"
                                  "100 ships\n"
                                  "110 state\n"
                                  "120 quit\n",
-                                 {"-w", "st7_stations.scr"});
+                                 {"-w", "station_controls.scr"});
     ASSERT_EQ(walk.screens.at(110), "NAV") << walk.run.output;
     EXPECT_TRUE(walk.Drew("-16", 40, 110, 68, 95, 68, 99)) << "a hundredth of the setpoint";
     std::smatch m;
@@ -285,10 +285,10 @@ TEST_F(Stations7, APressOnTheHudsSetpointMarkSetsTheSpeedSetpoint)
 // their modes; with the mounts aimed by hand
 // ("Auto" off) a slot's mount brings up the weapons view: the ship's
 // weapons assembly in its wire colour on a cleared panel.
-TEST_F(Stations7, WepSlotsChooseTheMountTheArraysTakeTheirTargetAndManualAimShowsTheWeaponsView)
+TEST_F(StationControls, WepSlotsChooseTheMountTheArraysTakeTheirTargetAndManualAimShowsTheWeaponsView)
 {
     CopyDemoData(folder);
-    AddMission("tests/e2e/stations/st7_stations.scr");
+    AddMission("tests/e2e/stations/station_controls.scr");
     const ControlsRun walk = Run("30 key F3\n"
                                  "100 state\n"
                                  "110 state\n"
@@ -310,7 +310,7 @@ TEST_F(Stations7, WepSlotsChooseTheMountTheArraysTakeTheirTargetAndManualAimShow
                                      (folder / "manual.pgm").string() +
                                      "\n"
                                      "290 quit\n",
-                                 {"-w", "st7_stations.scr"});
+                                 {"-w", "station_controls.scr"});
     ASSERT_EQ(walk.screens.at(100), "WEP") << walk.run.output;
     ASSERT_EQ(walk.screens.at(280), "WEP");
     const auto gunLabel = [&](long to) { return walk.LastIn(to, 340, 52, 499, 80); };
@@ -349,10 +349,10 @@ std::string ScreenOf(const ControlsRun& walk, long pass, const std::string& ship
 // fly-by that watches the ship and looks at its target (the trader, taken
 // with Tab): the trader is drawn in the middle of the view. The alien
 // device's button lights.
-TEST_F(Stations7, TheLocalViewStartsAFreshFlyByThatLooksAtTheTarget)
+TEST_F(StationControls, TheLocalViewStartsAFreshFlyByThatLooksAtTheTarget)
 {
     CopyDemoData(folder);
-    AddMission("tests/e2e/stations/st7_stations.scr");
+    AddMission("tests/e2e/stations/station_controls.scr");
     const ControlsRun walk = Run("20 key F1\n"
                                  "30 key Tab\n"
                                  "60 click CMDLocal\n"
@@ -368,7 +368,7 @@ TEST_F(Stations7, TheLocalViewStartsAFreshFlyByThatLooksAtTheTarget)
                                      (folder / "on.pgm").string() +
                                      "\n"
                                      "240 quit\n",
-                                 {"-w", "st7_stations.scr"});
+                                 {"-w", "station_controls.scr"});
     ASSERT_EQ(walk.screens.at(190), "COM") << walk.run.output;
     EXPECT_EQ(ScreenOf(walk, 90, "Trader"), "0,0,0,0") << "not yet in view";
     const std::string shown = ScreenOf(walk, 180, "Trader");
@@ -387,10 +387,10 @@ TEST_F(Stations7, TheLocalViewStartsAFreshFlyByThatLooksAtTheTarget)
 // comes back by itself when it ends; a click while it plays goes back at
 // once. The film plays over the whole screen, and the next click goes back
 // to the page.
-TEST_F(Stations7, ADocumentsFilmClipPlaysInThePanelAndGoesBackToItsPage)
+TEST_F(StationControls, ADocumentsFilmClipPlaysInThePanelAndGoesBackToItsPage)
 {
     CopyDemoData(folder);
-    AddMission("tests/e2e/stations/st7_stations.scr");
+    AddMission("tests/e2e/stations/station_controls.scr");
     const ControlsRun walk = Run("20 key F1\n"
                                  "40 click CMDDoc\n"
                                  "80 click 60 216\n" // "The corvette" on the home page
@@ -419,7 +419,7 @@ TEST_F(Stations7, ADocumentsFilmClipPlaysInThePanelAndGoesBackToItsPage)
                                      "250 state\n"
                                      "260 state\n"
                                      "270 quit\n",
-                                 {"-w", "st7_stations.scr"});
+                                 {"-w", "station_controls.scr"});
     ASSERT_EQ(walk.screens.at(200), "COM") << walk.run.output;
     EXPECT_TRUE(walk.Drew("clip", -1, 120, 336, 184, 336, 184)) << "the page's links";
     EXPECT_TRUE(walk.Drew("film", -1, 120, 375, 184, 375, 184));

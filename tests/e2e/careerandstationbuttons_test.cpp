@@ -132,7 +132,7 @@ constexpr int kMissionBox = 464;
 // the question, and the exit square ends the game at once.
 TEST(CareerScreens, RosterStepListPickDebriefDeleteAndQuit)
 {
-    ScratchFolder scratch{"frontend5_career"};
+    ScratchFolder scratch{"buttons_career"};
     const fs::path folder = CopyDemoData(scratch.Path());
     std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << Career({1});
     const Walk walk = RunWalk(folder,
@@ -203,7 +203,7 @@ TEST(CareerScreens, AMissionThatBranchesOnAnOutcomeIsListedOnlyAfterThatOutcome)
 {
     for (const int asked : {1, 2}) {
         SCOPED_TRACE(asked);
-        ScratchFolder scratch{"frontend5_branch" + std::to_string(asked)};
+        ScratchFolder scratch{"buttons_branch" + std::to_string(asked)};
         const fs::path folder = CopyDemoData(scratch.Path());
         // Mission 1 ended with outcome 1; the escort branches on it.
         std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << Career({1});
@@ -227,7 +227,7 @@ TEST(CareerScreens, AMissionThatBranchesOnAnOutcomeIsListedOnlyAfterThatOutcome)
 // outcome, Shift+Backspace takes its completion back; Back saves the career.
 TEST(CareerScreens, TheDeveloperKeysCompleteEveryMissionAndTurnThePickedOne)
 {
-    ScratchFolder scratch{"frontend5_devkeys"};
+    ScratchFolder scratch{"buttons_devkeys"};
     const fs::path folder = CopyDemoData(scratch.Path());
     const Walk walk = RunWalk(folder,
                               "120 click FrRosSq\n260 click RosSlot\n400 state\n410 key Left Shift+0\n"
@@ -260,7 +260,7 @@ TEST(CareerScreens, UnderTheLoadTestSwitchALaunchFliesTheTablesNextMission)
 {
     for (const bool loadTest : {false, true}) {
         SCOPED_TRACE(loadTest);
-        ScratchFolder scratch{std::string("frontend5_loadtest") + (loadTest ? "1" : "0")};
+        ScratchFolder scratch{std::string("buttons_loadtest") + (loadTest ? "1" : "0")};
         const fs::path folder = CopyDemoData(scratch.Path());
         const Walk walk = RunWalk(folder, "120 click FrActSq\n500 state\n500 ships\n510 quit\n",
                                   {loadTest ? "-w,-loadtest" : "-w"});
@@ -294,7 +294,7 @@ TEST(CareerScreens, PlayAgainRestartExtraAndTheDiscRequest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchFolder scratch{std::string("frontend5_play_") + c.name};
+        ScratchFolder scratch{std::string("buttons_play_") + c.name};
         const fs::path folder = CopyDemoData(scratch.Path());
         std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << c.career;
         if (c.withoutDisc)
@@ -336,7 +336,7 @@ TEST(CareerScreens, PlayAgainRestartExtraAndTheDiscRequest)
 // click on the switch turns the system off, and the switch shows it.
 TEST(EngineeringRow, ShowsThePickedSystemAndItsPowerSwitchTurnsItOff)
 {
-    ScratchFolder scratch{"frontend5_eng"};
+    ScratchFolder scratch{"buttons_eng"};
     const fs::path folder = CopyDemoData(scratch.Path());
     const fs::path before = folder / "before.ppm", after = folder / "after.ppm";
     const Walk walk = RunWalk(folder,
@@ -408,7 +408,7 @@ TEST(EngineeringRow, ShowsThePickedSystemAndItsPowerSwitchTurnsItOff)
 // option page opened in flight is left by its exit for the station.
 TEST(StationButtons, LeaveEachStationAndSitDownFromTheViews)
 {
-    ScratchFolder scratch{"frontend5_stations"};
+    ScratchFolder scratch{"buttons_stations"};
     const fs::path folder = CopyDemoData(scratch.Path());
     const Walk walk = RunWalk(folder,
                               "30 key F1\n"
@@ -455,7 +455,7 @@ TEST(StationButtons, LeaveEachStationAndSitDownFromTheViews)
 // WEP's fire mode label turns ripple and back with each click.
 TEST(WeaponsButtons, TheFireModeTurnsRippleAndBack)
 {
-    ScratchFolder scratch{"frontend5_wep"};
+    ScratchFolder scratch{"buttons_wep"};
     const fs::path folder = CopyDemoData(scratch.Path());
     const Walk walk = RunWalk(folder,
                               "30 key F3\n"
@@ -478,7 +478,7 @@ TEST(WeaponsButtons, TheFireModeTurnsRippleAndBack)
 // LDA DEF, each flown by the ship's own AI state.
 TEST(NavOrders, TheOrderRowStepsAndItsRunButtonGivesTheOrder)
 {
-    ScratchFolder scratch{"frontend5_nav"};
+    ScratchFolder scratch{"buttons_nav"};
     const fs::path folder = CopyDemoData(scratch.Path());
     // A contact as the target (Tab); from STOP four steps to STOP REL, then
     // one step before each run.
@@ -505,7 +505,7 @@ TEST(NavOrders, TheOrderRowStepsAndItsRunButtonGivesTheOrder)
 // its first line is given to the log a second time.
 TEST(ComBriefing, TheBriefingButtonPlaysTheBriefingAgain)
 {
-    ScratchFolder scratch{"frontend5_brief"};
+    ScratchFolder scratch{"buttons_brief"};
     const fs::path folder = CopyDemoData(scratch.Path());
     const Walk walk = RunWalk(folder,
                               "610 click CMDObjv\n"

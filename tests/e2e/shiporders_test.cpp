@@ -55,9 +55,9 @@ int ScopePixels(const std::filesystem::path& shot, int low, int high)
 
 // "SortLDAIndie" gives each fitted hard point an enemy of its half: the
 // lower point the raider below the ship, the upper point the raider above.
-TEST(Ai82Flights, SortingHardPointsGivesEachPointTheEnemyOnItsSide)
+TEST(ShipOrderFlights, SortingHardPointsGivesEachPointTheEnemyOnItsSide)
 {
-    const ProgramRun run = FlyFlight("flight_ai82_deflector.scr", 900);
+    const ProgramRun run = FlyFlight("flight_hardpoints_deflector.scr", 900);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(FlightWon(run)) << run.out;
     const std::vector<std::string> targets = PointTargets(run.out, "keeper");
@@ -69,7 +69,7 @@ TEST(Ai82Flights, SortingHardPointsGivesEachPointTheEnemyOnItsSide)
 // "SeekAndDestroy2" goes round its cycle: the hunter closes in on its
 // prey, then fires at will, then closes in again, and destroys it (the
 // closing step used to hold the ship for good, so the burst never came).
-TEST(Ai82Flights, TheOffensiveCycleClosesInAndFiresAtWill)
+TEST(ShipOrderFlights, TheOffensiveCycleClosesInAndFiresAtWill)
 {
     const ProgramRun run = FlyFlight("flight_attacks.scr", 7000);
     EXPECT_EQ(run.status, 0) << run.out;
@@ -88,9 +88,9 @@ TEST(Ai82Flights, TheOffensiveCycleClosesInAndFiresAtWill)
 // The probe launcher puts out recon probes: each a drone of its own under
 // remote control, that meets other ships as a ship does and carries a
 // dock point of its own.
-TEST(Ai82Flights, TheProbeLauncherPutsOutRemoteControlledProbes)
+TEST(ShipOrderFlights, TheProbeLauncherPutsOutRemoteControlledProbes)
 {
-    const ProgramRun run = FlyFlight("flight_ai82_probe.scr", 400, true);
+    const ProgramRun run = FlyFlight("flight_probelauncher.scr", 400, true);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(FlightWon(run)) << run.out;
     const std::regex probe(R"(ship - kind 12 \(Drone\) name "RECON PROBE" short "PROBE"\n)"
@@ -106,9 +106,9 @@ TEST(Ai82Flights, TheProbeLauncherPutsOutRemoteControlledProbes)
 // not won in it). Once it has been out beyond 300 000 for half a minute it
 // has left the fight, and with Raider One destroyed the hauler docks and
 // the mission is won.
-TEST(Ai82Walks, MissionTwosRaiderThatRunsFarOffHasLeftTheFight)
+TEST(ShipOrderWalks, MissionTwosRaiderThatRunsFarOffHasLeftTheFight)
 {
-    ScratchFolder scratch{"ai82_mission2"};
+    ScratchFolder scratch{"shiporders_mission2"};
     const std::filesystem::path folder = CopyDemoData(scratch.Path());
     constexpr long kLast = 610 + 200 * 20;
     const std::string table =
@@ -140,9 +140,9 @@ TEST(Ai82Walks, MissionTwosRaiderThatRunsFarOffHasLeftTheFight)
 // then 4, then 6) leaves all three with some: the smallest is then taken
 // from each, so the last share holds the most, and the NAV scope's gauge
 // turns from its even colour (79) to that share's (110).
-TEST(Ai82Walks, PowerShiftedToEachShareInTurnLeavesTheLastOneAhead)
+TEST(ShipOrderWalks, PowerShiftedToEachShareInTurnLeavesTheLastOneAhead)
 {
-    ScratchFolder scratch{"ai82_shares"};
+    ScratchFolder scratch{"shiporders_shares"};
     const std::filesystem::path folder = CopyDemoData(scratch.Path());
     std::ofstream(folder / "table.txt") << "610 click CMDObjv\n650 key F2\n660 key S\n670 key S\n"
                                         << "681 shot " << (folder / "even.pgm").string() << "\n"

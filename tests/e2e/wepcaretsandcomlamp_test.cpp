@@ -63,9 +63,9 @@ int Count(const std::string& frame, int colour, const Rect& r)
     return n;
 }
 
-class Hud84b : public ControlsWalk {
+class WepCaretsAndComLamp : public ControlsWalk {
 protected:
-    Hud84b() : ControlsWalk("hud84b") {}
+    WepCaretsAndComLamp() : ControlsWalk("wepcaretsandcomlamp") {}
 
     void SetUp() override
     {
@@ -79,7 +79,7 @@ protected:
 // and on its hard point's side, is bracketed with a caret on that side in
 // its brackets' colour: the one drawn high on the screen a caret above its
 // brackets, the one drawn low a caret below; nothing on the other side.
-TEST_F(Hud84b, TheArraysTargetsGetCaretsByTheirBrackets)
+TEST_F(WepCaretsAndComLamp, TheArraysTargetsGetCaretsByTheirBrackets)
 {
     const std::string shot = (folder / "shot.pgm").string();
     const ControlsRun walk = Run("30 key F3\n"
@@ -130,7 +130,7 @@ TEST_F(Hud84b, TheArraysTargetsGetCaretsByTheirBrackets)
 // COM: the alien device's lamp left of its button shows its dark picture,
 // the lit one once the button has switched the device on, and the dark one
 // again once it is off.
-TEST_F(Hud84b, TheAlienDeviceLampFollowsTheDevicesSwitch)
+TEST_F(WepCaretsAndComLamp, TheAlienDeviceLampFollowsTheDevicesSwitch)
 {
     const auto shot = [&](long pass) {
         return std::to_string(pass) + " shot " + (folder / (std::to_string(pass) + ".pgm")).string() + "\n";

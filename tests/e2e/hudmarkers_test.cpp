@@ -75,7 +75,7 @@ int Count(const Frame& frame, int low, int high, int left, int top, int right, i
     return n;
 }
 
-class Hud : public ::testing::Test {
+class HudMarkers : public ::testing::Test {
 protected:
     // Mission 1 on a copy of the demo data with the table, a fixed frame
     // time and the trace.
@@ -97,7 +97,7 @@ protected:
 
     Frame At(long pass) const { return ReadFrame(folder / (std::to_string(pass) + ".pgm")); }
 
-    ScratchFolder scratch{"hud84"};
+    ScratchFolder scratch{"hudmarkers"};
     const fs::path& folder = scratch.Path();
     std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
     GameRun run;
@@ -107,7 +107,7 @@ protected:
 // once G has chosen rapid fire, the gun's aim point shows as a small diamond
 // in the raider's class colour (a hostile's), where the gun looks: ahead, at
 // the view's centre.
-TEST_F(Hud, InRapidFireTheGunsAimShowsAsADiamondInTheTargetsColour)
+TEST_F(HudMarkers, InRapidFireTheGunsAimShowsAsADiamondInTheTargetsColour)
 {
     std::string table = "610 click CMDObjv\n"
                         "770 key F2\n"
@@ -140,7 +140,7 @@ TEST_F(Hud, InRapidFireTheGunsAimShowsAsADiamondInTheTargetsColour)
 // V at NAV: the external view draws the navigation orb's rings about the
 // view's centre and the energy-share gauge at the screen's lower right;
 // the cockpit view before it draws neither.
-TEST_F(Hud, TheExternalViewShowsTheOrbAboutTheCentreAndTheEnergyGauge)
+TEST_F(HudMarkers, TheExternalViewShowsTheOrbAboutTheCentreAndTheEnergyGauge)
 {
     Run("610 click CMDObjv\n"
         "770 key F2\n" +
@@ -172,7 +172,7 @@ TEST_F(Hud, TheExternalViewShowsTheOrbAboutTheCentreAndTheEnergyGauge)
 // holds a '#' mark: its speech starts once the typing reaches the mark
 // (after the first sentence), the mark itself is never shown, and the
 // briefing ends (its log cleared) only once that speech is over too.
-TEST_F(Hud, TheBriefingsLinesAreSpokenAndTheBriefingWaitsForTheirSpeech)
+TEST_F(HudMarkers, TheBriefingsLinesAreSpokenAndTheBriefingWaitsForTheirSpeech)
 {
     Run("400 quit\n", "briefdemo.scr");
     ASSERT_EQ(run.hung, "") << run.output;
@@ -226,7 +226,7 @@ TEST_F(Hud, TheBriefingsLinesAreSpokenAndTheBriefingWaitsForTheirSpeech)
 // one, so the log frame below the contact list keeps showing whole lines of
 // the objective to the last press (a log that cannot drop a line could only
 // take what fits of a text, and would show it cut).
-TEST_F(Hud, AnOverfullMessageLogDropsItsOldestLinesAndShowsTheNewOnesWhole)
+TEST_F(HudMarkers, AnOverfullMessageLogDropsItsOldestLinesAndShowsTheNewOnesWhole)
 {
     constexpr int kPresses = 110;
     std::string table = "610 click CMDObjv\n700 key F1\n";
