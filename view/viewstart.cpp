@@ -229,17 +229,25 @@ hx_material* MakeStandardMaterial(const MaterialPrototype& p)
 // The game's blend tables (16 tables of 16 levels of 256 indices, built by
 // the start-up script) as the framework's 256 x 256 blend table, in which a
 // drawn index (its table and level) turns the pixel beneath into another.
-// Null until the tables exist.
+// Null until the tables exist. It is kept with the view, so the framework's
+// end (which frees every pixelmap) takes it too and the next mission makes
+// it again.
 hx_pixelmap* GameBlendTable()
 {
-    static hx_pixelmap* table = nullptr;
-    if (table || !gGlowTables.blend)
-        return table;
-    table = HxPixelmapAllocate(HX_PMT_INDEX_8, 256, 256, const_cast<uint8_t*>(gGlowTables.blend), HX_PMAF_NO_PIXELS);
-    if (!table)
+    if (!gGlowTables.blend)
         return nullptr;
+    hx_pixelmap*& table = gView.blendTable;
+    if (table && table->pixels == gGlowTables.blend)
+        return table;
+    if (!table) {
+        table = HxPixelmapAllocate(HX_PMT_INDEX_8, 256, 256, const_cast<uint8_t*>(gGlowTables.blend),
+                                   HX_PMAF_NO_PIXELS);
+        if (!table)
+            return nullptr;
+        table->identifier = HxResStrDup(table, kBlendTableName);
+    }
+    // (The start-up script may build the tables again elsewhere.)
     table->pixels = const_cast<uint8_t*>(gGlowTables.blend);
-    table->identifier = HxResStrDup(table, kBlendTableName);
     HxTableUpdate(table, 0);
     return table;
 }

@@ -59,6 +59,9 @@ struct ViewState {
     // on first use: emitter points and a sun's glow.
     hx_model* particleDummy;
     hx_model* starDummy;
+    // The game's blend tables as the framework's blend table, made when the
+    // tables first exist; it goes with the framework's pixelmaps.
+    hx_pixelmap* blendTable;
 
     // Reset by every start-up.
     hx_pixelmap* shadeTable;
