@@ -266,11 +266,15 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
             // screen covers. A window over the whole screen is a backdrop,
             // not a frame made for text.
             std::map<std::string, Box> shown;
-            for (const auto& [name, w] : live[screen])
+            // (A structured binding cannot be captured by a lambda before
+            // C++20 compilers caught up, clang 14 among them: name the pair.)
+            for (const auto& named : live[screen]) {
+                const auto& w = named.second;
                 if (!w.box.Contains(kWholeScreen) && std::none_of(live[screen].begin(), live[screen].end(), [&](const auto& over) {
                         return over.second.made > w.made && over.second.box.Contains(kWholeScreen);
                     }))
-                    shown[name] = w.box;
+                    shown[named.first] = w.box;
+            }
             // Text that starts inside a 3D view is the view's: its clip cuts
             // what reaches past the view's edge.
             if (std::any_of(shown.begin(), shown.end(), [&](const auto& w) {
