@@ -124,13 +124,25 @@ int LanguageIndex()
     return gSettings.language <= 2 ? gSettings.language : 0;
 }
 
-// A start-up script that must exist: missing, empty or refused, it ends the
-// program with a line naming it rather than silently.
+// A start-up script that must exist: missing, empty, refused or cut short
+// (it or a file it includes), it ends the program with a line naming it
+// rather than silently or half run.
 bool RunRequiredScript(const char* name)
 {
     const char* failure = ScriptFileFailure(name);
-    if (!failure && RunScriptFile(name))
-        return true;
+    if (!failure) {
+        const uint32_t cutBefore = gScriptsCutShort;
+        if (ScriptToken* start = TokeniseScript(name)) {
+            if (gScriptsCutShort != cutBefore) {
+                DebugPrintf("Kelvandrist: cannot start without the whole script %s\n",
+                            ScriptFilePath(name).c_str());
+                return false;
+            }
+            uint32_t position = static_cast<uint32_t>(start - gScriptBuffers.tokens);
+            RunScript(&position, false);
+            return true;
+        }
+    }
     if (!failure || std::strcmp(failure, platform::kDataFileNotFound) == 0)
         DebugPrintf("Kelvandrist: cannot find the script %s\n", name);
     else
@@ -617,8 +629,18 @@ void HandleDroppedFile(const char* path)
         if (PlayFilm(platform::DataPathOfHostFile(path).c_str()))
             gLoopFlags.filmMode = 1;
     } else if (EndsWith(path, "SCR")) {
+        // A script the game cannot read (one from outside its data folder
+        // among them) is named, and the mission being flown goes on.
+        const std::string name = platform::DataPathOfHostFile(path);
+        const char* failure = name.starts_with('\\') ? "it lies outside the game's data folder"
+                                                     : ScriptFileFailure(name.c_str());
+        if (failure) {
+            DebugPrintf("Kelvandrist: cannot fly the dropped mission %s: %s; the mission flown goes on\n", path,
+                        failure);
+            return;
+        }
         TearDownMission();
-        if (ScriptToken* start = TokeniseScript(platform::DataPathOfHostFile(path).c_str())) {
+        if (ScriptToken* start = TokeniseScript(name.c_str())) {
             gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);
             RunScript(&gMissionScriptPosition, false);
         }

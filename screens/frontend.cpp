@@ -349,16 +349,18 @@ bool SaveCareerFile(const char* file, const uint8_t* bytes, std::size_t size)
     return false;
 }
 
-// Reads a career file whole; false when it is missing or cannot be read.
-// One that exists but cannot be read is kept (see CareerFileTrouble): its
-// notice names it, why, and then `consequence`, what becomes of the file.
+// Reads a career file whole; false when it is missing, empty or cannot be
+// read. One that exists but cannot be read, or holds nothing (a save cut
+// off before its first byte), is kept (see CareerFileTrouble): its notice
+// names it, why, and then `consequence`, what becomes of the file.
 bool ReadCareerFile(const char* file, std::vector<uint8_t>& bytes, const char* consequence)
 {
-    if (platform::ReadWholeFile(file, bytes, kCareerFileLimit)) {
+    const bool read = platform::ReadWholeFile(file, bytes, kCareerFileLimit);
+    if (read && !bytes.empty()) {
         ReleaseKeptFile(file);
         return true;
     }
-    const std::string why = platform::DataFileFailure();
+    const std::string why = read ? "empty" : platform::DataFileFailure();
     if (why == platform::kDataFileNotFound)
         ReleaseKeptFile(file);
     else

@@ -240,26 +240,58 @@ void TokeniseDirective(const LineContext& line, std::string_view text)
 
 } // namespace
 
+namespace {
+
+// Fills the reader's block from the file when it is used up, never past the
+// recorded size (the block holds no byte that the script does not own).
+// False when no byte is left to read.
+bool FillScriptBlock(ScriptReader& reader)
+{
+    if (reader.blockAt < reader.blockFilled)
+        return true;
+    const long left = reader.size - reader.bytesRead;
+    const std::size_t want = left < long(sizeof reader.block) ? std::size_t(left) : sizeof reader.block;
+    reader.blockAt = 0;
+    reader.blockFilled = want ? static_cast<int>(std::fread(reader.block, 1, want, reader.file)) : 0;
+    return reader.blockFilled > 0;
+}
+
+} // namespace
+
+uint32_t gScriptsCutShort = 0;
+
+void ReportScriptCutShort()
+{
+    ++gScriptsCutShort;
+    DebugPrintf("Kelvandrist: the script %s is cut short: its last line does not end; it is compiled up to the cut\n",
+                CurrentScriptFileName());
+}
+
 int ReadScriptLine(ScriptReader& reader, char* line)
 {
-    if (reader.size - reader.bytesRead < 2)
+    // The script ends when fewer than two bytes are left. A last line of
+    // one character is not read, but when that byte is not a line end or
+    // a blank the file was cut short after it: the caller names the file.
+    const long left = reader.size - reader.bytesRead;
+    if (left < 1)
         return kEndOfScript;
+    if (left == 1) {
+        if (!FillScriptBlock(reader))
+            return kEndOfScript;
+        const unsigned char last = static_cast<unsigned char>(reader.block[reader.blockAt]);
+        ++reader.blockAt;
+        ++reader.bytesRead;
+        const bool blank = last == '\n' || last == '\r' || last == ' ' || last == '\t' || last == 0x1A || last == 0;
+        return blank ? kEndOfScript : kEndCutShort;
+    }
     // Room for the longest line, a carriage return and the line feed.
     constexpr int kRoom = kScriptLineMax + 1;
     int length = 0;
     bool tooLong = false;
     bool ended = false;
     while (!ended && reader.bytesRead < reader.size) {
-        if (reader.blockAt == reader.blockFilled) {
-            // Never past the recorded size: the block holds no byte that the
-            // script does not own.
-            long left = reader.size - reader.bytesRead;
-            std::size_t want = left < long(sizeof reader.block) ? std::size_t(left) : sizeof reader.block;
-            reader.blockAt = 0;
-            reader.blockFilled = static_cast<int>(std::fread(reader.block, 1, want, reader.file));
-            if (reader.blockFilled == 0)
-                break;
-        }
+        if (!FillScriptBlock(reader))
+            break;
         const char* from = reader.block + reader.blockAt;
         int available = reader.blockFilled - reader.blockAt;
         const void* feed = std::memchr(from, '\n', std::size_t(available));
@@ -290,15 +322,17 @@ void TokeniseStream(ScriptReader& reader, int includeDepth)
     int commentDepth = 0;
     for (;; ++line.lineIndex) {
         int length = ReadScriptLine(reader, buffer);
-        if (length == kEndOfScript)
+        if (length == kEndCutShort)
+            ReportScriptCutShort();
+        if (length == kEndOfScript || length == kEndCutShort)
             break;
         if (length == kLineTooLong)
             FailLine(line, "Line longer than 511 characters");
         std::string_view text(buffer, static_cast<std::size_t>(length));
         // Only the file's last line can lack its end: a file cut short.
         // What it holds is compiled all the same.
-        if (const char* damage = TextFileDamage(text))
-            ReportDataFileFailure(CurrentScriptFileName(), damage);
+        if (TextFileDamage(text))
+            ReportScriptCutShort();
 
         if (text.starts_with("/*")) {
             ++commentDepth;

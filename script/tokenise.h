@@ -40,12 +40,21 @@ void TokeniseStream(ScriptReader& reader, int includeDepth);
 
 // Reads the next line into `line` (kScriptLineBuffer bytes, zero-terminated)
 // and returns its length with its line end. The script ends (kEndOfScript)
-// when fewer than two bytes of its recorded size remain; a line longer than
+// when fewer than two bytes of its recorded size remain (kEndCutShort when
+// the one byte left is a character: a last line cut short after it, which
+// is not read either); a line longer than
 // kScriptLineMax is consumed whole and answered with kLineTooLong.
 constexpr int kScriptLineBuffer = kScriptLineMax + 3; // with "\r\n" and a zero
 constexpr int kEndOfScript = -1;
 constexpr int kLineTooLong = -2;
+constexpr int kEndCutShort = -3;
 int ReadScriptLine(ScriptReader& reader, char* line);
+
+// A script whose last line does not end (a file cut short) is named with
+// what is done with it, in one line, and counted: a caller that cannot run
+// on a part of a script compares the count before and after compiling it.
+void ReportScriptCutShort();
+extern uint32_t gScriptsCutShort;
 
 // "%s(%u) : %s" with the current file name and the line of the marker before
 // the position, titled "SCRIPT Tokenize Error"; then the process ends.

@@ -5,12 +5,15 @@
 // optional one leaves the mission to fly to its end.
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/ship_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -314,5 +317,127 @@ TEST_P(DamagedFrontEnd, PlayGoesOnAndNamesTheFileAndWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFileAtATime, DamagedFrontEnd, ::testing::ValuesIn(FrontEndCases()), FrontEndCaseName);
+
+// A script cut near its end, at every length from one character of its last
+// line to one byte short of the whole: the first cut leaves a last line of
+// one character, which is not compiled but still shows the file cut short.
+// Each cut is named; a required script ends the start, the others are used
+// up to the cut and the flight flies.
+struct ScriptRow {
+    const char* name;
+    const char* path; // below the data folder
+    bool required;
+};
+constexpr ScriptRow kScripts[] = {
+    {"InitScript", "zqk/resource/scripts/init/init.scr", true},
+    {"KeyScript", "zqk/resource/scripts/init/keybind2.scr", true},
+    {"FrontLayout", "zqk/resource/scripts/gui/front.gui", false},
+    {"Stock", "zqk/resource/scripts/init/stock.scr", false},
+};
+
+void PrintTo(const ScriptRow& row, std::ostream* out)
+{
+    *out << row.path;
+}
+
+class ScriptCutNearItsEnd : public ::testing::TestWithParam<ScriptRow> {
+protected:
+    ScratchFolder scratch{"cutscript"};
+    const fs::path& folder = scratch.Path();
+};
+
+TEST_P(ScriptCutNearItsEnd, IsNamedAtEveryLength)
+{
+    const ScriptRow& script = GetParam();
+    CopyDemoData(folder);
+    const fs::path file = folder / script.path;
+    std::string whole;
+    {
+        std::ifstream in(file, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(whole.size(), 4u);
+    ASSERT_EQ(whole.back(), '\n');
+    const std::size_t lastLine = whole.rfind('\n', whole.size() - 2) + 1;
+    // The first characters of the last line and its last ones.
+    std::set<std::size_t> cuts;
+    for (std::size_t k = 1; k <= 3; ++k) {
+        cuts.insert(std::min(lastLine + k, whole.size() - 1));
+        cuts.insert(std::max(whole.size() - k, lastLine + 1));
+    }
+    for (const std::size_t cut : cuts) {
+        SCOPED_TRACE("cut to " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+        const GameRun run = RunGame({"-w", "testflight98.scr"},
+                                    {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                     "SDL_AUDIODRIVER=dummy"},
+                                    folder);
+        EXPECT_EQ(run.hung, "") << run.output;
+        if (script.required)
+            EXPECT_NE(run.exitCode, 0) << run.output;
+        else
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+        bool named = false;
+        for (const std::string& line : LinesNaming(run.output, fs::path(script.path).filename().string()))
+            named = named || line.find("cut short") != std::string::npos;
+        EXPECT_TRUE(named) << "no line names the file cut short\n"
+                           << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachScript, ScriptCutNearItsEnd, ::testing::ValuesIn(kScripts),
+                         [](const ::testing::TestParamInfo<ScriptRow>& info) { return std::string(info.param.name); });
+
+// An empty captain's file (a save cut off before its first byte) is named
+// as the other career files that cannot be read are, and left as it is:
+// the game does not write a nameless career over it.
+TEST(DamagedCareer, AnEmptyCaptainsFileIsNamedAndKept)
+{
+    ScratchFolder scratch{"emptycareer"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const fs::path slot = folder / "zqk/slot0.sav";
+    std::ofstream(slot, std::ios::binary | std::ios::trunc);
+    const GameRun run = RunGame({"-w", "testflight98.scr"},
+                                {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                 "SDL_AUDIODRIVER=dummy"},
+                                folder);
+    EXPECT_EQ(run.hung, "") << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> lines = LinesNaming(run.output, "zqk\\slot0.sav");
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_NE(lines[0].find("Career not read"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("empty"), std::string::npos) << lines[0];
+    EXPECT_EQ(fs::file_size(slot), 0u) << "a nameless career was written over it";
+}
+
+// A mission script dropped on the window from outside the data folder is
+// named with why it cannot be flown, and the mission being flown goes on
+// with its ships.
+TEST(DamagedDrop, AMissionFromOutsideTheDataFolderIsNamedAndTheFlightGoesOn)
+{
+    ScratchFolder scratch{"dropoutside"};
+    ScratchFolder elsewhere{"dropoutside_elsewhere"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const fs::path outside = elsewhere.Path() / "mission02.scr";
+    fs::copy_file(folder / "zqk/resource/scripts/missions/mission02.scr", outside);
+    std::ofstream(folder / "table.txt") << "610 click CMDObjv\n"
+                                           "700 ships\n"
+                                           "710 drop "
+                                        << fs::absolute(outside).string()
+                                        << "\n"
+                                           "800 ships\n"
+                                           "820 quit\n";
+    const GameRun run = RunGame({"-w", "mission01.scr"}, WalkEnvironment(folder), folder);
+    EXPECT_EQ(run.hung, "") << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> lines = LinesNaming(run.output, outside.string());
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_NE(lines[0].find("outside the game's data folder"), std::string::npos) << lines[0];
+    const WalkLines ships = ReadWalkLines(run.output);
+    EXPECT_EQ(ships.Count(700, "Escort"), 1) << run.output;
+    EXPECT_EQ(ships.Count(800, "Escort"), 1) << "mission 1 is still flown";
+    EXPECT_EQ(ships.Count(800, "Hauler"), 0);
+}
 
 } // namespace

@@ -160,17 +160,29 @@ TEST_F(ScriptTest, IncludedFilesCarryTheirOwnNamesAndLines)
     EXPECT_STREQ(CurrentScriptFileName(), top.c_str());
 }
 
-TEST_F(ScriptTest, TheLastByteOfAFileIsNotALine)
+// The last byte is not read as a line; when it is a character, the file
+// was cut short after it and is counted (and named) as cut short, as one
+// whose longer last line does not end is. A blank or a line end there is
+// nothing.
+TEST_F(ScriptTest, TheLastByteOfAFileIsNotALineButShowsTheFileCutShort)
 {
+    uint32_t cut = gScriptsCutShort;
     WriteMission("m.scr", "SET a 1\nX");
     ScriptToken* start = TokeniseScript("m.scr");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(Markers(start).size(), 1u);
     EXPECT_EQ(FindScriptSymbol("X"), nullptr);
+    EXPECT_EQ(gScriptsCutShort, ++cut);
     WriteMission("n.scr", "SET a 1\nXY");
     start = TokeniseScript("n.scr");
     EXPECT_EQ(Markers(start).size(), 2u);
     EXPECT_NE(FindScriptSymbol("XY"), nullptr);
+    EXPECT_EQ(gScriptsCutShort, ++cut);
+    for (const char* whole : {"SET a 1\n", "SET a 1\r\n", "SET a 1\n\n", "SET a 1\n "}) {
+        WriteMission("w.scr", whole);
+        ASSERT_NE(TokeniseScript("w.scr"), nullptr);
+        EXPECT_EQ(gScriptsCutShort, cut) << whole;
+    }
 }
 
 TEST_F(ScriptTest, AMissingFileCompilesToNothing)
