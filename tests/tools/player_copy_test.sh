@@ -36,3 +36,12 @@ bash "$copy" "$data" "$player"
 [ "$(cat "$player/zqk/slot0.sav")" = "the player's career" ] || fail "the career was written over"
 [ "$(cat "$player/Kelvandrist.ini")" = "GAMMA 1.4" ] || fail "the player's settings were written over"
 [ -e "$player/zqk/resource/art/screens/t0001.pcx" ] || fail "a screenshot was lost"
+
+# Where play.sh keeps the copy: below XDG_DATA_HOME when that is absolute,
+# else (unset, empty or relative) below ~/.local/share.
+folder=$1/tools/player_folder.sh
+[ "$(HOME=/home/p XDG_DATA_HOME=/data/x bash "$folder")" = /data/x/kelvandrist ] || fail "an absolute XDG_DATA_HOME is not used"
+[ "$(HOME=/home/p XDG_DATA_HOME= bash "$folder")" = /home/p/.local/share/kelvandrist ] || fail "an empty XDG_DATA_HOME is not ignored"
+[ "$(HOME=/home/p XDG_DATA_HOME=share bash "$folder")" = /home/p/.local/share/kelvandrist ] || fail "a relative XDG_DATA_HOME is not ignored"
+[ "$(cd "$work" && env -u XDG_DATA_HOME HOME=/home/p bash "$folder")" = /home/p/.local/share/kelvandrist ] || fail "no XDG_DATA_HOME is not the default"
+grep -q 'tools/player_folder.sh' "$1/play.sh" || fail "play.sh does not keep its copy where tools/player_folder.sh says"
