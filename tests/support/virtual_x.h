@@ -119,8 +119,13 @@ public:
             ::close(channel[0]);
             const std::string fd = std::to_string(channel[1]);
             const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            // -noreset: by default the server resets when its last client
+            // leaves and drops every client still connecting then. The
+            // readiness check's xwd is such a last client, and the game
+            // started next connects while a busy machine's server is still
+            // taking it down: the game then finds no X display at all.
             ::execl(xvfb_.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                    "tcp", "-br", static_cast<char*>(nullptr));
+                    "tcp", "-br", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(channel[1]);
