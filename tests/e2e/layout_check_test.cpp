@@ -266,8 +266,9 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
             // screen covers. A window over the whole screen is a backdrop,
             // not a frame made for text.
             std::map<std::string, Box> shown;
-            // (A structured binding cannot be captured by a lambda before
-            // C++20 compilers caught up, clang 14 among them: name the pair.)
+            // (The pair is named rather than bound: clang before 16, the
+            // fuzz preset's compiler among them, cannot capture a structured
+            // binding in a lambda.)
             for (const auto& named : live[screen]) {
                 const auto& w = named.second;
                 if (!w.box.Contains(kWholeScreen) && std::none_of(live[screen].begin(), live[screen].end(), [&](const auto& over) {
