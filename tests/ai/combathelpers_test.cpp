@@ -271,6 +271,18 @@ TEST_F(CombatHelpersTest, AGroupLearnsItsLeaderOrTheItemLeadsAndAttacks)
     EXPECT_EQ(info->group, 41);
 }
 
+TEST_F(CombatHelpersTest, APeerOfTheSameSideHearsOfTheTarget)
+{
+    SceneItem* item = Ship(2, 0);
+    item->sim->target = Ship(1, 0);
+    const uint32_t posted = GetMessageStats().messagesPosted;
+    TellPeerAboutLeader(item);
+    EXPECT_EQ(GetMessageStats().messagesPosted, posted); // no peer
+    Ship(2, 0);
+    TellPeerAboutLeader(item);
+    EXPECT_EQ(GetMessageStats().messagesPosted, posted + 1);
+}
+
 // ---- Placement
 
 TEST_F(CombatHelpersTest, FormationSlotsInRowsOfFive)
