@@ -423,6 +423,15 @@ TEST_F(WeaponsTest, SpareGeometryTurnsByTheHeadingOfTheCode)
     EXPECT_NEAR(left.x, -std::sin(85.0f * 3.14159265f / 180.0f), 1e-4);
     const Vector3 back = RotateByDirectionCode({0, 0, 1}, 5);
     EXPECT_NEAR(back.z, -1.0f, 1e-5);
+    // The empty weapon routine sends nothing and spawns nothing.
+    const uint32_t posted = GetMessageStats().messagesPosted;
+    int items = 0;
+    ForEachSceneItem([&](SceneItem*) { return ++items, true; });
+    WeaponNoOp();
+    int after = 0;
+    ForEachSceneItem([&](SceneItem*) { return ++after, true; });
+    EXPECT_EQ(after, items);
+    EXPECT_EQ(GetMessageStats().messagesPosted, posted);
 }
 
 TEST_F(WeaponsTest, SectorsAndTheirDistances)
