@@ -149,6 +149,10 @@ AIStateResult* hideFrom(AIStateResult* r, SceneItem* item, int16_t sub, float, i
     case 0:
     case 1: {
         TDP* cover = RayPickScene(kCoverFlags, 0, ShipCentre(item), kCoverRange);
+        // A part that has left the scene is no cover: the hide would give
+        // it up at once, and the search would pick it again and again.
+        if (cover && !ParamPart(PartParam(cover)))
+            cover = nullptr;
         if (cover && PartParam(cover) == p1)
             return Stay(r, 1);
         if (cover) {

@@ -526,10 +526,11 @@ AIStateResult* EnterLds(AIStateResult* r, SceneItem* item, int16_t sub, float, i
         sim->ldsTargetSpeed = kEnterLdsTargetSpeed;
         return Stay(r, 2);
     }
-    // The distance the drive needs to wind down from this speed; past the
-    // mark the speed is held there.
-    if (sim->flightModel && sim->thrust.z > kEnterLdsSpeedMark &&
-        LdsDistanceForSpeed(sim->thrust.z, sim->flightModel) > 0.0f)
+    // The distance the drive needs to wind down from this speed, read each
+    // frame; a drive that winds down at all holds its speed at the mark
+    // once past it.
+    const float windDown = sim->flightModel ? LdsDistanceForSpeed(sim->thrust.z, sim->flightModel) : 0.0f;
+    if (windDown > 0.0f && sim->thrust.z > kEnterLdsSpeedMark)
         sim->ldsTargetSpeed = kEnterLdsSpeedMark;
     return Stay(r, 2);
 }

@@ -406,6 +406,47 @@ TEST_F(MovementStatesTest, HideFromSearchesForCoverAndHidesBehindIt)
     EXPECT_EQ(Run(ship), 6);
 }
 
+// hideFrom hides only from a threat that is a part, and only behind a part
+// still in the scene: either way it used to push a hide that gave up at
+// once, and searched again, through the whole run. A counting stand-in
+// for the hide shows how often it is pushed.
+namespace {
+int gHides = 0;
+AIStateResult* CountingHide(AIStateResult* r, SceneItem*, int16_t, float, int32_t*, int32_t, int32_t, int32_t)
+{
+    ++gHides;
+    r->action = kAIStay;
+    r->nextSubState = 1;
+    return r;
+}
+} // namespace
+
+TEST_F(MovementStatesTest, HideFromWantsAThreatAndCoverStillInTheScene)
+{
+    gAIStates.handlers[8] = CountingHide;
+    SceneItem* ship = Ship(0, 0, 0);
+    ship->avatar->root->worldCentre = {0.0f, 0.0f, 0.0f};
+    SceneItem* threat = Ship(0, 0, 0);
+    threat->avatar->root->worldCentre = {0.0f, 0.0f, 900000.0f};
+    SceneItem* rock = Ship(0, 0, 0, 5000.0f);
+    rock->avatar->root->worldCentre = {0.0f, 0.0f, 50000.0f};
+    rock->avatar->root->flags &= ~kTdpInUse;
+
+    gHides = 0;
+    Start(ship, 7, PartParam(threat->avatar->root));
+    EXPECT_EQ(Run(ship), 7);
+    EXPECT_EQ(gHides, 0) << "the rock has left the scene";
+
+    rock->avatar->root->flags |= kTdpInUse;
+    Start(ship, 7, 0);
+    EXPECT_EQ(Run(ship), 7);
+    EXPECT_EQ(gHides, 0) << "no threat";
+
+    Start(ship, 7, PartParam(threat->avatar->root));
+    EXPECT_EQ(Run(ship), 8);
+    EXPECT_EQ(gHides, 1);
+}
+
 TEST_F(MovementStatesTest, LagrangeStateLinesUpBehindTheGateAndJumpsThroughIt)
 {
     gAIStates.handlers[47] = NotingChild; // each leg arrives at once
