@@ -1,7 +1,7 @@
 // The AI state machine: the state table, the stack dispatcher and the
 // control routines of AI ships, script ships and mines. The states
-// themselves live with their kind (combat, docking, movement, escort,
-// drones).
+// themselves live with their kind (combat, docking, movement); a state not
+// yet built shares one placeholder that holds the ship as it is.
 #include "ai/aistate.h"
 
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "ai/escortstates.h"
 #include "ai/dronestates.h"
+#include "ai/huntingstates.h"
 #include "ai/movementstates.h"
 #include "ai/combatstates.h"
 #include "ai/dockingstates.h"
@@ -37,20 +38,18 @@ AIStateResult* NullState(AIStateResult* result, SceneItem* item, int16_t, float,
 
 } // namespace
 
-// In id order; the names are the ones the game shows and logs. A state
-// that no order, command or other state starts keeps its name but has no
-// routine: a frame of it pops at once.
+// In id order; the names are the ones the game shows and logs.
 const AIStateDef AIStateTable[kAIStateCount + 1] = {
     {"Null", NullState, 0, 0x00},
-    {"Default", nullptr, 1, 0x00},
-    {"df_testPrey", nullptr, 2, 0x00},
-    {"df_chasePrey", nullptr, 3, 0x00},
-    {"df_baseState", nullptr, 4, 0x01},
-    {"df_newPrey", nullptr, 5, 0x00},
-    {"hd_moveAway", nullptr, 6, 0x00},
-    {"hideFrom", nullptr, 7, 0x00},
-    {"hd_hideAux", nullptr, 8, 0x00},
-    {"TestingState", nullptr, 9, 0x00},
+    {"Default", DefaultState, 1, 0x00},
+    {"df_testPrey", df_testPrey, 2, 0x00},
+    {"df_chasePrey", df_chasePrey, 3, 0x00},
+    {"df_baseState", df_baseState, 4, 0x01},
+    {"df_newPrey", df_newPrey, 5, 0x00},
+    {"hd_moveAway", hd_moveAway, 6, 0x00},
+    {"hideFrom", hideFrom, 7, 0x00},
+    {"hd_hideAux", hd_hideAux, 8, 0x00},
+    {"TestingState", TestingState, 9, 0x00},
     {"MoveToStop", MoveToStop, 10, 0x00},
     {"MoveToStopRelative", MoveToStopRelative, 11, 0x01},
     {"UnDock", UnDock, 12, 0x00},
@@ -70,7 +69,7 @@ const AIStateDef AIStateTable[kAIStateCount + 1] = {
     {"Retaliation", Retaliation, 26, 0x00},
     {"DefendMothership", DefendMothership, 27, 0x00},
     {"LDADeffTwo", LDADeffTwo, 28, 0x00},
-    {"RotationalDeff", nullptr, 29, 0x00},
+    {"RotationalDeff", RotationalDeff, 29, 0x00},
     {"TailBitingState", TailBitingState, 30, 0x12},
     {"FaceAttackState", FaceAttackState, 31, 0x12},
     {"CombatAchieveRange", CombatAchieveRange, 32, 0x07},
@@ -92,25 +91,25 @@ const AIStateDef AIStateTable[kAIStateCount + 1] = {
     {"AchieveFieldRangeState", AchieveFieldRangeState, 48, 0x11},
     {"EscortState", EscortState, 49, 0x00},
     {"CapsuleState", CapsuleState, 50, 0x00},
-    {"AggroEscortState", nullptr, 51, 0x12},
+    {"AggroEscortState", AggroEscortState, 51, 0x12},
     {"BusDriver", BusDriver, 52, 0x00},
     {"BusDriverNotStopping", BusDriverNotStopping, 53, 0x00},
     {"Loiter", Loiter, 54, 0x00},
-    {"tst_FlyBackwards", nullptr, 55, 0x00},
-    {"tst_FlyFowards", nullptr, 56, 0x00},
-    {"tst_HoldFormation", nullptr, 57, 0x00},
+    {"tst_FlyBackwards", tst_FlyBackwards, 55, 0x00},
+    {"tst_FlyFowards", tst_FlyFowards, 56, 0x00},
+    {"tst_HoldFormation", tst_HoldFormation, 57, 0x00},
     {"EscapeState", EscapeState, 58, 0x00},
     {"esc_Flee", esc_Flee, 59, 0x07},
     {"AcquireTarget", AcquireTarget, 60, 0x00},
     {"DoNothingState", DoNothingState, 61, 0x00},
     {"DriftState", DriftState, 62, 0x00},
-    {"MissileState", nullptr, 63, 0x07},
+    {"MissileState", MissileState, 63, 0x07},
     {"DumbMissileState", DumbMissileState, 64, 0x00},
     {"FullStop", FullStop, 65, 0x00},
     {"FullStopRelative", FullStopRelative, 66, 0x01},
     {"LDS to NavTarget", LdsToNavTarget, 67, 0x09},
     {"LDS Approach", LdsApproach, 68, 0x01},
-    {"Enter LDS", nullptr, 69, 0x00},
+    {"Enter LDS", EnterLds, 69, 0x00},
     {"LDS Escort", LdsEscort, 70, 0x01},
     {"LDSFlight", LDSFlight, 71, 0x09},
     {"Straight LDS", StraightLds, 72, 0x00},
@@ -126,13 +125,11 @@ void LoadAIStateTable()
 {
     gAIStates = {};
     for (int id = 0; id < kAIStateSlots; ++id)
-        for (const AIStateDef* row = AIStateTable; row->name; ++row)
+        for (const AIStateDef* row = AIStateTable; row->handler; ++row)
             if (row->id == id) {
+                gAIStates.handlers[id] = row->handler;
                 gAIStates.names[id] = row->name;
-                if (row->handler) {
-                    gAIStates.handlers[id] = row->handler;
-                    gAIStates.flags[id] = row->flags;
-                }
+                gAIStates.flags[id] = row->flags;
             }
 }
 

@@ -71,7 +71,7 @@ struct AIStateTables {
     uint32_t flags[kAIStateSlots];
 };
 extern AIStateTables gAIStates;
-extern const AIStateDef AIStateTable[kAIStateCount + 1]; // ended by a null name
+extern const AIStateDef AIStateTable[kAIStateCount + 1]; // ended by a null handler
 
 // The longest run of steps without a stay: a run that reaches it ends, the
 // stack kept as it is.

@@ -68,6 +68,12 @@ constexpr float kNoEnemyWeight = 1e8f;
 constexpr int32_t kDefaultDamage = 40; // a projectile with no mount and no ship record
 constexpr int32_t kDefaultArmour = 60;
 constexpr uint32_t kHullBoxHidden = 0x10; // a part that is not drawn gets no hit points
+// The green bolt: its spacing ahead of the source, speed, radius and life
+// (hundredths), those of a plain cannon's bolt.
+constexpr float kGreenSpacing = 1000.0f;
+constexpr float kGreenSpeed = 600000.0f;
+constexpr float kGreenRadius = 150.0f;
+constexpr int32_t kGreenLife = 40;
 
 // The damage factor of each damaged capability bit; ended by a 0 mask.
 struct MaskFactor {
@@ -111,6 +117,8 @@ float Multiply(const MaskFactor* table, uint32_t bits)
             f *= table->factor;
     return f;
 }
+
+Vector3 Row(const Matrix4& m, int row) { return {m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]}; }
 
 Vector3 Offset(const SceneItem* from, const SceneItem* to)
 {
@@ -652,4 +660,46 @@ float ThreatRating(SceneItem* item, SceneItem* other, uint32_t mask)
     if (l > 1.0f)
         p /= l;
     return p;
+}
+
+// A "green" bolt (a default hit: no mount) ahead of the source for each of
+// `count`, one behind another, owned by `owner`.
+void SpawnGreenProjectile(SceneItem* source, int32_t count, SceneItem* owner)
+{
+    if (!source || !source->sim)
+        return;
+    const Sim& s = *source->sim;
+    const Vector3 forward = Row(s.matrix, 2);
+    for (int32_t i = 0; i < count; ++i) {
+        SceneItem* shot = NewSceneItem();
+        if (!shot)
+            return;
+        InsertSceneItem(shot, 0);
+        if (!AttachSim(shot, BallisticStep) || !AttachRootTDP(shot)) {
+            DeleteSceneItem(shot);
+            return;
+        }
+        Sim* sim = shot->sim;
+        Avatar* avatar = shot->avatar;
+        const float ahead = s.radius + kGreenSpacing * static_cast<float>(i + 1);
+        sim->matrix = s.matrix;
+        sim->position = {s.position.x + forward.x * ahead, s.position.y + forward.y * ahead,
+                         s.position.z + forward.z * ahead};
+        sim->matrix.m[12] = static_cast<float>(sim->position.x);
+        sim->matrix.m[13] = static_cast<float>(sim->position.y);
+        sim->matrix.m[14] = static_cast<float>(sim->position.z);
+        sim->previousMatrix = sim->matrix;
+        sim->velocity = {s.velocity.x + forward.x * kGreenSpeed, s.velocity.y + forward.y * kGreenSpeed,
+                         s.velocity.z + forward.z * kGreenSpeed};
+        sim->radius = kGreenRadius;
+        avatar->classFlags = (owner && owner->avatar ? owner->avatar->classFlags & kClassSides : 0) | kSenseProjectile;
+        avatar->collision = ProjectileHit;
+        avatar->responseOrder = 50;
+        avatar->shooter = owner;
+        avatar->linkItem = source;
+        avatar->root->materialName = "green";
+        avatar->root->flags |= kTdpInScene | kTdpNew | kTdpMovingPoint;
+        SetMessageFunction(shot, HandleItemMessages);
+        PostItemMessage(shot->receiver, shot->receiver, kGreenLife, kMsgDelete, 0, nullptr);
+    }
 }

@@ -81,6 +81,9 @@ void AnnounceDecoyToMissiles(SceneItem* flare, SceneItem* second);
 void AutoFireEcm(SceneItem* item, SceneItem* attacker);
 // Called on every hit that lands; does nothing.
 void WeaponHitHook(SceneItem* item, const HitPayload* payload);
+// `count` bolts of the "green" material ahead of the source, one behind
+// another, fired by `owner`; they hit as a projectile without a mount.
+void SpawnGreenProjectile(SceneItem* source, int32_t count, SceneItem* owner);
 // The hull's condition 0..1 from the damage block's values and its damaged
 // capabilities (the armour is not read); 0 for a hull without points.
 float HullConditionFactor(int32_t armour, int32_t maximum, int32_t taken, int32_t capabilities);

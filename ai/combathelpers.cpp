@@ -226,7 +226,29 @@ int32_t PlanAttackRun(SceneItem* item, SceneItem* target)
 
 // ---- Searches and counts -----------------------------------------------------------
 
-SceneItem* FindNearestItemByFlags(uint32_t include, uint32_t exclude, SceneItem* item, float range)
+uint32_t NoisyClassFlags(const float* limits, const SceneItem* item, float d)
+{
+    const uint32_t flags = item && item->avatar ? item->avatar->classFlags : 0;
+    const float far = limits[0];
+    const float near = limits[1];
+    if (d > far)
+        return 0;
+    if (near <= 0.0f || d < near)
+        return flags;
+    // One coin a whole near step; past a few thousand steps every bit has
+    // long been a coin toss, so a tiny near limit cannot stall the search.
+    constexpr float kMostSteps = 4096.0f;
+    const float steps = std::fmin(d / near, kMostSteps);
+    uint32_t seen = flags;
+    for (int32_t i = 0; static_cast<float>(i) < steps; ++i) {
+        if (CRand() & 1)
+            seen ^= 1u << (CRand() % 32);
+    }
+    return seen;
+}
+
+SceneItem* FindNearestItemByFlags(const float* limits, uint32_t include, uint32_t exclude, SceneItem* item,
+                                  float range)
 {
     if (!item || !item->sim)
         return nullptr;
@@ -236,19 +258,24 @@ SceneItem* FindNearestItemByFlags(uint32_t include, uint32_t exclude, SceneItem*
         if (other == item || other == gTargetSearchIgnoredItem || !other->avatar || !other->sim)
             continue;
         // The flags first: most items fail them, and they cost no root.
-        if ((other->avatar->classFlags & include) != include || (other->avatar->classFlags & exclude))
+        if (!limits && ((other->avatar->classFlags & include) != include || (other->avatar->classFlags & exclude)))
             continue;
         const float d = Distance(other, item);
         if (!(d < reach))
             continue;
+        if (limits) {
+            const uint32_t seen = NoisyClassFlags(limits, other, d);
+            if ((seen & include) != include || (seen & exclude))
+                continue;
+        }
         nearest = other;
         reach = d;
     }
     return nearest;
 }
 
-SceneItem* FindNearestVisibleItem(uint32_t include, uint32_t exclude, SceneItem* item, float range,
-                                  int16_t directionCode)
+SceneItem* FindNearestVisibleItem(const float* limits, uint32_t include, uint32_t exclude, SceneItem* item,
+                                  float range, int16_t directionCode)
 {
     if (!item || !item->sim)
         return nullptr;
@@ -261,7 +288,7 @@ SceneItem* FindNearestVisibleItem(uint32_t include, uint32_t exclude, SceneItem*
         const float d = Distance(other, item);
         if (!(d < reach))
             continue;
-        const uint32_t seen = other->avatar->classFlags;
+        const uint32_t seen = limits ? NoisyClassFlags(limits, other, d) : other->avatar->classFlags;
         const bool ofMasks = (seen & include) && !(seen & exclude);
         const bool hunting = other == attacker && other->sim->target.Is(item);
         if (!ofMasks && !hunting)
@@ -383,6 +410,26 @@ void ElectFixedAttackLeader(SceneItem* item)
         }
     }
     sim->secondTarget = sim->target.Get();
+}
+
+void TellPeerAboutLeader(SceneItem* item)
+{
+    const ShipInfo* shipInfo = ShipInfoOf(item);
+    if (!shipInfo)
+        return;
+    SceneItem* peers[kMaxShipInfos];
+    int count = 0;
+    for (SceneItem* other = gSceneList.next; InList(other, &gSceneList) && count < kMaxShipInfos;
+         other = other->next) {
+        const ShipInfo* peer = ShipInfoOf(other);
+        if (other != item && peer && peer->side == shipInfo->side)
+            peers[count++] = other;
+    }
+    if (count == 0)
+        return;
+    SceneItem* peer = peers[CRand() % count];
+    const ItemBody body{ItemHandle(item->sim->target)};
+    PostItemMessage(item->receiver, peer->receiver, 0, kMsgSetTarget, body);
 }
 
 // ---- Placement ------------------------------------------------------------------------

@@ -36,18 +36,33 @@ extern int16_t gLastGroupNumber;
 // Sim target, which then also becomes its leader); -1 for none.
 int32_t PlanAttackRun(SceneItem* item, SceneItem* target);
 
+// The item's class flags as seen from distance d through sensor limits
+// {far, near}: none beyond far, exact within near, else a coin flip per
+// whole near step for flipping a random bit. A near limit of 0 or less
+// gives the exact flags.
+uint32_t NoisyClassFlags(const float* limits, const SceneItem* item, float d);
 // The nearest other item within the range (0: no limit) whose class flags
-// hold every include bit and no exclude bit; the ignored item is never
-// found. Null when none. (Every search sees the exact flags: no caller
-// looks through sensor limits.)
-SceneItem* FindNearestItemByFlags(uint32_t include, uint32_t exclude, SceneItem* item, float range);
+// (noisy through the sensor limits when given) hold every include bit and
+// no exclude bit; the ignored item is never found. Null when none.
+SceneItem* FindNearestItemByFlags(const float* limits, uint32_t include, uint32_t exclude, SceneItem* item,
+                                  float range);
 // The nearest other item within the range that a mount with the direction
-// code could fire at: its class flags hold any include bit and no exclude
-// bit, or it is the item's last attacker and has the item as its target;
-// and it lies in the mount's arc. The ignored item is never found. Null
-// when none.
-SceneItem* FindNearestVisibleItem(uint32_t include, uint32_t exclude, SceneItem* item, float range,
-                                  int16_t directionCode);
+// code could fire at: its class flags (noisy through the sensor limits when
+// given) hold any include bit and no exclude bit, or it is the item's last
+// attacker and has the item as its target; and it lies in the mount's arc.
+// The ignored item is never found. Null when none.
+SceneItem* FindNearestVisibleItem(const float* limits, uint32_t include, uint32_t exclude, SceneItem* item,
+                                  float range, int16_t directionCode);
+// The same searches with the exact flags, as every search of the game makes.
+inline SceneItem* FindNearestItemByFlags(uint32_t include, uint32_t exclude, SceneItem* item, float range)
+{
+    return FindNearestItemByFlags(nullptr, include, exclude, item, range);
+}
+inline SceneItem* FindNearestVisibleItem(uint32_t include, uint32_t exclude, SceneItem* item, float range,
+                                         int16_t directionCode)
+{
+    return FindNearestVisibleItem(nullptr, include, exclude, item, range, directionCode);
+}
 // The first item (from the list position) whose class flags hold every bit
 // of the mask; null when none or for a null position.
 SceneItem* FindFirstItemWithFlags(uint32_t mask);
@@ -67,6 +82,8 @@ void DetachGroupLeader(SceneItem* item);
 // The answer to message 17: the group learns its leader, or the item
 // becomes it and attacks; its leader then becomes its target.
 void ElectFixedAttackLeader(SceneItem* item);
+// Posts message 5 (the item's target) to a random ship of the item's side.
+void TellPeerAboutLeader(SceneItem* item);
 
 // Places the item at formation slot n behind the leader, moving with it.
 void FormationSlotPosition(SceneItem* item, SceneItem* leader, float spacing, int32_t slot);

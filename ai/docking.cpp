@@ -317,6 +317,12 @@ void EnableDockPoint(SceneItem* item, int32_t n)
         point->flags |= kDockFree;
 }
 
+void DisableDockPoint(SceneItem* item, int32_t n)
+{
+    if (DockPoint* point = NthDockPoint(item, n, nullptr))
+        point->flags &= ~kDockFree;
+}
+
 SceneItem* FindDockedItem(const SceneItem* ship, const SceneItem* other)
 {
     for (DockPoint* point = FirstPoint(ship); point; point = point->next) {

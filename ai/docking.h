@@ -66,8 +66,9 @@ void UnlinkDockPoints(DockPoint* point);
 // The n-th point from 0 (the last when the list is shorter) and its
 // predecessor (may be null); null without a ShipInfo or points.
 DockPoint* NthDockPoint(SceneItem* item, int32_t n, DockPoint** predecessor);
-// Sets the free bit of the n-th point.
+// Sets / clears the free bit of the n-th point.
 void EnableDockPoint(SceneItem* item, int32_t n);
+void DisableDockPoint(SceneItem* item, int32_t n);
 // With other: other when it is the partner of one of the ship's engaged
 // points, else null. Without: the partner of the first engaged point.
 SceneItem* FindDockedItem(const SceneItem* ship, const SceneItem* other);

@@ -60,7 +60,9 @@ constexpr float kGuardSearch = 1e8f;
 constexpr int32_t kRetargetTicks = 100;
 constexpr int32_t kReplanTicks = 200;
 constexpr int32_t kPlanGuard = 22;
-// The dumb missile's life and its search.
+// Missiles: the guided missile's re-plan time, the dumb missile's life and
+// its search.
+constexpr int32_t kMissileReplanTicks = 300;
 constexpr int32_t kSeekerLife = 15000;
 constexpr uint32_t kSeekerInclude = 0x8004;
 constexpr uint32_t kSeekerExclude = 0x4000050;
@@ -69,6 +71,8 @@ constexpr float kSeekerSearch = 5000000.0f;
 // behind its leader.
 constexpr float kFollowerRangeFactor = 30.0f;
 constexpr int32_t kFollowerLdsRange = 500000;
+constexpr float kAggroRange = 100000.0f;
+constexpr float kAggroAligned = 0.9f;
 constexpr uint32_t kClassNotDefended = 0x4000000;
 // The script symbol naming the base a defence net guards.
 constexpr const char* kDefNetBaseSymbol = "INDIEBase";
@@ -185,6 +189,28 @@ AIStateResult* EscortState(AIStateResult* r, SceneItem* item, int16_t sub, float
     default:
         return Unknown(r);
     }
+}
+
+// Escorts its leader turned toward it; aligned with it, fires at whoever
+// attacks the leader.
+AIStateResult* AggroEscortState(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t,
+                                int32_t, int32_t)
+{
+    Sim* sim = item->sim;
+    SceneItem* leader = sim->secondTarget;
+    if (!IsLiveItem(leader))
+        return Pop(r, 0.0f);
+    // The turn toward the leader comes first: it is the frame's one turn,
+    // and the escort's steering after it only sets the thrust.
+    const Vector3 to = IntoFrame(Offset(sim->position, leader->sim->position), sim->matrix);
+    const float aligned = TurnTowardDirection(item, to, sim->flightModel);
+    if (Distance(item, leader) > kAggroRange)
+        SteerOnto(item, leader);
+    else
+        SteerToVelocity(item, leader->sim->velocity, sim->flightModel);
+    if (aligned >= kAggroAligned)
+        FireAt(item, Attacker(leader));
+    return Stay(r, 1);
 }
 
 // Follows its leader; with the player's ship as leader it is a player
@@ -418,6 +444,31 @@ AIStateResult* LDADeffTwo(AIStateResult* r, SceneItem* item, int16_t, float, int
     return Stay(r, 1);
 }
 
+// As LDADeffTwo, but one stream of fire: along the direction to the first
+// hard point's target, swept round the ship's X axis (timer 0 holds the
+// sweep angle in degrees, a degree a tick).
+AIStateResult* RotationalDeff(AIStateResult* r, SceneItem* item, int16_t, float, int32_t* timers, int32_t,
+                              int32_t, int32_t)
+{
+    StopInPlace(item);
+    ShipInfo* info = item->sim->shipInfo;
+    if (!info || info->hardPointCount < 2)
+        return Stay(r, 1);
+    for (int32_t n = 0; n < 2; ++n)
+        AssignHardPointTarget(item, n, EnemyClassMask(item), 0);
+    PointHardPointsAtTargets(item);
+    timers[0] = (timers[0] + gFrameClock.frameTicks) % 360;
+    SceneItem* target = info->hardPoints[0].target;
+    if (!IsLiveItem(target))
+        target = info->hardPoints[1].target;
+    if (IsLiveItem(target)) {
+        Vector3 to = OffsetInOwnFrame(item, target);
+        VecRotX(to, static_cast<float>(timers[0]), to);
+        FireAlongDirection(item, to.x, to.y, to.z, target);
+    }
+    return Stay(r, 1);
+}
+
 // Gives every fitted hard point a target of the masks, once.
 AIStateResult* DeflectorState(AIStateResult* r, SceneItem* item, int16_t sub, float, int32_t*, int32_t p1,
                               int32_t p2, int32_t)
@@ -442,6 +493,28 @@ AIStateResult* BigBombState(AIStateResult* r, SceneItem* item, int16_t sub, floa
 }
 
 // ---- Missiles and capsules
+
+AIStateResult* MissileState(AIStateResult* r, SceneItem* item, int16_t sub, float, int32_t* timers,
+                            int32_t, int32_t, int32_t)
+{
+    switch (sub) {
+    case 0:
+    case 1:
+        timers[0] = 0;
+        [[fallthrough]];
+    case 2:
+        SteerHomingMissile(item);
+        timers[0] += gFrameClock.frameTicks;
+        return Stay(r, timers[0] > kMissileReplanTicks ? 3 : 2);
+    case 3:
+        timers[0] = 0;
+        if (PlanAttackRun(item, item->sim->target) == kPlanGuard)
+            return Stay(r, 2);
+        return Pop(r, 0.0f);
+    default:
+        return Unknown(r);
+    }
+}
 
 // A seeker: finds an armed ship near it and homes on it until its life
 // runs out, then destroys itself.

@@ -56,12 +56,18 @@ constexpr uint16_t kSceneItemDeleteOnJump = 0x2000;
 constexpr float kLdsCruiseBrake = 120000.0f;
 constexpr int32_t kCruiseChecks = 15;
 constexpr float kLdsEscortMinRange = 1000000.0f;
+// "Enter LDS": the target speed it sets, and the speed it compares against
+// (the float nearest 9e9).
+constexpr float kEnterLdsTargetSpeed = 1e10f;
+constexpr float kEnterLdsSpeedMark = 8999999488.0f;
 // The gravity constant of the orbit speed (kilometre units scaled by 1000).
 constexpr double kGravity = 6.673e-11;
 constexpr int32_t kOrbitHullLimit = 45;
 // SeekOrbitalSpeed: a velocity within this sine of the vertical gives no
 // orbit plane of its own.
 constexpr float kOrbitFromRest = 0.01f;
+// TestingState fires when aligned this well.
+constexpr float kTestAligned = 0.95f;
 
 FlightModel* ModelOf(SceneItem* item) { return item->sim->flightModel; }
 
@@ -97,6 +103,34 @@ int32_t DefaultApproachRange(const SceneItem* ship, const SceneItem* target)
     const double range =
         2.0 * (static_cast<double>(ship->sim->radius) + target->sim->radius) + 50000.0;
     return CutToInt(std::min(range, kMaxApproachRange));
+}
+
+// Cycles through sub-states 1 to 3, staying.
+AIStateResult* DefaultState(AIStateResult* r, SceneItem*, int16_t sub, float, int32_t*, int32_t,
+                            int32_t, int32_t)
+{
+    return Stay(r, static_cast<int16_t>(sub >= 1 && sub < 3 ? sub + 1 : 1));
+}
+
+// Aims the first mount at the target: the ship steers onto the frame that
+// brings the mount's axis onto it, and fires once the target is in the
+// mount's arc with the turn as good as done.
+AIStateResult* TestingState(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t,
+                            int32_t, int32_t)
+{
+    SceneItem* target = item->sim->target;
+    Weapon* mount = item->sim->weapons;
+    if (!IsLiveItem(target) || !mount)
+        return Stay(r, 1);
+    const Vector3 local = IntoFrame(Offset(item->sim->position, target->sim->position), item->sim->matrix);
+    Matrix4 frame{};
+    Vector3 forward = local, up{0.0f, 1.0f, 0.0f}, right{};
+    BuildMountFrame(mount->directionCode, &frame, &forward, &up, &right);
+    const float aligned = SteerToDirection(item, frame);
+    if (aligned >= kTestAligned &&
+        WeaponInFiringArc(item, local.x, local.y, local.z, mount->directionCode, mount))
+        FireWeapon(target, local.x, local.y, local.z, item, mount);
+    return Stay(r, 1);
 }
 
 // Order "StopAbsolute": out of LDS, to the point where it stood, braked.
@@ -303,6 +337,43 @@ AIStateResult* AchieveFieldRangeState(AIStateResult* r, SceneItem* item, int16_t
     return Stay(r, 1);
 }
 
+// Constant thrust backwards.
+AIStateResult* tst_FlyBackwards(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t,
+                                int32_t, int32_t)
+{
+    if (FlightModel* model = ModelOf(item))
+        item->sim->thrust = {0.0f, 0.0f, -model->acceleration};
+    return Stay(r, 1);
+}
+
+// Constant thrust forwards.
+AIStateResult* tst_FlyFowards(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t,
+                              int32_t, int32_t)
+{
+    if (FlightModel* model = ModelOf(item))
+        item->sim->thrust = {0.0f, 0.0f, model->acceleration};
+    return Stay(r, 1);
+}
+
+// Holds station beside the leader, turned as it is.
+AIStateResult* tst_HoldFormation(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*,
+                                 int32_t, int32_t, int32_t)
+{
+    Sim* sim = item->sim;
+    SceneItem* leader = sim->secondTarget;
+    if (!IsLiveItem(leader))
+        leader = sim->target;
+    if (!IsLiveItem(leader))
+        return Pop(r, 0.0f);
+    const float spacing = 2.0f * (sim->radius + leader->sim->radius);
+    const Vector3 slot = PointInFrameOf(leader, spacing, 0.0f, 0.0f);
+    const Vector3 velocity = leader->sim->velocity;
+    if (AlignWithFrame(item, leader->sim->matrix, ModelOf(item)) >= kTestAligned)
+        SteerRoll(item, 0.0f, ModelOf(item));
+    SteerToPoint(item, slot.x, slot.y, slot.z, &velocity, nullptr, nullptr);
+    return Stay(r, 1);
+}
+
 // Waits: in LDS as it is, else stopped once and held at rest.
 AIStateResult* DoNothingState(AIStateResult* r, SceneItem* item, int16_t sub, float, int32_t*,
                               int32_t, int32_t, int32_t)
@@ -439,6 +510,29 @@ AIStateResult* LdsApproach(AIStateResult* r, SceneItem* item, int16_t sub, float
     default:
         return Unknown(r);
     }
+}
+
+// Engages the drive directly and cruises on, watching the speed law.
+AIStateResult* EnterLds(AIStateResult* r, SceneItem* item, int16_t sub, float, int32_t*, int32_t,
+                        int32_t, int32_t)
+{
+    Sim* sim = item->sim;
+    if (sub <= 1) {
+        if (sim->flightModel)
+            sim->ldsSpool = CutToInt(sim->flightModel->spoolTime);
+        sim->flags |= kSimLdsEngaged;
+        sim->thrust.x = sim->thrust.y = 0.0f;
+        sim->thrust.z = kLdsStartSpeed;
+        sim->ldsTargetSpeed = kEnterLdsTargetSpeed;
+        return Stay(r, 2);
+    }
+    // The distance the drive needs to wind down from this speed, read each
+    // frame; a drive that winds down at all holds its speed at the mark
+    // once past it.
+    const float windDown = sim->flightModel ? LdsDistanceForSpeed(sim->thrust.z, sim->flightModel) : 0.0f;
+    if (windDown > 0.0f && sim->thrust.z > kEnterLdsSpeedMark)
+        sim->ldsTargetSpeed = kEnterLdsSpeedMark;
+    return Stay(r, 2);
 }
 
 // Keeps pace in LDS with a target that is itself in LDS; in normal space it

@@ -92,6 +92,7 @@ const OrderProgram OrderProgramTable[kOrderProgramCount + 1] = {
 
 WingSlot gWingSlots[kWingSlotCount] = {};
 char gWingReply[kWingReplySize] = {};
+int32_t gNextWingman = 0;
 
 namespace {
 
@@ -555,6 +556,29 @@ int32_t EvalDefendMothership(SceneItem*, int32_t p1, int32_t, OrderSlot*)
     return 100;
 }
 
+int32_t EvalHullAbove(SceneItem* item, int32_t p1, int32_t p2, OrderSlot*)
+{
+    SceneItem* other = WatchedItem(item, p2);
+    return Live(other) ? HullShareAbove(other->sim->hull, p1) : 0;
+}
+
+int32_t EvalNearestHostile(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot)
+{
+    constexpr double kReach = 5000000.0;
+    if (!Live(item))
+        return 0;
+    SceneItem* nearest =
+        FindNearestItemByFlags(nullptr, static_cast<uint32_t>(p1), static_cast<uint32_t>(p2), item, 0.0f);
+    if (!Live(nearest))
+        return 0;
+    const double d = Distance(item, nearest);
+    if (!(d < kReach))
+        return 0;
+    if (slot)
+        slot->stateParameters[0] = static_cast<int32_t>(ItemHandle(nearest));
+    return Clamp100((1.0 - d / kReach) * 100.0);
+}
+
 // ---- The player's wing --------------------------------------------------------------
 
 namespace {
@@ -621,6 +645,31 @@ bool OrderWingman(SceneItem* commander, WingSlot& slot, int32_t type)
     return true;
 }
 
+bool CrewDamaged(SceneItem* item)
+{
+    const ShipInfo* shipInfo = ShipInfoOf(item);
+    return shipInfo && (shipInfo->damage.capabilities & 0x80);
+}
+
+// CommandWingmen over the slots that pass `take`.
+template <typename Take>
+void CommandWingmenWhere(SceneItem* commander, int32_t type, Take take)
+{
+    if (WingFrozen())
+        return;
+    PruneWingmen();
+    bool accepted = false;
+    for (WingSlot& slot : gWingSlots) {
+        if (!slot.item || !take(slot) || (type == 8 && slot.lastCommandType == 8))
+            continue;
+        accepted = OrderWingman(commander, slot, type) || accepted;
+    }
+    if (!accepted)
+        return;
+    char names[512];
+    ListWingmenNames(names, sizeof names);
+    LogWingReply(names);
+}
 
 } // namespace
 
@@ -799,24 +848,15 @@ void ListWingmenNames(char* out, size_t capacity)
         append(" ");
 }
 
-// Every wingman given the order (but a second docking order to one already
-// docking); the wing's names are logged when one accepts.
 void CommandWingmen(SceneItem* commander, int32_t type)
 {
-    if (WingFrozen())
-        return;
-    PruneWingmen();
-    bool accepted = false;
-    for (WingSlot& slot : gWingSlots) {
-        if (!slot.item || (type == 8 && slot.lastCommandType == 8))
-            continue;
-        accepted = OrderWingman(commander, slot, type) || accepted;
-    }
-    if (!accepted)
-        return;
-    char names[512];
-    ListWingmenNames(names, sizeof names);
-    LogWingReply(names);
+    CommandWingmenWhere(commander, type, [](const WingSlot&) { return true; });
+}
+
+void CommandSelectedWingmen(SceneItem* commander, int32_t type)
+{
+    CommandWingmenWhere(commander, type,
+                        [](const WingSlot& slot) { return slot.selected && !CrewDamaged(slot.item); });
 }
 
 void RegroupWingmen(SceneItem* commander)
@@ -836,4 +876,25 @@ void RegroupWingmen(SceneItem* commander)
     char names[512];
     ListWingmenNames(names, sizeof names);
     LogWingReply(names);
+}
+
+void CommandNextWingman(SceneItem* commander, int32_t type)
+{
+    if (WingFrozen())
+        return;
+    PruneWingmen();
+    for (int step = 0; step < kWingSlotCount; ++step) {
+        const int32_t i = ((gNextWingman % kWingSlotCount) + kWingSlotCount + step) % kWingSlotCount;
+        WingSlot& slot = gWingSlots[i];
+        if (!slot.item || CrewDamaged(slot.item))
+            continue;
+        gNextWingman = (i + 1) % kWingSlotCount;
+        if (OrderWingman(commander, slot, type)) {
+            const ShipInfo* shipInfo = ShipInfoOf(slot.item);
+            char name[128];
+            FormatWingReply(name, sizeof name, "%s ", shipInfo->name, nullptr);
+            LogWingReply(name);
+        }
+        return;
+    }
 }

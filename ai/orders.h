@@ -34,9 +34,10 @@ constexpr int kWingSlotCount = 13;
 
 extern const OrderProgram OrderProgramTable[kOrderProgramCount + 1];
 extern WingSlot gWingSlots[kWingSlotCount];
-// The wing's reply to the last command.
+// The wing's reply to the last command, and where CommandNextWingman stands.
 constexpr size_t kWingReplySize = 256;
 extern char gWingReply[kWingReplySize];
+extern int32_t gNextWingman;
 
 // ---- Slots (the ShipInfo first; n is a slot number 0..7) -----------------
 
@@ -92,6 +93,8 @@ int32_t EvalDestroyIfTarget(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* 
 int32_t EvalWaitForTrouble(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
 int32_t EvalCheckLDA(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
 int32_t EvalDefendMothership(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
+int32_t EvalHullAbove(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
+int32_t EvalNearestHostile(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* slot);
 
 // ---- The player's wing ------------------------------------------------------
 
@@ -113,3 +116,5 @@ int32_t GiveWingmanOrder(SceneItem* commander, SceneItem* wingman, int32_t type)
 void ListWingmenNames(char* out, size_t capacity);
 void CommandWingmen(SceneItem* commander, int32_t type);
 void RegroupWingmen(SceneItem* commander);
+void CommandSelectedWingmen(SceneItem* commander, int32_t type);
+void CommandNextWingman(SceneItem* commander, int32_t type);

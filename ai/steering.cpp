@@ -62,9 +62,13 @@ float SteerToPoint(SceneItem* ship, float x, float y, float z, const Vector3* re
     const float d = VecLength(offset);
     gSteerPointDistance = d;
 
-    Vector3 facing = heading                                ? *heading
-                     : d >= 300000.0f || !referenceVelocity ? offset
-                                                            : *referenceVelocity;
+    // Near a moving point a ship faces along its motion, as one keeping
+    // station does. A missile always faces the point: it is flying into
+    // it, and facing along the target's motion it would fly beside it.
+    const bool missile = ship->avatar && (ship->avatar->classFlags & kClassMissile);
+    Vector3 facing = heading                                           ? *heading
+                     : missile || d >= 300000.0f || !referenceVelocity ? offset
+                                                                       : *referenceVelocity;
     if (IsZero(facing))
         facing = Nose(sim->matrix);
 
@@ -116,6 +120,12 @@ float MatchVelocity(SceneItem* ship, float vx, float vy, float vz, FlightModel* 
     return std::fmax(0.0f, 1.0f - VecLength(difference) / 3000.0f);
 }
 
+float MatchVelocityInFrame(SceneItem* ship, float vx, float vy, float vz, FlightModel* model)
+{
+    const Vector3 nose = Nose(ship->sim->matrix);
+    return MatchVelocity(ship, vx, vy, vz, model, nose.x, nose.y, nose.z);
+}
+
 float ThrustTowardVelocity(SceneItem* ship, float dx, float dy, float dz, FlightModel* model, float facingX, float facingY, float facingZ)
 {
     Sim* sim = ship->sim;
@@ -137,4 +147,54 @@ float ThrustTowardVelocity(SceneItem* ship, float dx, float dy, float dz, Flight
         sim->thrust.z = std::clamp(u.z * length, -0.5f * a, a);
     }
     return 1.0f;
+}
+
+float AlignWithFrame(SceneItem* ship, const Matrix4& frame, const FlightModel* limits)
+{
+    // The frame's axes in the ship's axes (the frame times the inverse of
+    // the ship's rotation).
+    const Matrix4& own = ship->avatar->matrix;
+    Vector3 axes[3];
+    for (int row = 0; row < 3; ++row)
+        axes[row] = IntoShip({frame.m[row * 4], frame.m[row * 4 + 1], frame.m[row * 4 + 2]}, own);
+    const float pointing = TurnTowardVector(ship, axes[2], limits);
+    if (pointing < 0.98f)
+        return 0.0f;
+    const float roll = SteerRoll(ship, -AimAngle(axes[1].x, axes[1].y), limits);
+    ship->pitchDemand = 0.0f;
+    ship->yawDemand = 0.0f;
+    return roll;
+}
+
+float SeekPointing(SceneItem* ship, FlightModel* model, const Vector3& wanted)
+{
+    Sim* sim = ship->sim;
+    if (!model)
+        return 1.0f;
+    const float v = VecLength(wanted);
+    int32_t scratch = 0;
+    int32_t& counter = sim->shipInfo ? sim->shipInfo->pointingCounter : scratch;
+    if (v <= 1.2f * model->secondThrust)
+        counter = counter < 5 ? counter + 1 : 12;
+    else
+        counter = counter >= 7 ? counter - 1 : 0;
+
+    const Vector3 local = IntoShip(wanted, sim->matrix);
+    if (counter >= 6) {
+        // Slow enough for the thrusters alone: hold the heading.
+        sim->thrust = local;
+        return 1.0f;
+    }
+    float result = 1.0f;
+    float speed = v;
+    if (v > model->acceleration) {
+        speed = model->acceleration;
+        result = model->acceleration / v;
+    }
+    const float p = TurnTowardDirection(ship, Unit(local), model);
+    const float p2 = p * p;
+    if (p2 > 1.0f)
+        FatalError("SeekPointing error");
+    sim->thrust = {0.0f, 0.0f, p2 * speed};
+    return result;
 }

@@ -29,8 +29,18 @@ float ApproachPointBraking(SceneItem* ship, float x, float y, float z, float fac
 // Thrusts toward a velocity, facing the given way; answers
 // 1 - |difference| / 3000, not below 0.
 float MatchVelocity(SceneItem* ship, float vx, float vy, float vz, FlightModel* model, float facingX, float facingY, float facingZ);
+// The same facing along the ship's own nose.
+float MatchVelocityInFrame(SceneItem* ship, float vx, float vy, float vz, FlightModel* model);
 // One turn step toward the facing and a thrust along the velocity
 // difference (world axes): within the second thrust, or, for a larger
 // difference, its forward part within +acceleration and -acceleration / 2.
 // Answers 1.
 float ThrustTowardVelocity(SceneItem* ship, float dx, float dy, float dz, FlightModel* model, float facingX, float facingY, float facingZ);
+// Turns the nose onto the frame's forward axis, then rolls to its up axis;
+// answers 0 until the nose is aligned (0.98), then the roll's factor.
+float AlignWithFrame(SceneItem* ship, const Matrix4& frame, const FlightModel* limits);
+// Points along a wanted velocity (world axes) and thrusts forward as the
+// nose comes round; a ship whose wanted speed stays within 1.2 x its second
+// thrust (a while, with hysteresis) thrusts sideways without turning.
+// Answers 1, or acceleration / speed when the speed was cut.
+float SeekPointing(SceneItem* ship, FlightModel* model, const Vector3& wanted);

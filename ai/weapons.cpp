@@ -900,6 +900,20 @@ void SetupFiringArc(FiringArc* outline, int16_t code)
     outline->centre = turn({0, 0, 1});
 }
 
+void DirectionToAngles(float x, float y, float z, float* heading, float* elevation)
+{
+    constexpr float kDegrees = 57.29578f;
+    *heading = std::atan2(-x, z) * kDegrees;
+    *elevation = std::atan2(y, std::sqrt(x * x + z * z)) * kDegrees;
+}
+
+Vector3 RotateByDirectionCode(const Vector3& v, int16_t code)
+{
+    Vector3 out;
+    VecRotY(out, -DirectionAngle(code), v);
+    return out;
+}
+
 // ---- Firing -----------------------------------------------------------------
 
 int32_t DirectionSector(float x, float z)
@@ -978,7 +992,7 @@ void BuildMountFrame(int16_t code, Matrix4* frame, Vector3* forward, Vector3* up
         frame->m[r * 4 + 1] = rows[r]->y;
         frame->m[r * 4 + 2] = rows[r]->z;
     }
-    // Turned about y by the mount's heading (the code's direction angle).
+    // Turned by the mount's heading, in the sense of RotateByDirectionCode.
     MatRotY(-DirectionAngle(code), *frame);
 }
 
@@ -1186,6 +1200,8 @@ void FireEcmFlare(SceneItem* item)
     if (Weapon* mount = LastReadyLauncher(item, StartEcmFlare))
         FireWeapon(nullptr, 0, 0, 0, item, mount);
 }
+
+void WeaponNoOp() {}
 
 void UpdateWeaponMounts(Weapon* first, SceneItem* owner)
 {

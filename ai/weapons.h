@@ -114,6 +114,11 @@ float DirectionAngle(int16_t code);
 bool WeaponInFiringArc(SceneItem* item, float x, float y, float z, int16_t code, const Weapon* weapon);
 // The arc outline of a code for displays.
 void SetupFiringArc(FiringArc* outline, int16_t code);
+// The heading (turning from +z toward -x) and elevation of a direction, in
+// degrees.
+void DirectionToAngles(float x, float y, float z, float* heading, float* elevation);
+// The vector turned about y by the code's heading.
+Vector3 RotateByDirectionCode(const Vector3& v, int16_t code);
 
 // ---- Firing
 
@@ -152,6 +157,8 @@ void FireAlongDirection(SceneItem* item, float x, float y, float z, SceneItem* t
 Weapon* FireLdsiMissile(SceneItem* item, SceneItem* target);
 // Fires the last ready ECM flare launcher, without a target.
 void FireEcmFlare(SceneItem* item);
+// A routine that does nothing.
+void WeaponNoOp();
 // Reload countdown of the mounts from `first`, and with an owner that is not
 // the controlled item at most one automatic bolt a frame at its nearest
 // obstacle when that lies inside a bolt mount's arc.

@@ -50,6 +50,7 @@ inline void StartWorld()
     gPlayerCamera = nullptr;
     ResetShipSystems(nullptr); // and the ship's log
     std::fill(std::begin(gWingSlots), std::end(gWingSlots), WingSlot{});
+    gNextWingman = 0;
     gTargetSearchIgnoredItem = nullptr;
     gTargetSearchIgnoreTicks = 0;
     gLdsSwitchedOff = 0;

@@ -152,6 +152,8 @@ const NamedRoutine<OrderEvaluator> kEvaluators[] = {
     {EvalWaitForTrouble, "EvalWaitForTrouble"},
     {EvalCheckLDA, "EvalCheckLDA"},
     {EvalDefendMothership, "EvalDefendMothership"},
+    {EvalHullAbove, "EvalHullAbove"},
+    {EvalNearestHostile, "EvalNearestHostile"},
 };
 
 const char* SymbolName(const SceneItem* item)

@@ -152,11 +152,27 @@ void LdsStep(SceneItem* item)
     sim->thrust.z = speed;
 }
 
+float LdsDistanceForSpeed(float speed, const FlightModel* model)
+{
+    const double b = GrowthBase(model);
+    if (b <= 1.0)
+        return 0.0f;
+    return static_cast<float>(speed / (b - 1.0));
+}
+
 float LdsSpeedForDistance(float distance, const FlightModel* model)
 {
     const double b = GrowthBase(model);
     const double v = b > 1.0 ? (b - 1.0) * distance : 0.0;
     return static_cast<float>(std::fmax(v, kLdsStartSpeed));
+}
+
+float LdsTimeForSpeed(float speed, const FlightModel* model)
+{
+    const double b = GrowthBase(model);
+    if (b <= 1.0 || speed <= 0.0f)
+        return 0.0f;
+    return static_cast<float>(std::log(speed / kLdsStartSpeed) / std::log(b));
 }
 
 float LdsGrowthRate(float speed, const FlightModel* model)

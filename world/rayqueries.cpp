@@ -13,12 +13,31 @@ namespace {
 
 constexpr float kSweepSeconds = 6.0f;  // a sixth of a second of travel
 constexpr float kSweepWidth = 1.2f;    // times the part's radius
+constexpr float kPickMinimum = 0.01f;  // a part at the point itself is not picked
 constexpr float kNotEligible = -1e10f; // line-of-sight value of items that do not count
 constexpr float kNoneInFront = 1e11f;
 constexpr float kNoneBehind = -1e11f;
 
 float Axis(const Vector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y
                                                                             : v.z; }
+
+void WalkParts(TDP* part, uint32_t include, uint32_t exclude, const Vector3& point, TDP*& best,
+               float& bestDistance)
+{
+    for (; part; part = part->nextSibling) {
+        WalkParts(part->firstChild, include, exclude, point, best, bestDistance);
+        const uint16_t flags = static_cast<uint16_t>(part->flags);
+        if (!(flags & include) || (flags & exclude))
+            continue;
+        const Vector3 d{part->worldCentre.x - point.x, part->worldCentre.y - point.y,
+                        part->worldCentre.z - point.z};
+        const float distance = VecLength(d);
+        if (distance < bestDistance && distance > kPickMinimum) {
+            best = part;
+            bestDistance = distance;
+        }
+    }
+}
 
 } // namespace
 
@@ -105,6 +124,16 @@ bool RayHitsHullBounds(const Matrix4& rayFrame, const Matrix4& partFrame, TDP* p
                   world.z + part->worldCentre.z};
     }
     return true;
+}
+
+TDP* RayPickScene(uint32_t include, uint32_t exclude, const Vector3& point, float startDistance)
+{
+    TDP* best = nullptr;
+    float bestDistance = startDistance;
+    for (SceneItem* item = gSceneList.next; item != &gSceneList; item = item->next)
+        if (item->avatar)
+            WalkParts(item->avatar->root, include, exclude, point, best, bestDistance);
+    return best;
 }
 
 SceneItem* FindNearestItemOnRay(SceneItem* item, TDP* part, uint32_t include, uint32_t exclude,

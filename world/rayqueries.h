@@ -26,6 +26,11 @@ TDP* SweptPointHitsTDP(SceneItem* moving, TDP* part, Vector3* contact);
 bool RayHitsHullBounds(const Matrix4& rayFrame, const Matrix4& partFrame, TDP* part,
                        const Vector3& origin, Vector3* point);
 
+// The part nearest the point among the parts whose flags share a bit with
+// `include` and none with `exclude`, nearer than `startDistance` and not at
+// the point itself (within 0.01); null when none.
+TDP* RayPickScene(uint32_t include, uint32_t exclude, const Vector3& point, float startDistance);
+
 // The item nearest the line of sight of `item` (from `part` when given):
 // never the item itself or `excluded`; only items whose Avatar class flags
 // share a bit with `include` and none with `exclude`, nor items docked to

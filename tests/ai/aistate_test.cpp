@@ -2,7 +2,6 @@
 // stay with watch flags and timer slots, its limits, the needs flags, and
 // the control routines. Stub handlers replay scripted steps and note each
 // call, so that whole runs can be compared.
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -156,7 +155,7 @@ int32_t H(const SceneItem* item) { return static_cast<int32_t>(ItemHandle(item))
 
 } // namespace
 
-TEST_F(AIStateTest, TheTableNamesEveryStateGivesTheRunStatesFlagsAndLeavesTheRestEmpty)
+TEST_F(AIStateTest, TheTableNamesAndFlagsEveryStateAndLeavesTheRestEmpty)
 {
     LoadAIStateTable();
     struct Row {
@@ -166,7 +165,7 @@ TEST_F(AIStateTest, TheTableNamesEveryStateGivesTheRunStatesFlagsAndLeavesTheRes
     };
     const Row rows[] = {
         {0, "Null", 0},
-        {4, "df_baseState", 0},
+        {4, "df_baseState", 0x01},
         {13, "DockingBaseState", 0x29},
         {16, "dk_finalAproach", 0x21},
         {19, "GenericOffensiveState", 0x0F},
@@ -190,24 +189,21 @@ TEST_F(AIStateTest, TheTableNamesEveryStateGivesTheRunStatesFlagsAndLeavesTheRes
         uint32_t flags;
         std::vector<int> ids;
     } groups[] = {
-        {0x01, {11, 66, 68, 70}},
-        {0x07, {20, 21, 24, 32, 34, 59}},
+        {0x01, {4, 11, 66, 68, 70}},
+        {0x07, {20, 21, 24, 32, 34, 59, 63}},
         {0x09, {17, 67, 71}},
         {0x0A, {35, 44}},
         {0x0F, {19, 33}},
         {0x11, {18, 47, 48}},
-        {0x12, {30, 31}},
+        {0x12, {30, 31, 51}},
         {0x21, {15, 16}},
         {0x29, {13, 14}},
     };
     for (const auto& g : groups)
         for (int id : g.ids)
             expected[id] = g.flags;
-    // The states that nothing starts have a name and no routine.
-    const std::vector<int> unrun = {1, 2, 3, 4, 5, 6, 7, 8, 9, 29, 51, 55, 56, 57, 63, 69};
     for (int id = 0; id < kAIStateCount; ++id) {
-        const bool runs = std::find(unrun.begin(), unrun.end(), id) == unrun.end();
-        EXPECT_EQ(gAIStates.handlers[id] != nullptr, runs) << id;
+        EXPECT_NE(gAIStates.handlers[id], nullptr) << id;
         EXPECT_NE(gAIStates.names[id], nullptr) << id;
         EXPECT_EQ(gAIStates.flags[id], expected[id]) << id;
     }
@@ -342,18 +338,13 @@ TEST_F(AIStateTest, AChainThatNeverStaysEndsAtTheStepLimitWithTheStackKept)
     EXPECT_FALSE(Finished());
 }
 
-// Beyond the table (90) or a named state without a routine (7, hideFrom).
-TEST_F(AIStateTest, AStateWithoutARoutineIsDroppedNotCalled)
+TEST_F(AIStateTest, AStateIdOutsideTheTableIsDroppedNotCalled)
 {
-    for (int32_t id : {90, 7}) {
-        SCOPED_TRACE(id);
-        Bottom(1);
-        gNext = 0;
-        gScript = {{kAIPush, 2, 1.0f, id}, {kAIStay, 2}};
-        EXPECT_EQ(RunAIStateStack(ship_, info_), 1);
-        EXPECT_EQ(info_->stateStack[1].stateId, 0);
-        EXPECT_EQ(info_->stateStack[0].childResult, 0.0f);
-    }
+    Bottom(1);
+    gScript = {{kAIPush, 2, 1.0f, 90}, {kAIStay, 2}};
+    EXPECT_EQ(RunAIStateStack(ship_, info_), 1);
+    EXPECT_EQ(info_->stateStack[1].stateId, 0);
+    EXPECT_EQ(info_->stateStack[0].childResult, 0.0f);
 }
 
 // ---- Needs

@@ -771,6 +771,27 @@ TEST_F(CombatTest, ARandomHitPointLiesOnAFaceOfAVisiblePart)
     }
 }
 
+TEST_F(CombatTest, AGreenBoltFliesAheadOfItsSourceAndHitsAsAProjectileWithoutMount)
+{
+    SceneItem* source = Ship(0, 0, 0);
+    SpawnGreenProjectile(source, 2, shooter_);
+    std::vector<SceneItem*> bolts;
+    ForEachSceneItem([&](SceneItem* item) {
+        if (item->avatar->collision == ProjectileHit)
+            bolts.push_back(item);
+        return true;
+    });
+    ASSERT_EQ(bolts.size(), 2u);
+    EXPECT_STREQ(bolts[0]->avatar->root->materialName, "green");
+    EXPECT_GT(bolts[0]->sim->position.z, source->sim->radius);
+    EXPECT_GT(bolts[1]->sim->position.z, bolts[0]->sim->position.z);
+    EXPECT_GT(bolts[0]->sim->velocity.z, 0.0f);
+    EXPECT_EQ(bolts[0]->avatar->shooter.Get(), shooter_);
+    const auto sent = Strike(bolts[0]);
+    ASSERT_NE(OfKind(sent, kMsgImpact), nullptr);
+    EXPECT_EQ(Field<int32_t>(*OfKind(sent, kMsgImpact), 28), 40);
+}
+
 // ---- Through the world -------------------------------------------------------------------
 
 int32_t gSeedAtHit = 0;

@@ -174,6 +174,31 @@ TEST_F(CombatHelpersTest, ThePlannerClosesOnAFarTargetAndLetsAnOutmatchedShipGo)
 
 // ---- Searches
 
+TEST_F(CombatHelpersTest, SensorNoiseByDistance)
+{
+    SceneItem* item = Plain(0xF0F0, 0);
+    const float limits[2] = {1000.0f, 100.0f};
+    EXPECT_EQ(NoisyClassFlags(limits, item, 99.0f), 0xF0F0u);
+    EXPECT_EQ(NoisyClassFlags(limits, item, 1000.5f), 0u);
+    bool changed = false;
+    bool seen = false;
+    for (int i = 0; i < 20; ++i) {
+        const uint32_t flags = NoisyClassFlags(limits, item, 1000.0f);
+        changed = changed || flags != 0xF0F0u;
+        seen = seen || flags != 0;
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(seen);
+    // A near limit of 0 or less: the exact flags, never an endless count.
+    for (float near : {0.0f, -5.0f}) {
+        const float flat[2] = {1000.0f, near};
+        EXPECT_EQ(NoisyClassFlags(flat, item, 500.0f), 0xF0F0u);
+    }
+    // A tiny near limit far out: a bounded count of coins, every bit a toss.
+    const float fine[2] = {1e9f, 1e-9f};
+    EXPECT_NE(NoisyClassFlags(fine, item, 1e8f), 0xF0F0u);
+}
+
 TEST_F(CombatHelpersTest, TheNearestItemWithTheFlags)
 {
     SceneItem* self = Plain(0x3, 0);
@@ -181,12 +206,15 @@ TEST_F(CombatHelpersTest, TheNearestItemWithTheFlags)
     SceneItem* far = Plain(0x3, 1e15);
     Plain(0x1, 50);     // lacks an include bit
     Plain(0x3 | 8, 60); // has the exclude bit
-    EXPECT_EQ(FindNearestItemByFlags(0x3, 8, self, 0.0f), near);
+    EXPECT_EQ(FindNearestItemByFlags(nullptr, 0x3, 8, self, 0.0f), near);
     gTargetSearchIgnoredItem = near;
-    EXPECT_EQ(FindNearestItemByFlags(0x3, 8, self, 0.0f), far); // range 0 reaches anywhere
-    EXPECT_EQ(FindNearestItemByFlags(0x3, 8, self, 1000.0f), nullptr);
+    EXPECT_EQ(FindNearestItemByFlags(nullptr, 0x3, 8, self, 0.0f), far); // range 0 reaches anywhere
+    EXPECT_EQ(FindNearestItemByFlags(nullptr, 0x3, 8, self, 1000.0f), nullptr);
     gTargetSearchIgnoredItem = nullptr;
-    EXPECT_EQ(FindNearestItemByFlags(0x3, 8, self, 100.0f), nullptr); // strictly within
+    EXPECT_EQ(FindNearestItemByFlags(nullptr, 0x3, 8, self, 100.0f), nullptr); // strictly within
+    // Through sensors that see nothing that far.
+    const float limits[2] = {40.0f, 10.0f};
+    EXPECT_EQ(FindNearestItemByFlags(limits, 0x3, 8, self, 0.0f), nullptr);
 }
 
 TEST_F(CombatHelpersTest, FlagWalksCountsAndForgetting)
@@ -269,6 +297,18 @@ TEST_F(CombatHelpersTest, AGroupLearnsItsLeaderOrTheItemLeadsAndAttacks)
     EXPECT_EQ(GetMessageStats().messagesPosted, posted + 1);
     DetachGroupLeader(item); // no leader any more: nothing
     EXPECT_EQ(info->group, 41);
+}
+
+TEST_F(CombatHelpersTest, APeerOfTheSameSideHearsOfTheTarget)
+{
+    SceneItem* item = Ship(2, 0);
+    item->sim->target = Ship(1, 0);
+    const uint32_t posted = GetMessageStats().messagesPosted;
+    TellPeerAboutLeader(item);
+    EXPECT_EQ(GetMessageStats().messagesPosted, posted); // no peer
+    Ship(2, 0);
+    TellPeerAboutLeader(item);
+    EXPECT_EQ(GetMessageStats().messagesPosted, posted + 1);
 }
 
 // ---- Placement

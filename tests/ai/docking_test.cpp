@@ -344,6 +344,8 @@ TEST_F(DockingTest, PointListLookUps)
     EnableDockPoint(ship, 1);
     EXPECT_EQ(DockPointsFree(ship, ship, 0, 1), 255);
     EXPECT_EQ(DockPointsFree(ship, ship, 0, 2), 0) << "past the end";
+    DisableDockPoint(ship, 1);
+    EXPECT_EQ(DockPointsFree(ship, ship, 0, 1), 0);
     EXPECT_EQ(CountSetBits(0xF0F0000Fu), 12);
 }
 

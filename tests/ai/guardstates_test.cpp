@@ -1,5 +1,6 @@
-// The gun platform's state on a view-backed world (its shots are real
-// bolts): it takes the nearest item of its masks and fires at it.
+// The gun platform, follower, escort, defence and test states on a
+// view-backed world (their shots are real bolts): each takes its targets
+// and fires at them.
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 using worldtest::MakeItem;
 using worldtest::MakeShip;
+using worldtest::SetFrameStep;
 
 namespace {
 
@@ -205,4 +207,72 @@ TEST_F(GuardStatesTest, ADefenceNetGunMarksTheIndieBaseOnTheHudAsItStarts)
     EXPECT_EQ(gHud.list[0]->segmentCount, 9) << "the position marker's nine lines";
     ClearHudList();
     EndScriptTest();
+}
+
+// The test state (9) turns its first mount onto its target and fires once
+// the target is in the mount's arc: a target dead ahead is fired at, one
+// off to the side is turned toward first.
+TEST_F(GuardStatesTest, TheTestingStateTurnsItsMountOntoTheTargetAndFiresWhenItBears)
+{
+    SceneItem* shooter = ShipAt(0, 0, 0x4);
+    Weapon* mount = ForwardGun(shooter);
+    ASSERT_NE(mount, nullptr);
+    SceneItem* side = ShipAt(60000, 0, 0x4);
+    shooter->sim->target = side;
+    StartState(shooter, 9, 0, 0);
+    shooter->sim->flags &= ~kSimTurnOncePerFrame;
+    RunAIStateStack(shooter, shooter->sim->shipInfo);
+    EXPECT_EQ(Shots(), 0) << "the target lies outside the arc";
+    EXPECT_NE(shooter->yawDemand, 0.0f) << "it turns toward it";
+
+    SceneItem* ahead = ShipAt(0, 60000, 0x4);
+    shooter->sim->target = ahead;
+    EXPECT_GE(RunUntilAShot(shooter, 20), 1);
+}
+
+// The aggressive escort (51) turns toward the leader its parameter 2 names
+// even when it keeps station close by, and once aligned fires at whoever
+// attacks that leader. Its turn used to come after the station keeping,
+// whose own turn had spent the frame's one turn: it never turned.
+TEST_F(GuardStatesTest, AnAggressiveEscortTurnsTowardItsLeaderAndFiresAtTheLeadersAttacker)
+{
+    SceneItem* escort = ShipAt(0, 0, 0x4);
+    ASSERT_NE(ForwardGun(escort), nullptr);
+    SceneItem* leader = ShipAt(50000, 0, 0x4); // off to the side, within range
+    StartState(escort, 51, 0, aistep::ItemParam(leader));
+    escort->sim->flags &= ~kSimTurnOncePerFrame;
+    EXPECT_EQ(RunAIStateStack(escort, escort->sim->shipInfo), 51);
+    EXPECT_EQ(escort->sim->secondTarget.Get(), leader);
+    EXPECT_TRUE(escort->yawDemand != 0.0f || escort->pitchDemand != 0.0f || escort->rollDemand != 0.0f);
+
+    // Dead ahead: aligned, it fires at the leader's attacker beyond it.
+    SceneItem* ahead = ShipAt(0, 50000, 0x4);
+    SceneItem* raider = ShipAt(0, 90000, 0x4 | 0x400);
+    ahead->avatar->lockedOn = raider;
+    ahead->avatar->lockedAmount = 1000;
+    escort->sim->secondTarget = nullptr;
+    StartState(escort, 51, 0, aistep::ItemParam(ahead));
+    EXPECT_GE(RunUntilAShot(escort, 20), 1);
+}
+
+// The rotating defence (29) gives its two hard points enemy targets and
+// fires one stream at the first, its aim swept round the ship's X axis a
+// degree a tick.
+TEST_F(GuardStatesTest, TheRotatingDefenceSweepsOneStreamOfFireAtItsHardPointsTarget)
+{
+    SceneItem* keeper = ShipAt(0, 0, 0x4);
+    ASSERT_NE(ForwardGun(keeper), nullptr);
+    ShipInfo* info = keeper->sim->shipInfo;
+    info->hardPointCount = 2;
+    info->hardPoints[0].condition = info->hardPoints[1].condition = 100;
+    SceneItem* raider = ShipAt(0, 60000, 0x4 | 0x40000000);
+    SetFrameStep(10);
+    StartState(keeper, 29, 0, 0);
+    EXPECT_GE(RunUntilAShot(keeper, 20), 1);
+    EXPECT_EQ(info->hardPoints[0].target.Get(), raider);
+    const int32_t swept = info->stateStack[0].timers[0];
+    EXPECT_GT(swept, 0);
+    keeper->sim->flags &= ~kSimTurnOncePerFrame;
+    RunAIStateStack(keeper, info);
+    EXPECT_EQ(info->stateStack[0].timers[0], (swept + 10) % 360);
 }

@@ -25,31 +25,13 @@ using worldtest::WorldTest;
 
 namespace {
 
-// A leader that flies straight on at full thrust: a handler of the test's
-// own, put in a slot that no state of the game runs.
-constexpr int32_t kFlyForwards = 56;
-AIStateResult* FlyForwards(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t, int32_t,
-                           int32_t)
-{
-    item->sim->thrust = {0.0f, 0.0f, item->sim->flightModel->acceleration};
-    r->action = kAIStay;
-    r->nextSubState = 1;
-    return r;
-}
-
 class MovementArenaTest : public WorldTest {
 protected:
     void SetUp() override
     {
         WorldTest::SetUp();
         LoadAIStateTable();
-        gAIStates.handlers[kFlyForwards] = FlyForwards;
         CRandSeed(11);
-    }
-    void TearDown() override
-    {
-        LoadAIStateTable();
-        WorldTest::TearDown();
     }
 
     // An AI ship with a growing LDS drive, facing +z.
@@ -134,7 +116,7 @@ TEST_F(MovementArenaTest, AnEscortFollowsItsLeaderAndItsLeadersLdsTakesItIntoLds
     SceneItem* escort = AiShip(0.0);
     // The leader flies forwards at full thrust, on half the escort's.
     InitFlightModel(&leader->sim->shipInfo->flightModel, 50, 10, 200, 1e8f, 30, 30, 30, 100);
-    Start(leader, kFlyForwards, 0, 0, 0);
+    Start(leader, 56, 0, 0, 0);
     escort->sim->target = leader;
     Start(escort, 49, 70000, static_cast<int32_t>(ItemHandle(leader)), 0);
     double farthest = 0.0;
@@ -208,7 +190,7 @@ TEST_F(MovementArenaTest, AMixedEncounterGivesTheSameDigestOnASecondRun)
         SeedShiftRegisterRandom(99);
         SceneItem* leader = AiShip(300000.0);
         InitFlightModel(&leader->sim->shipInfo->flightModel, 50, 10, 200, 1e8f, 30, 30, 30, 100);
-        Start(leader, kFlyForwards, 0, 0, 0);
+        Start(leader, 56, 0, 0, 0);
         SceneItem* escort = AiShip(0.0);
         escort->sim->target = leader;
         Start(escort, 49, 70000, static_cast<int32_t>(ItemHandle(leader)), 0);

@@ -1,17 +1,19 @@
-// The movement, LDS, escort and drone states, run through
+// The movement, LDS, escort, hunting, hiding and drone states, run through
 // the real dispatcher on ships of the world fixture: the ranges and points
 // they keep, where they push and pop, and the calls their timers count.
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ai/aistate.h"
 #include "ai/escortstates.h"
-#include "ai/dronestates.h"
+#include "ai/huntingstates.h"
 #include "ai/movementstates.h"
+#include "ai/orders.h"
 #include "ai/weapons.h"
 #include "script/operands.h"
 #include "script/symbols.h"
@@ -24,6 +26,7 @@
 
 using worldtest::MakeItem;
 using worldtest::MakeShip;
+using worldtest::SetFrameStep;
 using worldtest::WorldTest;
 
 namespace {
@@ -182,6 +185,65 @@ TEST_F(MovementStatesTest, SeekOrbitalSpeedHoldsTheAltitudeOfItsParameter)
     EXPECT_NEAR(ship->sim->ldsTargetSpeed, v, v * 1e-5);
 }
 
+TEST_F(MovementStatesTest, MoveAwayHeadsOutAndPopsAtTwiceOrHalfTheStartingDistance)
+{
+    SceneItem* ship = Ship(0, 0, 0);
+    TDP* part = AllocTDP();
+    ASSERT_NE(part, nullptr);
+    part->flags |= kTdpInUse;
+    part->worldCentre = {0.0f, 0.0f, 0.0f};
+    auto at = [&](float z) { ship->avatar->root->worldCentre = {0.0f, 0.0f, z}; };
+    struct Case {
+        float to;
+        int32_t top; // the state on top after the run: 6 stays, 0 popped
+    };
+    for (const Case& c : {Case{40000.0f, 6}, Case{60001.0f, 0}, Case{14999.0f, 0}}) {
+        at(30000.0f);
+        Start(ship, 6, PartParam(part));
+        Run(ship); // sub-state 1 measures 30000
+        EXPECT_EQ(ship->sim->shipInfo->stateStack[0].timers[2], 60000);
+        at(c.to);
+        EXPECT_EQ(Run(ship), c.top) << c.to;
+    }
+    // A part freed meanwhile reads null: the move ends.
+    at(30000.0f);
+    Start(ship, 6, PartParam(part));
+    Run(ship);
+    part->flags = 0;
+    EXPECT_EQ(Run(ship), 0);
+}
+
+TEST_F(MovementStatesTest, ChasePreyPopsOnItsSeventhCallAndTheChainTestsTheSamePreyAgain)
+{
+    SceneItem* ship = Ship(0, 0, 0);
+    SceneItem* bare = Ship(0, 0, 100); // its root part lacks flag 0x10: passed over
+    SceneItem* prey = Ship(0, 0, 200);
+    bare->avatar->root->flags &= ~kTdpNew;
+    prey->avatar->root->flags |= kTdpNew;
+    ship->sim->target = bare;
+    Start(ship, 4);
+    EXPECT_EQ(Run(ship), 3); // tested, moved on to the prey, chasing it
+    EXPECT_EQ(ship->sim->target.Get(), prey);
+    for (int call = 2; call <= 6; ++call)
+        EXPECT_EQ(Run(ship), 3) << call;
+    // The seventh call: 0 handed back, the base starts over with the test
+    // (which passes the same prey) and watches it again.
+    EXPECT_EQ(Run(ship), 3);
+    EXPECT_EQ(ship->sim->target.Get(), prey);
+    EXPECT_EQ(Top(ship).timers[0], 5);
+}
+
+TEST_F(MovementStatesTest, TheChainGivesUpAtTheEndOfTheList)
+{
+    SceneItem* ship = Ship(0, 0, 0);
+    SceneItem* last = Ship(0, 0, 100);
+    last->avatar->root->flags &= ~kTdpNew;
+    ship->sim->target = last;
+    Start(ship, 2);
+    EXPECT_EQ(Run(ship), 0);
+    EXPECT_EQ(ship->sim->target.Get(), nullptr);
+}
+
 TEST_F(MovementStatesTest, DroneChasingTargetWakesWithinItsDistance)
 {
     SceneItem* player = Ship(0, 0, 600000);
@@ -321,6 +383,70 @@ TEST_F(MovementStatesTest, DroneTargetKeepsItsHeadingAndSpeedsUpToItsParameter)
     EXPECT_EQ(std::memcmp(before.m, drone->sim->matrix.m, sizeof before.m), 0);
 }
 
+TEST_F(MovementStatesTest, HideFromSearchesForCoverAndHidesBehindIt)
+{
+    SceneItem* ship = Ship(0, 0, 0);
+    ship->avatar->root->worldCentre = {0.0f, 0.0f, 0.0f};
+    SceneItem* threat = Ship(0, 0, 0);
+    threat->avatar->root->worldCentre = {0.0f, 0.0f, 900000.0f};
+    Start(ship, 7, PartParam(threat->avatar->root));
+    // No part within 100000: it stays and searches again next frame.
+    EXPECT_EQ(Run(ship), 7);
+    EXPECT_EQ(Top(ship).subState, 1);
+
+    SceneItem* rock = Ship(0, 0, 0, 5000.0f);
+    rock->avatar->root->worldCentre = {0.0f, 0.0f, 50000.0f};
+    rock->avatar->root->radius = 5000.0f;
+    EXPECT_EQ(Run(ship), 8); // hiding behind the rock
+    EXPECT_EQ(Top(ship).parameter2, PartParam(rock->avatar->root));
+
+    // Closer to the cover than half of D (4 x 5000 + the ship's radius):
+    // it moves away first.
+    ship->avatar->root->worldCentre = {0.0f, 0.0f, 45000.0f};
+    EXPECT_EQ(Run(ship), 6);
+}
+
+// hideFrom hides only from a threat that is a part, and only behind a part
+// still in the scene: either way it used to push a hide that gave up at
+// once, and searched again, through the whole run. A counting stand-in
+// for the hide shows how often it is pushed.
+namespace {
+int gHides = 0;
+AIStateResult* CountingHide(AIStateResult* r, SceneItem*, int16_t, float, int32_t*, int32_t, int32_t, int32_t)
+{
+    ++gHides;
+    r->action = kAIStay;
+    r->nextSubState = 1;
+    return r;
+}
+} // namespace
+
+TEST_F(MovementStatesTest, HideFromWantsAThreatAndCoverStillInTheScene)
+{
+    gAIStates.handlers[8] = CountingHide;
+    SceneItem* ship = Ship(0, 0, 0);
+    ship->avatar->root->worldCentre = {0.0f, 0.0f, 0.0f};
+    SceneItem* threat = Ship(0, 0, 0);
+    threat->avatar->root->worldCentre = {0.0f, 0.0f, 900000.0f};
+    SceneItem* rock = Ship(0, 0, 0, 5000.0f);
+    rock->avatar->root->worldCentre = {0.0f, 0.0f, 50000.0f};
+    rock->avatar->root->flags &= ~kTdpInUse;
+
+    gHides = 0;
+    Start(ship, 7, PartParam(threat->avatar->root));
+    EXPECT_EQ(Run(ship), 7);
+    EXPECT_EQ(gHides, 0) << "the rock has left the scene";
+
+    rock->avatar->root->flags |= kTdpInUse;
+    Start(ship, 7, 0);
+    EXPECT_EQ(Run(ship), 7);
+    EXPECT_EQ(gHides, 0) << "no threat";
+
+    Start(ship, 7, PartParam(threat->avatar->root));
+    EXPECT_EQ(Run(ship), 8);
+    EXPECT_EQ(gHides, 1);
+}
+
 TEST_F(MovementStatesTest, LagrangeStateLinesUpBehindTheGateAndJumpsThroughIt)
 {
     gAIStates.handlers[47] = NotingChild; // each leg arrives at once
@@ -342,5 +468,83 @@ TEST_F(MovementStatesTest, LagrangeStateLinesUpBehindTheGateAndJumpsThroughIt)
         EXPECT_EQ(Top(ship).stateId, 0); // through the gate
         EXPECT_EQ(gate->avatar->deviceSystem, player ? 0 : 7);
         gPlayerItem = nullptr;
+    }
+}
+
+// The small states no order row starts, each run through the dispatcher:
+// Default cycles through its sub-states; the two thrust tests push along
+// the nose; "Enter LDS" engages the drive itself and holds its target
+// speed at the mark once past it; the guided missile homes for three
+// seconds, then asks the planner and drops out when it answers no run.
+TEST_F(MovementStatesTest, TheSmallStatesCycleThrustEngageAndHome)
+{
+    SetFrameStep(10);
+    SceneItem* ship = Ship(0, 0, 0);
+    Start(ship, 1);
+    for (int16_t expected : {2, 3, 1, 2}) {
+        EXPECT_EQ(Run(ship), 1);
+        EXPECT_EQ(Top(ship).subState, expected);
+    }
+
+    const float a = ship->sim->flightModel->acceleration;
+    for (const auto& [state, thrust] : {std::pair{55, -a}, std::pair{56, a}}) {
+        Start(ship, state);
+        EXPECT_EQ(Run(ship), state);
+        EXPECT_EQ(ship->sim->thrust.z, thrust) << state;
+    }
+
+    InitFlightModel(&ship->sim->shipInfo->flightModel, 100, 10, 200, 1e8f, 30, 30, 30, 100); // a growing drive
+    Start(ship, 69);
+    EXPECT_EQ(Run(ship), 69);
+    EXPECT_TRUE(ship->sim->flags & kSimLdsEngaged);
+    EXPECT_EQ(ship->sim->thrust.z, 100000.0f);
+    EXPECT_EQ(ship->sim->ldsTargetSpeed, 1e10f);
+    EXPECT_EQ(ship->sim->ldsSpool, static_cast<int32_t>(ship->sim->flightModel->spoolTime));
+    EXPECT_EQ(Top(ship).subState, 2);
+    ASSERT_GT(LdsDistanceForSpeed(1e9f, ship->sim->flightModel), 0.0f);
+    Run(ship);
+    EXPECT_EQ(ship->sim->ldsTargetSpeed, 1e10f) << "below the mark";
+    ship->sim->thrust.z = 9.5e9f;
+    Run(ship);
+    EXPECT_EQ(ship->sim->ldsTargetSpeed, 8999999488.0f);
+
+    SceneItem* missile = Ship(0, 0, 0);
+    SceneItem* prey = Ship(0, 0, 500000);
+    missile->sim->target = prey;
+    missile->sim->secondTarget = prey;
+    missile->sim->ldsSpool = 5000; // its fuel
+    Start(missile, 63);
+    EXPECT_EQ(Run(missile), 63);
+    EXPECT_GT(missile->sim->thrust.z, 0.0f) << "toward its prey ahead";
+    int homing = 1;
+    while (Run(missile) == 63 && homing < 100)
+        ++homing;
+    EXPECT_EQ(homing, 31) << "300 ticks of homing, then the planner";
+    EXPECT_EQ(missile->sim->ldsSpool, 5000 - 10 * 31) << "each homing frame burns fuel";
+}
+
+// An order whose state is set to the hunting state (4) hunts: the control
+// routine runs the chain, which passes over an item whose part is not a
+// new one and watches the next.
+TEST_F(MovementStatesTest, AnOrderSetToTheHuntingStateHunts)
+{
+    SceneItem* hunter = Ship(0, 0, 0);
+    SceneItem* bare = Ship(0, 0, 100000);
+    SceneItem* prey = Ship(0, 0, 200000);
+    bare->avatar->root->flags &= ~kTdpNew;
+    prey->avatar->root->flags |= kTdpNew;
+    hunter->control = CONTROL_AI;
+    hunter->sim->target = bare;
+    ShipInfo* info = hunter->sim->shipInfo;
+    SetOrderSlot(info, 1, 0, 0, 0, 100, EvalDefault, 0, 0);
+    SetOrderState(info, 1, 4, 0, 0, 0);
+    ActivateOrder(hunter, 1);
+    hunter->sim->target = bare;
+    for (int frame = 0; frame < 3; ++frame) {
+        hunter->sim->flags &= ~kSimTurnOncePerFrame;
+        CONTROL_AI(hunter);
+        EXPECT_EQ(hunter->sim->target.Get(), prey) << frame;
+        EXPECT_EQ(Top(hunter).stateId, 3) << frame;
+        EXPECT_EQ(info->stateStack[0].stateId, 4);
     }
 }

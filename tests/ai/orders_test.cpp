@@ -42,6 +42,7 @@ protected:
         ClearOrderSlots(info_);
         info_->tickAccumulator = 0;
         std::memset(gWingSlots, 0, sizeof gWingSlots);
+        gNextWingman = 0;
         gTargetSearchIgnoredItem = nullptr;
     }
     void TearDown() override
@@ -378,6 +379,10 @@ TEST_F(OrdersTest, EachEvaluatorScoresItsSituation)
 
     // Hull shares above a threshold; p1 of 100 or more scores 0.
     sim->hull = 75;
+    EXPECT_EQ(eval(EvalHullAbove, 50, 0), 50);
+    EXPECT_EQ(eval(EvalHullAbove, 80, 0), 0);
+    EXPECT_EQ(eval(EvalHullAbove, 100, 0), 0);
+    EXPECT_EQ(eval(EvalHullAbove, 50, goneHandle), 0);
     EXPECT_EQ(eval(EvalProvokedAttack, 50, 0), 50);
     EXPECT_EQ(eval(EvalProvokedAttack, 80, 0), 0);
     EXPECT_EQ(eval(EvalProvokedAttack, 100, 0), 0);
@@ -437,6 +442,20 @@ TEST_F(OrdersTest, SentryDutyAndTroubleCountTheShipsAbout)
         ship_->sim->hull = c.hull;
         EXPECT_EQ(EvalWaitForTrouble(ship_, 0x80, c.p2, nullptr), c.expected) << c.hull << " " << c.p2;
     }
+}
+
+TEST_F(OrdersTest, TheNearestHostileBecomesTheStatesFirstParameter)
+{
+    OrderSlot slot{};
+    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0, &slot), 0);
+    SceneItem* foe = Ship(0, 0x100, 1000000);
+    Ship(0, 0x100, 2500000);
+    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0, &slot), 80);
+    EXPECT_EQ(slot.stateParameters[0], H(foe));
+    foe->sim->position.z = 6000000;
+    slot = OrderSlot{};
+    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0, &slot), 50);
+    EXPECT_EQ(EvalNearestHostile(ship_, 0x100, 0x100, &slot), 0);
 }
 
 // ---- Enemies
@@ -689,6 +708,19 @@ TEST_F(OrdersTest, CommandsGoToTheWingAndTheReplyNamesIt)
     EXPECT_EQ(gWingSlots[1].lastCommandTime, 1234u);
     EXPECT_EQ(a->sim->shipInfo->stateStack[0].stateId, 43);
     EXPECT_STRNE(gMessageLogPendingText, "");
+
+    // Selected wingmen only, and not one with a damaged crew.
+    gWingSlots[0].selected = gWingSlots[1].selected = 1;
+    b->sim->shipInfo->damage.capabilities = 0x80;
+    CommandSelectedWingmen(commander, 5);
+    EXPECT_EQ(gWingSlots[0].lastCommandType, 5);
+    EXPECT_EQ(gWingSlots[1].lastCommandType, 1);
+
+    // One at a time, in turn, past the damaged one.
+    CommandNextWingman(commander, 6);
+    EXPECT_EQ(gWingSlots[0].lastCommandType, 6);
+    CommandNextWingman(commander, 0);
+    EXPECT_EQ(gWingSlots[0].lastCommandType, 0);
 
     // A second docking command skips those already docking.
     commander->sim->navTarget = Ship(0, 0);

@@ -1,6 +1,7 @@
 // The AI's steering helpers: their closeness answers, which way SteerToPoint
-// faces, the braking curve, the thrust limits, and a ship that flies to a
-// point under the physics and stops there.
+// faces, the braking curve, the thrust limits, aligning with a frame, the
+// pointing hysteresis, and a ship that flies to a point under the physics
+// and stops there.
 #include <cmath>
 
 #include "ai/steering.h"
@@ -64,9 +65,9 @@ TEST_F(AISteering, MatchVelocityAnswersByTheGapUpTo3000)
         NextFrame(ship);
         EXPECT_FLOAT_EQ(MatchVelocity(ship, c[0], 0, 0, m, 0, 0, 1), c[1]);
     }
-    // Facing along its nose: no turn.
+    // In its own frame it faces along its nose: no turn.
     NextFrame(ship);
-    EXPECT_FLOAT_EQ(MatchVelocity(ship, 0, 0, 300, m, 0, 0, 1), 0.9f);
+    EXPECT_FLOAT_EQ(MatchVelocityInFrame(ship, 0, 0, 300, m), 0.9f);
     EXPECT_EQ(ship->yawRemaining, 0.0f);
     EXPECT_EQ(ship->pitchRemaining, 0.0f);
     EXPECT_EQ(ship->sim->thrust.z, 100.0f);
@@ -144,6 +145,57 @@ TEST_F(AISteering, ThrustTowardVelocityUsesTheSecondThrustThenTheMainEngineWithi
         EXPECT_NEAR(ship->sim->thrust.x, c.thrust.x, 1e-4f);
         EXPECT_NEAR(ship->sim->thrust.y, c.thrust.y, 1e-4f);
         EXPECT_NEAR(ship->sim->thrust.z, c.thrust.z, 1e-4f);
+    }
+}
+
+TEST_F(AISteering, AlignWithFrameRollsOnlyOnceTheNoseIsOnTheFramesAxis)
+{
+    SceneItem* ship = Ship();
+    Matrix4 side;
+    MatIdentity(side);
+    MatSetRotY(90, side);
+    EXPECT_EQ(AlignWithFrame(ship, side, ship->sim->flightModel), 0.0f);
+
+    Matrix4 rolled;
+    MatIdentity(rolled);
+    MatSetRotZ(30, rolled);
+    NextFrame(ship);
+    ship->pitchDemand = 40;
+    ship->yawDemand = 40;
+    const float roll = AlignWithFrame(ship, rolled, ship->sim->flightModel);
+    EXPECT_NEAR(roll, std::pow(1 - 30.0f / 90, 3), 1e-3f);
+    EXPECT_NE(ship->rollDemand, 0.0f);
+    EXPECT_EQ(ship->pitchDemand, 0.0f);
+    EXPECT_EQ(ship->yawDemand, 0.0f);
+
+    Matrix4 same;
+    MatIdentity(same);
+    NextFrame(ship);
+    EXPECT_FLOAT_EQ(AlignWithFrame(ship, same, ship->sim->flightModel), 1.0f);
+}
+
+TEST_F(AISteering, SeekPointingHoldsItsModeWithHysteresis)
+{
+    SceneItem* ship = Ship();
+    FlightModel* m = ship->sim->flightModel; // second thrust 10: slow up to 12
+    const Vector3 slow{0, 0, 12};
+    const Vector3 fast{0, 0, 500};
+    const int rising[] = {1, 2, 3, 4, 5, 12, 12};
+    for (int expected : rising) {
+        NextFrame(ship);
+        SeekPointing(ship, m, slow);
+        EXPECT_EQ(ship->sim->shipInfo->pointingCounter, expected);
+    }
+    EXPECT_EQ(ship->sim->thrust.z, 12.0f); // slow: thrusts along the wanted velocity
+    const int falling[] = {11, 10, 9, 8, 7, 6, 0, 0};
+    for (int expected : falling) {
+        NextFrame(ship);
+        const float result = SeekPointing(ship, m, fast);
+        EXPECT_EQ(ship->sim->shipInfo->pointingCounter, expected);
+        if (expected < 6) {
+            EXPECT_FLOAT_EQ(result, 100.0f / 500);        // cut to the acceleration
+            EXPECT_FLOAT_EQ(ship->sim->thrust.z, 100.0f); // pointing straight: p^2 = 1
+        }
     }
 }
 

@@ -411,6 +411,29 @@ TEST_F(WeaponsTest, TheArcOutlineTurnsWithTheMount)
     EXPECT_NEAR(arc.corners[0].x, 0.5f, 1e-3); // left and right swap sides
 }
 
+TEST_F(WeaponsTest, SpareGeometryTurnsByTheHeadingOfTheCode)
+{
+    float heading = 0, elevation = 0;
+    DirectionToAngles(-1, 0, 0, &heading, &elevation);
+    EXPECT_NEAR(heading, 90.0f, 1e-4);
+    DirectionToAngles(0, 1, 1, &heading, &elevation);
+    EXPECT_NEAR(heading, 0.0f, 1e-4);
+    EXPECT_NEAR(elevation, 45.0f, 1e-4);
+    const Vector3 left = RotateByDirectionCode({0, 0, 1}, 3);
+    EXPECT_NEAR(left.x, -std::sin(85.0f * 3.14159265f / 180.0f), 1e-4);
+    const Vector3 back = RotateByDirectionCode({0, 0, 1}, 5);
+    EXPECT_NEAR(back.z, -1.0f, 1e-5);
+    // The empty weapon routine sends nothing and spawns nothing.
+    const uint32_t posted = GetMessageStats().messagesPosted;
+    int items = 0;
+    ForEachSceneItem([&](SceneItem*) { return ++items, true; });
+    WeaponNoOp();
+    int after = 0;
+    ForEachSceneItem([&](SceneItem*) { return ++after, true; });
+    EXPECT_EQ(after, items);
+    EXPECT_EQ(GetMessageStats().messagesPosted, posted);
+}
+
 TEST_F(WeaponsTest, SectorsAndTheirDistances)
 {
     struct Case {
@@ -486,8 +509,7 @@ TEST_F(WeaponsTest, AMountFrameIsOrthonormalAndTurnedToTheMount)
         EXPECT_NEAR(VecLength(forward), 1.0f, 1e-6);
         EXPECT_NEAR(VecDot(forward, up), 0.0f, 1e-6);
         EXPECT_NEAR(VecDot(forward, right), 0.0f, 1e-6);
-        Vector3 expected;
-        VecRotY(expected, -DirectionAngle(code), Vector3{0, 0, 1});
+        const Vector3 expected = RotateByDirectionCode({0, 0, 1}, code);
         EXPECT_NEAR(std::fabs(frame.m[8] * expected.x + frame.m[10] * expected.z), 1.0f, 1e-4);
         // A turn, not a mirror: X x Y is Z, so steering onto it does not
         // take a target dead ahead for one astern.

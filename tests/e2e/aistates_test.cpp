@@ -166,6 +166,27 @@ TEST(AiStates, SeekersTurnOntoATargetOutsideTheirLaunchersArc)
     EXPECT_TRUE(FlightWon(run)) << run.out;
 }
 
+// Seekers fired at a ship that loiters round their launcher strike it while
+// it turns (won only when it is destroyed): in the second before the hit
+// its heading has swung by more than fifteen degrees.
+TEST(AiStates, SeekersStrikeAShipThatTurnsAllTheWhile)
+{
+    const ProgramRun run = FlyFlight("flight_states_seekerturning.scr", 6000);
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(FlightWon(run)) << run.out;
+    const std::map<int, ShipLine> mark = Track(run.out, "mark");
+    ASSERT_GE(mark.size(), 4u) << run.out;
+    // The last three lines: two seconds of flight up to the hit.
+    auto last = mark.rbegin();
+    const Vec c = (last++)->second.at;
+    const Vec b = (last++)->second.at;
+    const Vec a = last->second.at;
+    const Vec before = Minus(b, a), after = Minus(c, b);
+    const double turned = std::acos((before.x * after.x + before.y * after.y + before.z * after.z) /
+                                    (Length(before) * Length(after)));
+    EXPECT_GT(turned, 15.0 * 3.14159265 / 180.0) << run.out;
+}
+
 // A seeker on the "SeekerMissile" order passes over a nearer unarmed ship
 // and runs down the armed one (lost if it goes for the nearer).
 TEST(AiStates, ASeekerOrderRunsDownTheArmedShip)

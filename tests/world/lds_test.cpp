@@ -51,14 +51,21 @@ TEST_F(WorldTest, TheSpeedLaws)
     EXPECT_FLOAT_EQ(LdsSpeedForDistance(10000, &b2), 100000); // the floor
     EXPECT_FLOAT_EQ(LdsSpeedForDistance(1e6f, &b2), 1e6f);
     EXPECT_FLOAT_EQ(LdsSpeedForDistance(1e6f, &b3), 2e6f);
+    EXPECT_FLOAT_EQ(LdsDistanceForSpeed(1e6f, &b2), 1e6f);
+    EXPECT_FLOAT_EQ(LdsDistanceForSpeed(1e6f, &b3), 5e5f);
+    EXPECT_NEAR(LdsTimeForSpeed(8e5f, &b2), 3.0f, 1e-5);
+    EXPECT_NEAR(LdsTimeForSpeed(2.7e6f, &b3), 3.0f, 1e-5);
     EXPECT_NEAR(LdsGrowthRate(8e5f, &b2), std::log(2.0) * 8e5, 1e-1);
     // A drive that never grows answers no division by zero and no NaN.
     for (float growth : {100.0f, 50.0f, 0.0f, -20.0f}) {
         SCOPED_TRACE(growth);
         const FlightModel flat = ModelWithGrowth(growth);
+        EXPECT_EQ(LdsDistanceForSpeed(1e6f, &flat), 0.0f);
         EXPECT_EQ(LdsSpeedForDistance(1e9f, &flat), 100000.0f);
+        EXPECT_EQ(LdsTimeForSpeed(1e6f, &flat), 0.0f);
         EXPECT_EQ(LdsGrowthRate(1e6f, &flat), 0.0f);
     }
+    EXPECT_EQ(LdsTimeForSpeed(0, &b2), 0.0f);
 }
 
 TEST_F(WorldTest, EngagingStartsTheSpoolAndAnnouncesIt)

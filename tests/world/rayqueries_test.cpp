@@ -75,6 +75,24 @@ TEST_F(WorldTest, APartWithoutHullBoundsIsNeverCrossed)
                                    Vector3{0, 0, -100}, &point));
 }
 
+TEST_F(WorldTest, PickingFindsTheNearestOtherPartOfTheWantedKind)
+{
+    SceneItem* a = Body({0, 0, 0}, 10);
+    SceneItem* b = Body({100, 0, 0}, 10);
+    SceneItem* c = Body({0, 40, 0}, 10);
+    TDP* child = AddChildTDP(b->avatar->root, nullptr, 0, 0, 60); // at (100, 0, 60)
+    c->avatar->root->flags |= 0x1000;
+    for (SceneItem* item : {a, b, c})
+        UpdateTDPWorldCentres(item);
+    const Vector3 origin{0, 0, 0};
+    // At a part's own centre that part is passed over.
+    EXPECT_EQ(RayPickScene(kTdpCollides, 0, origin, 1e6f), c->avatar->root);
+    EXPECT_EQ(RayPickScene(kTdpCollides, 0x1000, origin, 1e6f), b->avatar->root);
+    EXPECT_EQ(RayPickScene(kTdpCollides, 0x1000, Vector3{100, 0, 50}, 1e6f), child);
+    EXPECT_EQ(RayPickScene(kTdpCollides, 0, origin, 30.0f), nullptr); // none nearer than the start
+    EXPECT_EQ(RayPickScene(0x20000, 0, origin, 1e6f), nullptr);
+}
+
 TEST_F(WorldTest, TheLineOfSightSearchMeasuresTheScreenOffset)
 {
     gProjectionDistance = 200.0f;
