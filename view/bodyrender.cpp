@@ -106,6 +106,12 @@ void UpdatePlanetRender(SceneItem* item)
     PlaceBody(item, true);
 }
 
+void UpdateShimmerPlanetRender(SceneItem* item)
+{
+    AnimatePlasmaShimmer(item, 0);
+    UpdatePlanetRender(item);
+}
+
 void UpdateVideoPlanetRender(SceneItem* item)
 {
     AdvancePlasmaFilm(item);

@@ -250,6 +250,24 @@ void DeleteSelfOnContact(SceneItem* self, TDP*, SceneItem*, TDP*, int16_t*, cons
     Post(self, self, 0, kMsgDelete);
 }
 
+void ForwardContactAsHit(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherPart,
+                         int16_t* handled, const Vector3*)
+{
+    if (!TakeHandled(handled))
+        return;
+    HitPayload record{};
+    record.point[0] = otherPart->worldCentre.x - ownPart->worldCentre.x;
+    record.point[1] = otherPart->worldCentre.y - ownPart->worldCentre.y;
+    record.point[2] = otherPart->worldCentre.z - ownPart->worldCentre.z;
+    record.velocity[0] = other->sim->velocity.x;
+    record.velocity[1] = other->sim->velocity.y;
+    record.velocity[2] = other->sim->velocity.z;
+    record.mass = other->sim->mass;
+    record.attacker = ItemHandle(other);
+    PostItemMessage(self->receiver, self->receiver, 0, kMsgHit, record);
+    self->avatar->collision = nullptr;
+}
+
 void CollideLagrangeDevice(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* handled,
                            const Vector3*)
 {

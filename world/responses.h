@@ -42,6 +42,10 @@ void CrushOnContact(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherP
                     int16_t* handled, const Vector3* contact);
 void DeleteSelfOnContact(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherPart,
                          int16_t* handled, const Vector3* contact);
+// Debris pieces: the touch comes back to the piece as a hit (kind 6) with
+// the other's mass, the parts' offset and the other's velocity, once.
+void ForwardContactAsHit(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherPart,
+                         int16_t* handled, const Vector3* contact);
 // Lagrange devices: the player's ship touching one makes it the current
 // device and, with alien devices enabled (script/worldlink.h), takes its
 // system as the Lagrange destination; whatever touches it may then jump.
