@@ -157,3 +157,15 @@ TEST(WorldFlights, AParkedCapsuleShipIsBroughtBackBesideL4)
     const double x = std::stod(m[1]), y = std::stod(m[2]), z = std::stod(m[3]);
     EXPECT_LT(std::sqrt(x * x + y * y + z * z), 400000.0) << m[0];
 }
+
+// A star system's planets take part in the contact test: the fighter that
+// dives at Earth flies in unharmed (its hull is whole on every line) until
+// it comes below the surface, where it crashes and is gone.
+TEST(WorldFlights, AShipThatDivesIntoASystemPlanetCrashes)
+{
+    const ProgramRun run = FlyFlight("flight_world_planetcrash.scr", 3000, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    EXPECT_EQ(LastHull(run.out, "diver"), 100) << run.out;
+    EXPECT_EQ(SimFlags(run.out, "diver"), -1) << run.out;
+}
