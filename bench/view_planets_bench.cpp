@@ -1,7 +1,7 @@
 // The planet texture generator (a 512 x 512 height map coloured into two
 // 256 x 256 textures), which runs at every jump into a system with generated
 // planets: the target is under 15 ms in the release build. And the belt
-// membership of the player against 8 belts, every frame: under 20 us.
+// membership of the watched items against 8 belts, every frame: under 20 us.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -70,10 +70,13 @@ void BM_UpdateBeltMembershipEightBelts(benchmark::State& state)
 {
     StartView();
     ResetAsteroidBelts();
+    ClearBeltWatchList();
     SceneItem* sun = NewItem(0, 0);
     for (int i = 0; i < 8; ++i)
         AddAsteroidBelt(1e9f * float(i + 1), sun, 0);
     gPlayerItem = NewItem(3.05e9, 1e6);
+    for (int i = 0; i < 7; ++i)
+        WatchBeltItem(NewItem(1e9 * (i + 1), 1e5 * i));
     for (auto _ : state) {
         UpdateBeltMembership();
         benchmark::DoNotOptimize(gPlayerItem->flags);

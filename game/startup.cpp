@@ -647,3 +647,33 @@ void HandleDroppedFile(const char* path)
         StartFlight();
     }
 }
+
+bool LookAtTarget(SceneItem* object)
+{
+    Sim* sim = object ? object->sim : nullptr;
+    SceneItem* target = sim ? sim->target.Get() : nullptr;
+    if (!target || !target->sim)
+        return false;
+    const WorldPosition& own = sim->position;
+    const WorldPosition& aim = target->sim->position;
+    Vector3 forward{static_cast<float>(aim.x - own.x), static_cast<float>(aim.y - own.y),
+                    static_cast<float>(aim.z - own.z)};
+    if (VecNormalise(forward) == 0.0f)
+        return false; // on the target: no direction to face
+    Vector3 side{};
+    VecCross(forward, Vector3{0.0f, -1.0f, 0.0f}, side);
+    if (VecNormalise(side) == 0.0f) {
+        // Straight up or down: the side axis is taken from world X instead.
+        VecCross(forward, Vector3{1.0f, 0.0f, 0.0f}, side);
+        VecNormalise(side);
+    }
+    Vector3 up{};
+    VecCross(forward, side, up);
+    const Vector3 rows[3] = {side, up, forward};
+    for (int r = 0; r < 3; ++r) {
+        sim->matrix.m[r * 4] = rows[r].x;
+        sim->matrix.m[r * 4 + 1] = rows[r].y;
+        sim->matrix.m[r * 4 + 2] = rows[r].z;
+    }
+    return true;
+}

@@ -1,11 +1,14 @@
 // Start-up and shutdown of the game: StartGame brings every subsystem up
 // once the main window exists; ShutDown releases the platform when the loop
-// ends; a file dropped on the window goes to HandleDroppedFile.
+// ends; a file dropped on the window goes to HandleDroppedFile; and the
+// mission routines that scripts use.
 //
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+struct SceneItem;
 
 // 0 when the program must end, -1 otherwise. It begins with
 // ConnectLowerLayers.
@@ -31,6 +34,12 @@ void ShowEndScreen();
 // The common set-up at the start of flight in a mission: the mission runs,
 // the cockpit HUD is built, the log cleared and the engine sounds started.
 void StartFlight();
+
+// Turns the object's Sim matrix to face its Sim target: row 2 the unit
+// direction to the target, row 0 that x (0, -1, 0) normalised, row 1 row 2
+// x row 0. Facing straight up or down the side axis comes from world X
+// instead. False (the matrix kept) without a target, or on the target.
+bool LookAtTarget(SceneItem* object);
 
 // The mission number of a mission script's name: the two characters six
 // before its end, 0 when they are no number in 0..99.

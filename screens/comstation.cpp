@@ -591,6 +591,25 @@ void BindStationComms(const char* prefix)
     guiBindClick(name, [](WindowHandle*) { guiToggleCommsArm(); });
 }
 
+// ---- the briefing buttons ----
+
+void guiBriefingPlay(WindowHandle*) { gScriptMission.briefingSections[kBriefingHold] = 0; }
+void guiBriefingPause(WindowHandle*)
+{
+    uint8_t& hold = gScriptMission.briefingSections[kBriefingHold];
+    hold = hold ? 0 : 255;
+}
+void guiBriefingBack(WindowHandle*)
+{
+    guiClearMessageLog();
+    gScriptMission.briefingSections[kBriefingBack] = 255;
+}
+void guiBriefingForward(WindowHandle*)
+{
+    guiClearMessageLog();
+    gScriptMission.briefingSections[kBriefingSkip] = 255;
+}
+
 void guiSetupComStation()
 {
     guiBindClick("COMQuit", guiLeaveComStation);
@@ -639,10 +658,16 @@ void guiSetupComStation()
     if (WindowHandle* w = guiBindDraw("CMDRemV", guiDrawRemoteViewWindow))
         RegisterViewWindow(w);
 
-    // The layout's briefing buttons are removed at once: the keys drive the
-    // presentation.
-    for (const char* name : {"BRFCPlay", "BRFCPse", "BRFCBck", "BRFCFwd"})
-        DeleteAtOnce(guiBindClick(name, nullptr));
+    static const Readout kBriefingButtons[] = {
+        {"BRFCPlay", guiBriefingPlay},
+        {"BRFCPse", guiBriefingPause},
+        {"BRFCBck", guiBriefingBack},
+        {"BRFCFwd", guiBriefingForward},
+    };
+    // The layout's briefing buttons are bound and then removed at once: the
+    // keys drive the presentation.
+    for (const Readout& b : kBriefingButtons)
+        DeleteAtOnce(guiBindClick(b.name, b.frame));
 
     BindStationComms("Cm");
     // The log frame types the briefing and the flight's log; the MESSAGES

@@ -32,6 +32,12 @@ void guiToggleDocsView(WindowHandle* window);
 void guiStartBriefing(WindowHandle* window);
 // The star map, closing the other overlays when it opens.
 void guiToggleStarMap(WindowHandle* window);
+// The briefing buttons: play clears the presentation's hold, pause toggles
+// it, back and forward clear the message log and step the presentation.
+void guiBriefingPlay(WindowHandle* window);
+void guiBriefingPause(WindowHandle* window);
+void guiBriefingBack(WindowHandle* window);
+void guiBriefingForward(WindowHandle* window);
 
 // The contact filter: 0 -> 1 -> 2 -> 7 -> 0.
 void CycleContactFilter(WindowHandle* window);

@@ -203,9 +203,11 @@ void Target(uint32_t& position)
     SelectContact(target);
 }
 
-// NAVTARGET ship target [ON | OFF]: the ship's navigation target, the one
-// the navigation station shows and its orders fly to (the AI's leader is
-// not touched); the player's ship with ON also selects it as contact.
+// NAVTARGET ship target [ON | OFF]: the ship's second target (the item it
+// navigates by, whose velocity it takes as its LDS winds down), kept by its
+// current order; the bridge's navigation target too, the one the NAV
+// station shows and the bridge's orders fly to; the player's ship with ON
+// also selects it as contact.
 void NavTarget(uint32_t& position)
 {
     SceneItem* item = ReadObject(position);
@@ -213,6 +215,9 @@ void NavTarget(uint32_t& position)
     const int32_t keyword = ReadOptionalKeyword(position, kw::ON, kw::OFF);
     if (!item || !target)
         return;
+    item->sim->secondTarget = target;
+    if (OrderSlot* slot = CurrentSlot(item))
+        slot->savedLeader = target;
     item->sim->navTarget = target;
     if (item == gPlayerItem) {
         gContacts.navTarget = target; // the contact list marks it as such

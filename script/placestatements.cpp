@@ -19,14 +19,13 @@
 #include "view/renderpasses.h"
 #include "world/behaviours.h"
 #include "world/floatingorigin.h"
+#include "world/responses.h"
 
 #include <cmath>
 
 namespace {
 
 constexpr double kOrbitAltitudeUnit = 100000.0;
-// A planet's collision radius is this many times its surface radius.
-constexpr float kPlanetRadiusDivisor = 2.0f;
 // Avatar flag of an object kept off the contact list.
 constexpr int16_t kAvatarNoContact = 0x10;
 

@@ -571,6 +571,14 @@ void guiRedrawOverlapping(WindowHandle* window)
             Redraw(w);
 }
 
+void guiRedrawWithUnderlying(WindowHandle* window)
+{
+    Redraw(window);
+    for (WindowHandle* w = ListHead(); w && w != window; w = w->next)
+        if (guiRectsOverlap(window->rect, w->rect))
+            Redraw(w);
+}
+
 void guiSetWindowText(WindowHandle* window, const char* text)
 {
     if (!window)

@@ -204,6 +204,7 @@ bool guiRectsOverlap(const int16_t* a, const int16_t* b);
 // The last other window whose rectangle overlaps the window's centre.
 WindowHandle* guiFindWindowBeneath(WindowHandle* window);
 void guiRedrawOverlapping(WindowHandle* window);
+void guiRedrawWithUnderlying(WindowHandle* window);
 // A label's text: when it differs from the one shown, the window is drawn
 // again (a label whose text changes unseen would show the old one).
 void guiSetWindowText(WindowHandle* window, const char* text);

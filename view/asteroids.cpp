@@ -35,6 +35,7 @@
 namespace {
 
 constexpr int kMaxBelts = 8;
+constexpr int kBeltWatchSlots = 8;
 constexpr float kWideBelt = 5e11f;
 constexpr float kReplaceMargin = 2e7f;    // a belt must be this much nearer to replace the best
 constexpr float kLargeBeltRadius = 1e10f; // and beyond: the half-width is fixed
@@ -69,6 +70,7 @@ constexpr AsteroidModelRow kAsteroidFiles[kAsteroidSizes] = {
 struct AsteroidState {
     AsteroidBelt belts[kMaxBelts];
     int beltCount;
+    ItemRef watched[kBeltWatchSlots]; // empty: the player
     AsteroidModel models[kAsteroidSizes];
     int modelCount;
     bool modelsLoaded;
@@ -216,10 +218,35 @@ void UpdateInBeltFlag(SceneItem* item)
         item->flags |= kItemInBelt;
 }
 
+void WatchBeltItem(SceneItem* item)
+{
+    for (ItemRef& slot : gAsteroids.watched)
+        if (!slot) {
+            slot = item;
+            return;
+        }
+}
+
+void ClearBeltWatchList()
+{
+    for (ItemRef& slot : gAsteroids.watched)
+        slot = nullptr;
+}
+
 void UpdateBeltMembership()
 {
-    if (gPlayerItem)
-        UpdateInBeltFlag(gPlayerItem);
+    bool playerDone = false;
+    for (const ItemRef& slot : gAsteroids.watched) {
+        SceneItem* item = slot;
+        if (!item) {
+            // Every empty slot stands for the player: one update serves them all.
+            if (playerDone)
+                continue;
+            playerDone = true;
+            item = gPlayerItem;
+        }
+        UpdateInBeltFlag(item);
+    }
 }
 
 void GenerateAsteroidBelts(SceneItem* ignored, int32_t count)

@@ -39,8 +39,10 @@ void ResetAsteroidBelts();
 int32_t FindNearestBelt(const SceneItem* item, uint8_t* inside, Vector3* delta);
 // Sets the item's inside-a-belt flag (0x400) by FindNearestBelt.
 void UpdateInBeltFlag(SceneItem* item);
-// The player's inside-a-belt flag, each frame.
+// The watched items, each frame; an empty slot stands for the player.
 void UpdateBeltMembership();
+void WatchBeltItem(SceneItem* item);
+void ClearBeltWatchList();
 
 // Loads the three rock models once a run; a model that fails to load ends
 // the table there.

@@ -106,6 +106,12 @@ void UpdatePlanetRender(SceneItem* item)
     PlaceBody(item, true);
 }
 
+void UpdateShimmerPlanetRender(SceneItem* item)
+{
+    AnimatePlasmaShimmer(item, 0);
+    UpdatePlanetRender(item);
+}
+
 void UpdateVideoPlanetRender(SceneItem* item)
 {
     AdvancePlasmaFilm(item);
@@ -173,6 +179,10 @@ void RefreshPlanetDetail()
     const SceneItem* player = gPlayerItem;
     ForEachSceneItem([player](SceneItem* item) {
         if (!item->avatar || item->avatar->tdpSync != UpdatePlanetRender || !item->sim || !item->avatar->root)
+            return true;
+        // A part without a texture takes no sphere from the pool: a star's
+        // root is its contact reach, its glow a part of its own.
+        if (!item->avatar->root->materialName)
             return true;
         TDP* root = item->avatar->root;
         const WorldPosition from = player && player->sim ? player->sim->position : WorldPosition{};

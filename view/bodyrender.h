@@ -22,6 +22,8 @@ constexpr double kCorpseRange = 300000.0;
 // by its drawn size, each part's camera-relative position stored and its
 // level of detail picked through the planet model pool.
 void UpdatePlanetRender(SceneItem* item);
+// The same for a body under the plasma shimmer: its shimmer animated first.
+void UpdateShimmerPlanetRender(SceneItem* item);
 // The TDP sync of a script's sun: its film advanced and its parts placed as
 // a body's, but it keeps the sphere it was made with (the planet model pool
 // is for planets).

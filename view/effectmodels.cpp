@@ -240,6 +240,16 @@ void SetModelMaterial(hx_model* model, const char* materialName)
         model->faces[f].material = material;
 }
 
+void ClearModelMaterials(hx_model* model)
+{
+    if (!HasArrays(model))
+        return;
+    for (int i = 0; i < model->nvertices; ++i)
+        model->vertices[i].index = kNeutralColour;
+    for (int f = 0; f < model->nfaces; ++f)
+        model->faces[f].material = nullptr;
+}
+
 hx_model* MakePlasmaBeam(int16_t columns, int16_t rows, float width)
 {
     const int n = columns * rows;

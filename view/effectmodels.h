@@ -21,6 +21,8 @@ void AnimatePlasmaShimmer(SceneItem* item, int32_t intensity);
 void FlipModelFaces(hx_model* model);
 // Every vertex colour 128 and every face the named material (null when unknown).
 void SetModelMaterial(hx_model* model, const char* materialName);
+// Every vertex colour 128 and every face's material cleared.
+void ClearModelMaterials(hx_model* model);
 // Writes the model to the file: 1 on success, 0 when it cannot be written.
 int32_t SaveModelFile(const char* fileName, hx_model* model);
 // The four sets of seven plasma beams and the explosion card, made once at

@@ -36,9 +36,11 @@ constexpr EmitterSettings kDestructionBurst = {0, 0x180012, 1120, 250, 200, 0,  
 constexpr EmitterSettings kChainBurst       = {2, 0x212,    250,  120, 700, 0,       600, 360};
 constexpr EmitterSettings kArrivalSweep     = {0, 0x4000,   150,  250, 700, 15000,   600, 360};
 constexpr EmitterSettings kDepartureSweep   = {0, 0x4000,   75,   250, 700, -15000,  600, 360};
+constexpr EmitterSettings kLdsGlow          = {2, 0xA12,    250,  220, 250, -32000,  150, 45};
 
 constexpr int32_t kYellowRupture[5][3] = {{45, 45, 0}, {100, 100, 0}, {200, 200, 0}, {255, 255, 0}, {255, 255, 255}};
 constexpr int32_t kRedRupture[5][3] = {{100, 0, 0}, {200, 0, 0}, {225, 0, 0}, {255, 0, 0}, {255, 255, 255}};
+constexpr int32_t kLdsGreen[5][3] = {{0, 45, 0}, {0, 100, 0}, {0, 200, 0}, {0, 255, 0}, {0, 255, 0}};
 // clang-format on
 
 constexpr int32_t kLongestLife = 32767; // a life of 0 asks for this
@@ -319,4 +321,15 @@ TDP* AddArrivalFlash(SceneItem* item)
 TDP* AddDepartureFlash(SceneItem* item)
 {
     return Sweep(item, kDepartureSweep);
+}
+
+void AddLdsEffect(SceneItem* item)
+{
+    ParticleEmitter* e = EmitterOf(AttachParticleEmitter(item, nullptr, kLdsGlow));
+    if (!e)
+        return;
+    // New points start on a sphere of a quarter of the radius and fall in.
+    e->startRadius = item->sim ? item->sim->radius / 2.0f : 0.0f;
+    if (gRampLookup)
+        BuildFiveColourRamp(gRampLookup, e->ramp, kLdsGreen);
 }

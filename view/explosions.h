@@ -37,3 +37,5 @@ TDP* AddArrivalFlash(SceneItem* item);
 TDP* AddDepartureFlash(SceneItem* item);
 // Sparks from the model's vertices in turn.
 void AddDebrisSparks(SceneItem* item, int32_t life);
+// The LDS drive's green glow, falling in on the item.
+void AddLdsEffect(SceneItem* item);

@@ -360,8 +360,7 @@ void SetColourRamp(hx_material* m, int red, int green, int blue)
         }
     }
     float share = std::min(1.0f, static_cast<float>(brightest) / 240.0f);
-    // The surface's own colour, and the palette ramp nearest it.
-    m->colour = uint32_t(red & 255) << 16 | uint32_t(green & 255) << 8 | uint32_t(blue & 255);
+    // The palette ramp nearest the colour; the material's own colour stays 0.
     m->index_base = kRamps[row].indexBase;
     m->index_range = static_cast<uint8_t>(static_cast<float>(kRamps[row].indexRange) * share);
 }

@@ -142,6 +142,7 @@ constexpr GateTexture kGateTextures[] = {{9, "GateEdge2"}, {10, "GateEdge1"}, {1
 
 // Dummy models: a custom render routine on a model that is never culled.
 constexpr float kNeverCulled = 1e32f;
+constexpr float kFlareBounds = 1e30f;
 constexpr uint16_t kDummyModelFlags = 0x26;
 constexpr hx_angle kSphereTilt = 4732; // 26 degrees about x
 constexpr float kSphereRadius = 1e10f;
@@ -164,6 +165,11 @@ struct Ghost {
 };
 constexpr Ghost kGhosts[] = {{0.5f, 0.5f}, {0.7f, 0.9f}, {0.9f, 1.0f}, {1.6f, 0.7f}};
 constexpr int32_t kFullBrightness = 15;
+
+// The blinking flare: its owner's Avatar parameter slot holds the blink
+// counter (low 16 bits) and the spot's ramp (high 16 bits).
+constexpr int kFlareBlinkParameter = 0;
+constexpr int32_t kFlareSpotSize = 12;
 
 // The star field.
 constexpr float kStarDistance = 1e10f;
@@ -432,6 +438,28 @@ void StarDummyRender(hx_actor* actor, hx_model*, hx_material*, hx_order_table*, 
                    int16_t(size / 2), 255, s.clip);
     if (size >= kSunFlareSmallest)
         RecordSunFlare(x, y, std::min(size, kSunFlareLargest));
+}
+
+// A blinking flare: its owner's counter runs down by the frame's ticks; while
+// it runs the spot swells and fades, afterwards it flickers at random.
+void FlareDummyRender(hx_actor* actor, hx_model*, hx_material*, hx_order_table*, uint8_t, hx_token)
+{
+    const auto* tdp = static_cast<const TDP*>(actor->user);
+    Avatar* avatar = tdp && tdp->owner ? tdp->owner->avatar : nullptr;
+    PassSurface s;
+    Vector3 at;
+    if (!avatar || !CurrentSurface(s) || !ProjectToTarget({0, 0, 0}, at))
+        return;
+    const int32_t x = int32_t(at.x), y = int32_t(at.y);
+    if (!Inside(s.clip, x, y))
+        return;
+    int32_t& word = avatar->params[kFlareBlinkParameter];
+    int32_t counter = word & 0xFFFF;
+    counter = std::max(counter - Ticks(), 0);
+    word = int32_t((uint32_t(word) & 0xFFFF0000u) | uint32_t(counter));
+    const int32_t level = counter > 0 ? std::max(100 - std::abs(counter - 100), 30) : CRand() % 50;
+    const uint8_t ramp = uint8_t(uint32_t(word) >> 16);
+    CanvasDrawSpot(s.canvas, level, ramp, 0, int16_t(x), int16_t(y), kFlareSpotSize, 255, s.clip);
 }
 
 // ---- the particle pass ----------------------------------------------------------------------
@@ -874,6 +902,13 @@ hx_model* CreateStarDummyModel()
     if (!gView.starDummy)
         gView.starDummy = MakeDummyModel("stardummy", StarDummyRender, kNeverCulled);
     return gView.starDummy;
+}
+
+hx_model* CreateFlareDummyModel()
+{
+    if (!gView.flareDummy)
+        gView.flareDummy = MakeDummyModel("FlareDummy", FlareDummyRender, kFlareBounds);
+    return gView.flareDummy;
 }
 
 // ---- the particle pass ----------------------------------------------------------------------

@@ -94,9 +94,10 @@ void DrawStarField();
 // ---- dummy models ------------------------------------------------------------------------
 
 // The models whose render routines draw in software: particle emitters,
-// a sun's glow. Each is made once a framework run.
+// a sun's glow, a blinking flare. Each is made once a framework run.
 hx_model* CreateParticleDummyModel();
 hx_model* CreateStarDummyModel();
+hx_model* CreateFlareDummyModel();
 
 // ---- the particle pass ------------------------------------------------------------------------
 

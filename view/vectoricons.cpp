@@ -95,6 +95,29 @@ int32_t BandEntry(int32_t band, int32_t brightness, int32_t level, int32_t q)
     return r > 28 - t ? 240 + (r + t - 28) / 3 : 48 + 16 * r / (28 - t);
 }
 
+// The grey curve: a square-root response around the offset -64.
+int8_t GreyCurve(int32_t i)
+{
+    const double v = i >= 64 ? std::sqrt(double((i - 64) * 64)) / 4 - 64 : -std::sqrt(double((64 - i) * 64)) / 4 - 64;
+    return static_cast<int8_t>(v);
+}
+
+int32_t GreyEntry(const int8_t (&curve)[128], int32_t level, int32_t q)
+{
+    if (q < 16 || q > 244)
+        return 192;
+    if (q < 240) {
+        if (level - 4 < 1)
+            return 192;
+        const int32_t centred = ((q - 16) & 31) - 16;
+        return static_cast<uint8_t>(curve[centred * (level - 4) / 16 + 64]);
+    }
+    const int32_t b = (q - 16) & 31;
+    if (level < 29)
+        return 28 - 3 * b < level ? (level + 3 * b - 28) / 3 + 48 : level * 16 / (28 - 3 * b) + 48;
+    return b + (level - 28) * (5 - b) / 28 + 48;
+}
+
 // The one generated table, allocated on first use; fresh says whether it
 // was made by this call.
 hx_pixelmap* GeneratedTable(bool& fresh)
@@ -343,4 +366,24 @@ hx_pixelmap* SharedGeneratedShadeTable()
     if (hx_pixelmap* built = FindGeneratedShadeTable())
         return built;
     return BuildShadeTable(kSharedBand, kSharedBrightness);
+}
+
+hx_pixelmap* BuildGreyShadeTable()
+{
+    int8_t curve[128];
+    for (int32_t i = 0; i < 128; ++i)
+        curve[i] = GreyCurve(i);
+    bool fresh = false;
+    hx_pixelmap* table = GeneratedTable(fresh);
+    if (!table)
+        return nullptr;
+    auto* pixels = static_cast<uint8_t*>(table->pixels);
+    for (int32_t level = 0; level < kLevels; ++level)
+        for (int32_t q = 0; q < kColours; ++q)
+            pixels[level * table->row_bytes + q] = Byte(GreyEntry(curve, level, q));
+    if (fresh)
+        HxMapAdd(table);
+    else
+        HxMapUpdate(table, 0xFFF);
+    return table;
 }

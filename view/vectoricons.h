@@ -70,3 +70,5 @@ hx_pixelmap* FindGeneratedShadeTable();
 // one built since the framework began, else built now (band 48, brightness
 // 14); null when it cannot be.
 hx_pixelmap* SharedGeneratedShadeTable();
+// The same table rewritten as the grey (offset) table.
+hx_pixelmap* BuildGreyShadeTable();

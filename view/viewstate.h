@@ -56,9 +56,10 @@ struct ViewState {
     int32_t textureTotal; // texels loaded through the texture hook since the framework began
     hx_model* onePoint;   // the model "one point", made on first use
     // The dummy models whose render routines draw in software, each made
-    // on first use: emitter points and a sun's glow.
+    // on first use: emitter points, a sun's glow, a blinking flare.
     hx_model* particleDummy;
     hx_model* starDummy;
+    hx_model* flareDummy;
     // The game's blend tables as the framework's blend table, made when the
     // tables first exist; it goes with the framework's pixelmaps.
     hx_pixelmap* blendTable;

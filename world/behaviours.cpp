@@ -19,6 +19,7 @@
 #include "ai/docking.h"
 #include "ai/orders.h"
 #include "ai/steering.h"
+#include "framework/scene.h"
 #include "script/configstatements.h"
 #include "script/interpreter.h"
 #include "script/operands.h"
@@ -74,6 +75,7 @@ constexpr int32_t kLdsiLifeAfterSwitch = 4000;
 constexpr float kFastAnchorSpeed = 20000.0f;
 constexpr int32_t kScatterSettle = 700;
 constexpr float kWaypointReach = 40000.0f;
+constexpr float kMarkRange = 37500.0f;
 constexpr float kCarrierOffset = 40000.0f;
 
 // Sound numbers.
@@ -564,6 +566,24 @@ void RunWaypoint(SceneItem* item)
         const int minutesAndSeconds[2] = {static_cast<int16_t>(seconds / 60), static_cast<int16_t>(seconds % 60)};
         const std::string line = FormatWholeNumbers(gTextTable[kTextCourseTime], minutesAndSeconds);
         guiAddMessageLogText(line.c_str(), 0);
+    }
+}
+
+void NearPlayerMark(SceneItem* item)
+{
+    if (!item->sim)
+        return;
+    const bool near = gPlayerItem && gPlayerItem->sim && gPlayerItem != item &&
+                      VecLength(Between(item->sim->position, gPlayerItem->sim->position)) < kMarkRange;
+    hx_model* model = item->avatar && item->avatar->root ? item->avatar->root->model : nullptr;
+    if (near) {
+        item->flags = static_cast<int16_t>(item->flags | kItemJumpCheck);
+        if (model)
+            model->flags = static_cast<uint16_t>(model->flags | kModelMarkNear);
+    } else {
+        item->flags = static_cast<int16_t>(item->flags & ~kItemJumpCheck);
+        if (model)
+            model->flags = static_cast<uint16_t>(model->flags & ~kModelMarkNear);
     }
 }
 

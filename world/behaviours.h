@@ -104,6 +104,11 @@ void RunWaypoint(SceneItem* item);
 // HUD-element flag of a reached waypoint's cube: its diagonal shows.
 constexpr uint32_t kHudWaypointReached = 0x800;
 constexpr int16_t kCubeReachedSegments = 13;
+// Control routine of a marker that lights while the player is near: with
+// the player's item within 37,500 the mark's model carries flag 8 and the
+// mark itself SceneItem flag 0x40; both are taken off again beyond.
+constexpr uint16_t kModelMarkNear = 0x8;
+void NearPlayerMark(SceneItem* item);
 
 // ---- Carriers and tethers
 

@@ -1,5 +1,5 @@
 // Collision detection: the pair loop, the part trees, the HullBounds test,
-// radii and world centres. See collisions.h.
+// radii and world centres, kqzSpawnScene. See collisions.h.
 #include "world/collisions.h"
 
 #include <algorithm>
@@ -10,8 +10,12 @@
 
 #include "ai/docking.h"
 #include "framework/scene.h"
+#include "system/errors.h"
 #include "view/renderpasses.h"
 #include "world/actions.h"
+#include "world/behaviours.h"
+#include "world/floatingorigin.h"
+#include "world/messages.h"
 #include "world/physics.h"
 #include "world/pools.h"
 #include "world/rayqueries.h"
@@ -914,4 +918,61 @@ void ScaleHullBounds(HullBounds* bounds, float radius)
         }
     }
     bounds->radius = radius;
+}
+
+// ---- kqzSpawnScene ------------------------------------------------------------------
+
+SceneItem* kqzSpawnScene(SceneItem* item, TDP* part)
+{
+    if (!part) {
+        FatalError("kqzSpawnScene - TDPPtr==NULL");
+        return item;
+    }
+    TDP* root = item->avatar->root;
+    if ((part == root && !root->nextSibling) || (part->flags & kTdpPlaceholder))
+        return item;
+    TDP** link = nullptr;
+    if (part != root && !FindTDPLink(item, part, &link))
+        return item;
+    TDP* placeholder = NewTDP();
+    if (!placeholder)
+        return item;
+    placeholder->flags = (placeholder->flags & ~kTdpCollides) | kTdpPlaceholder;
+    placeholder->owner = item;
+    placeholder->nextSibling = part->nextSibling;
+    part->nextSibling = nullptr;
+    if (part == root)
+        item->avatar->root = placeholder;
+    else
+        *link = placeholder;
+
+    SceneItem* piece = NewSceneItem();
+    if (!piece)
+        return item;
+    InsertSceneItem(piece, item->flags);
+    Sim* sim = AttachSim(piece, DriftStep);
+    if (!sim)
+        return item;
+    SetControlFunction(piece, nullptr);
+    SetAvatarCallbacks(piece, CopySimToAvatar, SyncAvatarTdps);
+    if (item->message)
+        SetMessageFunction(piece, item->message);
+    else
+        piece->receiver = AllocReceiver();
+    piece->avatar->collision = item->avatar->collision;
+    piece->avatar->root = part;
+    SetTDPTreeOwner(part, piece);
+    sim->matrix = part->local;
+    MatIdentity(part->local);
+    sim->matrix.m[12] = part->worldCentre.x;
+    sim->matrix.m[13] = part->worldCentre.y;
+    sim->matrix.m[14] = part->worldCentre.z;
+    // The double position too, so that the piece starts where the part was.
+    sim->position = {part->worldCentre.x, part->worldCentre.y, part->worldCentre.z};
+    piece->avatar->matrix = sim->matrix;
+    sim->previousMatrix = sim->matrix;
+    part->offset = {0.0f, 0.0f, 0.0f};
+    UpdateTDPWorldCentres(piece);
+    SetSceneItemRadius(piece);
+    return piece;
 }

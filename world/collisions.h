@@ -4,8 +4,9 @@
 // (world/responses.h). The same pass notes, for items that others keep
 // clear of (SceneItem flag 0x200), the nearest such neighbour of every item.
 //
-// This module also owns the radii of parts and items and the placing of a
-// part tree in world space. The ray and proximity queries are world/rayqueries.h.
+// This module also owns the radii of parts and items, the placing of a part
+// tree in world space and kqzSpawnScene, which makes a part an item of its
+// own. The ray and proximity queries are world/rayqueries.h.
 //
 // The broad phase is the pair loop over the scene list: every ordinary item
 // against every item after it (tail-group items are never tested among
@@ -72,6 +73,11 @@ void SetTDPTreeOwner(TDP* node, SceneItem* owner);
 void AddHullBoundsPoint(TDP* part, const Vector3& point);
 // Scales the boxes by new / old radius and keeps the new radius.
 void ScaleHullBounds(HullBounds* bounds, float radius);
+
+// Makes the part an item of its own (a placeholder takes its place in the
+// tree) and returns that item; the item itself when the part is its lone
+// root or already detached, or is not in its tree.
+SceneItem* kqzSpawnScene(SceneItem* item, TDP* part);
 
 // The narrow phase, open for the queries and the responses: the part trees
 // of two items, and the HullBounds test of two parts (p's points against

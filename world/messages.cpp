@@ -317,6 +317,15 @@ ItemMessage* FetchItemMessage(uint32_t receiver, ItemMessage* out)
     return nullptr;
 }
 
+int32_t CopyMessageBody(const ItemMessage* message, void* destination)
+{
+    // A record's length never exceeds the header and the largest body; one
+    // that says otherwise copies no more than the body holds.
+    const int32_t n = std::clamp(message->BodyLength(), 0, kMaxMessageBody);
+    std::memcpy(destination, message->body, static_cast<size_t>(n));
+    return n;
+}
+
 int16_t DelayItemMessages(const SceneItem* item, int32_t delay, uint16_t kind)
 {
     int16_t count = 0;

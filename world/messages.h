@@ -81,6 +81,9 @@ bool PostItemMessage(uint32_t sender, uint32_t receiver, int32_t delay, uint16_t
 // The first due message to exactly this id, in buffer order, consumed and
 // copied into *out; null when none is due.
 ItemMessage* FetchItemMessage(uint32_t receiver, ItemMessage* out);
+// Copies the record's body (its length less the 24-byte header, at most
+// kMaxMessageBody) to the destination and returns the number of bytes.
+int32_t CopyMessageBody(const ItemMessage* message, void* destination);
 
 // Pushes the item's pending messages of this kind out to at least `delay`
 // from now; returns how many are pending.

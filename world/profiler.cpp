@@ -60,6 +60,12 @@ void InitValueRecorder(ValueRecorder* r, const float* watched, float startValue,
     r->nextSample = 0;
 }
 
+void SampleValueRecorder(ValueRecorder* r)
+{
+    if (r->watched)
+        Store(r);
+}
+
 void SampleValueRecorders()
 {
     uint32_t now = gFrameClock.gameClock;

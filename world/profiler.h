@@ -45,6 +45,7 @@ extern FrameProfiler* gFrameProfiler;
 ValueRecorder* AllocValueRecorder(); // null when all 38 are in use
 void InitValueRecorder(ValueRecorder* recorder, const float* watched, float startValue,
                        float secondLimit, int32_t period);
+void SampleValueRecorder(ValueRecorder* recorder);
 // Every recorder in use and not paused whose time has come takes a sample.
 void SampleValueRecorders();
 void ResetValueRecorders();

@@ -340,6 +340,7 @@ enum : uint32_t {
     kTdpCollides = 0x10,       // takes part in collisions (set on creation)
     kTdpMovingPoint = 0x20,    // tested as a moving point (projectiles)
     kTdpHit = 0x40,            // hit this frame
+    kTdpPlaceholder = 0x100,   // a part detached into an item of its own
     kTdpNoModelRadius = 0x308, // no radius from the model
     kTdpPlanetLayer = 0x2000,  // touches on radii alone; never hit by a moving point
     kTdpSolid = 0x8000,        // touches on radii alone

@@ -47,8 +47,7 @@ constexpr int32_t kBounceSound = 8;
 constexpr int32_t kBounceSoundSpread = 2000;
 constexpr uint8_t kBounceFlash = 127;
 constexpr uint8_t kSinkFlash = 160;
-constexpr float kPlanetRadiusDivisor = 2.0f; // the surface lies at half the radius
-constexpr float kNearSurface = 0.015f;       // of the surface radius
+constexpr float kNearSurface = 0.015f; // of the surface radius
 constexpr float kPlanetTopSpeedFactor = 10.0f;
 constexpr int16_t kLogCrash = 6;
 constexpr int32_t kDisruptReference = 11700; // radius braked for 2000 hundredths
@@ -248,6 +247,24 @@ void CrushOnContact(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* hand
 void DeleteSelfOnContact(SceneItem* self, TDP*, SceneItem*, TDP*, int16_t*, const Vector3*)
 {
     Post(self, self, 0, kMsgDelete);
+}
+
+void ForwardContactAsHit(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherPart,
+                         int16_t* handled, const Vector3*)
+{
+    if (!TakeHandled(handled))
+        return;
+    HitPayload record{};
+    record.point[0] = otherPart->worldCentre.x - ownPart->worldCentre.x;
+    record.point[1] = otherPart->worldCentre.y - ownPart->worldCentre.y;
+    record.point[2] = otherPart->worldCentre.z - ownPart->worldCentre.z;
+    record.velocity[0] = other->sim->velocity.x;
+    record.velocity[1] = other->sim->velocity.y;
+    record.velocity[2] = other->sim->velocity.z;
+    record.mass = other->sim->mass;
+    record.attacker = ItemHandle(other);
+    PostItemMessage(self->receiver, self->receiver, 0, kMsgHit, record);
+    self->avatar->collision = nullptr;
 }
 
 void CollideLagrangeDevice(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* handled,

@@ -42,6 +42,10 @@ void CrushOnContact(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherP
                     int16_t* handled, const Vector3* contact);
 void DeleteSelfOnContact(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherPart,
                          int16_t* handled, const Vector3* contact);
+// Debris pieces: the touch comes back to the piece as a hit (kind 6) with
+// the other's mass, the parts' offset and the other's velocity, once.
+void ForwardContactAsHit(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherPart,
+                         int16_t* handled, const Vector3* contact);
 // Lagrange devices: the player's ship touching one makes it the current
 // device and, with alien devices enabled (script/worldlink.h), takes its
 // system as the Lagrange destination; whatever touches it may then jump.
@@ -49,7 +53,10 @@ void CollideLagrangeDevice(SceneItem* self, TDP* ownPart, SceneItem* other, TDP*
                            int16_t* handled, const Vector3* contact);
 // Planets: an item within the radius has its altitude above the surface
 // (half the radius) noted; near the surface it is flagged, below it
-// crashes.
+// crashes. A body answers before the ship that touches it (its response
+// order byte), so the ship's own collision never batters it on the body.
+constexpr float kPlanetRadiusDivisor = 2.0f; // the surface lies at half the radius
+constexpr int8_t kBodyResponseOrder = 88;
 void CollidePlanet(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherPart,
                    int16_t* handled, const Vector3* contact);
 // LDS fields: the other is towed by the field; an armed field fires once.

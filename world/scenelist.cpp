@@ -359,6 +359,7 @@ void ResetSceneList()
     gPlayerShipLost = 0;
     gFrameClock.timeCompression = 1.0f;
     ResetConversationLists();
+    ClearBeltWatchList();
 }
 
 void ResetSimulation()
@@ -466,6 +467,16 @@ TDP* AddSiblingTDP(TDP* sibling, hx_model* model, float x, float y, float z)
     if (node)
         sibling->nextSibling = node;
     return node;
+}
+
+TDP* AppendChildTDP(TDP* parent, hx_model* model, float x, float y, float z)
+{
+    if (!parent->firstChild)
+        return AddChildTDP(parent, model, x, y, z);
+    TDP* last = parent->firstChild;
+    while (last->nextSibling)
+        last = last->nextSibling;
+    return AddSiblingTDP(last, model, x, y, z);
 }
 
 TDPAttribute* AddTDPAttribute(TDP* node, uint8_t type, uint8_t valueNumber)

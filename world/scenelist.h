@@ -79,6 +79,8 @@ TDP* NewTDP();
 TDP* AttachRootTDP(SceneItem* item);
 TDP* AddChildTDP(TDP* parent, hx_model* model, float x, float y, float z);
 TDP* AddSiblingTDP(TDP* node, hx_model* model, float x, float y, float z);
+// After the parent's last child as its sibling, or as its first child.
+TDP* AppendChildTDP(TDP* parent, hx_model* model, float x, float y, float z);
 TDPAttribute* AddTDPAttribute(TDP* node, uint8_t type, uint8_t valueNumber);
 // Where the TDP hangs: returns the parent (*link = its first-child slot) or
 // the previous sibling (*link = its next slot); null for the root or a TDP

@@ -640,6 +640,34 @@ int32_t kqzBreakNearestIntoSceneItems(const ShrapnelBreak* request)
     return count;
 }
 
+void JitterModelColours(hx_model* model)
+{
+    if (!model)
+        return;
+    const char* name = model->identifier ? model->identifier : "";
+    const size_t stem = sizeof kShrapnelName - 1;
+    if (std::strncmp(name, kShrapnelName, stem) == 0 && (name[stem] == '\0' || name[stem] == '.'))
+        return;
+    for (int i = 0; i < model->nvertices; ++i)
+        model->vertices[i].index = static_cast<uint8_t>(model->vertices[i].index + CRand() % 8 - 3);
+    HxModelUpdate(model, HX_MODU_BOUNDS);
+}
+
+void DumpTDPTree(int depth, const TDP* node)
+{
+    for (; node; node = node->nextSibling) {
+        std::string line = "\n";
+        line.append(static_cast<size_t>(std::max(depth, 0)), '-');
+        char text[64];
+        std::snprintf(text, sizeof text, " pt3DP & %llx, Flags %x ",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(node)), node->flags);
+        line += text;
+        line += "\n Children :";
+        DebugPrint(line.c_str());
+        DumpTDPTree(depth + 1, node->firstChild);
+    }
+}
+
 void FreeOwnedTDPModels(TDP* node)
 {
     if (!node || !(node->flags & kTdpOwnsModels))

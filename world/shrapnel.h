@@ -80,6 +80,11 @@ Vector3* CentreModel(Vector3* out, hx_model* model);
 // item's place, with its motion, and a bare root part. Null when a pool is
 // exhausted (after the pool's message).
 SceneItem* MakeDebrisItem(SceneItem* broken);
+// Adds -3..+4 to every vertex colour index (wrapping in a byte) of a model
+// that is not a shrapnel piece, then refreshes its bounds.
+void JitterModelColours(hx_model* model);
+// A TDP tree, its children and siblings, through DebugPrint.
+void DumpTDPTree(int depth, const TDP* node);
 
 // Removes from the model registry and frees the models of a TDP that owns
 // them (kTdpOwnsModels), leaving it without. The scene list calls it as it

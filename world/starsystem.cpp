@@ -23,6 +23,7 @@
 #include "view/skyandlights.h"
 #include "world/floatingorigin.h"
 #include "world/pools.h"
+#include "world/responses.h"
 #include "world/scenelist.h"
 #include "world/starmap.h"
 #include "world/universe.h"
@@ -74,14 +75,24 @@ int32_t NameSeed(const char* name)
     return seed;
 }
 
-// A body's part is drawn on the planet layer and takes no part in the
-// contact test: a part of that layer touches on radii alone, and a sun's
-// radius (its drawn glow) reaches far past the planets' orbits, so every
-// ship in the system would be pushed and battered by it each frame.
+// A body's root part is drawn on the planet layer, which touches on radii
+// alone. A Lagrange point's stays out of the contact test; every other
+// body's takes part with its surface as its reach and answers a touch as a
+// planet does (CollidePlanet, before the ship's own response): a ship that
+// comes below the surface crashes. A sun's glow is drawn on a part of its
+// own that stays out of the test, so the glow's reach is no body's.
 void PutOnPlanetLayer(TDP* part)
 {
     part->flags |= uint32_t{kTdpInScene} | uint32_t{kTdpPlanetLayer};
     part->flags &= ~uint32_t{kTdpCollides};
+}
+
+void TakePartInContactTest(SceneItem* item, TDP* root, float surface)
+{
+    root->flags |= uint32_t{kTdpCollides};
+    root->radius = surface;
+    item->avatar->collision = CollidePlanet;
+    item->avatar->responseOrder = kBodyResponseOrder;
 }
 
 void SetItemPosition(SceneItem* item, const WorldPosition& p)
@@ -332,9 +343,9 @@ void CreateSolarSystem(const WorldPosition& arrival)
         if (model)
             model->radius = modelRadius;
         // The part that shows the body's sphere measures its seen size by
-        // the body's radius.
-        if (root->materialName)
-            root->radius = modelRadius;
+        // the body's radius; it is also the body's reach in the contact test,
+        // out to its surface (half its Sim radius).
+        TakePartInContactTest(item, root, sim->radius / kPlanetRadiusDivisor);
     }
     if (system >= 0 && system < kCreatedMarks)
         gSolar.created[system] = 255;

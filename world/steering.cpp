@@ -117,6 +117,8 @@ float ZeroSmallMotionAgainst(SceneItem* item, const Vector3& reference)
     return rest;
 }
 
+float StandOff(const SceneItem* item) { return static_cast<float>(item->avatar->params[5]); }
+
 float Root(float acceleration, float distance)
 {
     const float square = 0.8f * acceleration * distance;
@@ -296,6 +298,17 @@ float EstimateTurnTime(SceneItem* item, const Vector3& point)
                                        IntoShipAxes(Sub(point, Translation(m)), m));
 }
 
+void RotateDirection(Vector3& out, const Matrix4& matrix, const Vector3& vector)
+{
+    VecMulMat3(out, vector, matrix);
+    VecNormalise(out);
+}
+
+void RotateDirection(Vector3& out, const Vector3& vector, const Matrix4& matrix)
+{
+    RotateDirection(out, matrix, vector);
+}
+
 // ---- Thrust --------------------------------------------------------------------
 
 float SteerWithThrust(SceneItem* item, const Vector3& demand, const FlightModel* model,
@@ -375,6 +388,24 @@ float ApproachSpeedProfile(SceneItem* item, FlightModel* model, float distance)
 float ApproachSpeedMin500(SceneItem* item, FlightModel* model, float distance)
 {
     return std::fmax(ApproachSpeed(item, model, distance), 500.0f);
+}
+
+float SignedApproachSpeed(SceneItem* item, FlightModel* model, float distance)
+{
+    const float gap = distance - StandOff(item);
+    if (gap > 0.0f)
+        return std::fmin(Root(model->acceleration, gap), model->topSpeed);
+    return std::fmax(-Root(model->acceleration, -gap), -model->topSpeed);
+}
+
+float ApproachSpeedWithStandoff(SceneItem* item, FlightModel* model, float distance)
+{
+    const float standOff = StandOff(item);
+    if (distance > standOff)
+        return ApproachSpeed(item, model, distance - standOff);
+    if (distance <= standOff / 2)
+        return -model->topSpeed;
+    return 0.0f;
 }
 
 // ---- Collision avoidance -----------------------------------------------------------

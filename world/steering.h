@@ -77,6 +77,10 @@ float SteerToMatchFrame(SceneItem* item, float x, float y, float z, const Flight
 float EstimateTurnTime(SceneItem* item, const Vector3& point);
 // The same for a direction in ship axes, on the given flight model.
 float EstimateTurnTimeToDirection(const FlightModel* model, const Vector3& direction);
+// out = the vector turned by the matrix's rotation, normalised (a zero
+// vector stays zero). Both argument orders are in use.
+void RotateDirection(Vector3& out, const Matrix4& matrix, const Vector3& vector);
+void RotateDirection(Vector3& out, const Vector3& vector, const Matrix4& matrix);
 
 // ---- Thrust
 
@@ -104,11 +108,14 @@ void PredictRelativePosition(Vector3& out, const Vector3& ownPosition, const Vec
                              const Vector3& targetPosition, const Vector3& targetVelocity,
                              float time);
 
-// ---- Speed profiles (acceleration a and top speed v of the model)
+// ---- Speed profiles (acceleration a and top speed v of the model; the
+// stand-off is the item's Avatar parameter 5)
 
 float ApproachSpeed(SceneItem* item, FlightModel* model, float distance); // min(sqrt(0.8 a d), v)
 float ApproachSpeedProfile(SceneItem* item, FlightModel* model, float distance);
 float ApproachSpeedMin500(SceneItem* item, FlightModel* model, float distance);
+float SignedApproachSpeed(SceneItem* item, FlightModel* model, float distance); // toward the stand-off
+float ApproachSpeedWithStandoff(SceneItem* item, FlightModel* model, float distance);
 
 // Keeps the ship clear of the nearest obstacle that collision detection
 // noted in its Avatar: thrust away scaled by closeness, or a push of the

@@ -157,3 +157,40 @@ TEST(WorldFlights, AParkedCapsuleShipIsBroughtBackBesideL4)
     const double x = std::stod(m[1]), y = std::stod(m[2]), z = std::stod(m[3]);
     EXPECT_LT(std::sqrt(x * x + y * y + z * z), 400000.0) << m[0];
 }
+
+// A star system's planets take part in the contact test: the fighter that
+// dives at Earth flies in unharmed (its hull is whole on every line) until
+// it comes below the surface, where it crashes and is gone.
+TEST(WorldFlights, AShipThatDivesIntoASystemPlanetCrashes)
+{
+    const ProgramRun run = FlyFlight("flight_world_planetcrash.scr", 3000, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(FlightWon(run)) << run.out;
+    EXPECT_EQ(LastHull(run.out, "diver"), 100) << run.out;
+    EXPECT_EQ(SimFlags(run.out, "diver"), -1) << run.out;
+}
+
+// NAVTARGET gives the runner its second target: the interdiction that winds
+// its LDS drive down leaves it with the courier's velocity, so on its last
+// lines it keeps pace with the courier sideways and goes no further ahead.
+TEST(WorldFlights, AnLdsWindDownTakesTheNavigationTargetsVelocity)
+{
+    const ProgramRun run = FlyFlight("flight_navtarget_winddown.scr", 3000);
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(FlightWon(run)) << run.out;
+    const auto lastTwo = [&run](const std::string& ship) {
+        const std::regex line("\\n\\d+ " + ship + " at (\\S+) \\S+ (\\S+) ");
+        std::vector<std::pair<double, double>> at;
+        for (std::sregex_iterator it(run.out.begin(), run.out.end(), line), end; it != end; ++it)
+            at.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+        EXPECT_GE(at.size(), 2u) << ship;
+        return at.size() < 2 ? std::pair<double, double>{}
+                             : std::pair<double, double>{at.back().first - at[at.size() - 2].first,
+                                                         at.back().second - at[at.size() - 2].second};
+    };
+    const auto runner = lastTwo("runner");
+    const auto courier = lastTwo("courier");
+    EXPECT_GT(courier.first, 0.0) << run.out;
+    EXPECT_NEAR(runner.first, courier.first, 1.0) << run.out;
+    EXPECT_NEAR(runner.second, 0.0, 1.0) << run.out;
+}

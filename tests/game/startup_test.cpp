@@ -1,10 +1,11 @@
-// The start-up routine that stands alone: the mission number of a script's
-// name.
+// The start-up routines that stand alone: the mission number of a script's
+// name and the look-at turn of an object toward its target.
 #include "system/datalocation.h"
 #include "game/startup.h"
+#include "system/gamemath.h"
+#include "tests/support/world_fixture.h"
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -49,6 +50,54 @@ TEST(CheckVideoFolder, MovesToTheFirstDriveOnlyWhenOneExists)
     }
     gCdDrives = savedDrives;
     gVideoFolder = savedFolder;
+}
+
+class LookAtTarget : public worldtest::WorldTest {
+protected:
+    SceneItem* Placed(double x, double y, double z)
+    {
+        SceneItem* item = worldtest::MakeItem();
+        item->sim->position = {x, y, z};
+        return item;
+    }
+    static Vector3 Row(const SceneItem* item, int r)
+    {
+        const float* m = item->sim->matrix.m;
+        return {m[r * 4], m[r * 4 + 1], m[r * 4 + 2]};
+    }
+};
+
+TEST_F(LookAtTarget, TheObjectFacesItsTargetWithAnUprightFrame)
+{
+    SceneItem* object = Placed(1e6, 2, 3);
+    SceneItem* target = Placed(1e6, 2, 13);
+    object->sim->target = target;
+    ASSERT_TRUE(::LookAtTarget(object));
+    // forward (0,0,1); side = forward x (0,-1,0) = (1,0,0); up = forward x side = (0,1,0)
+    const Vector3 expected[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_NEAR(Row(object, r).x, expected[r].x, 1e-6f) << r;
+        EXPECT_NEAR(Row(object, r).y, expected[r].y, 1e-6f) << r;
+        EXPECT_NEAR(Row(object, r).z, expected[r].z, 1e-6f) << r;
+    }
+
+    // Straight above: still an orthonormal frame, facing up.
+    target->sim->position = {1e6, 502, 3};
+    ASSERT_TRUE(::LookAtTarget(object));
+    EXPECT_NEAR(Row(object, 2).y, 1.0f, 1e-6f);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_NEAR(VecLength(Row(object, r)), 1.0f, 1e-5f) << r;
+        EXPECT_NEAR(VecDot(Row(object, r), Row(object, (r + 1) % 3)), 0.0f, 1e-5f) << r;
+    }
+
+    // On the target, or without one, the matrix is kept.
+    const Matrix4 kept = object->sim->matrix;
+    target->sim->position = object->sim->position;
+    EXPECT_FALSE(::LookAtTarget(object));
+    object->sim->target = nullptr;
+    EXPECT_FALSE(::LookAtTarget(object));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(object->sim->matrix.m[i], kept.m[i]) << i;
 }
 
 } // namespace

@@ -204,9 +204,10 @@ TEST_F(OrderStatementTest, TargetsGoToTheSimAndTheCurrentSlot)
     EXPECT_EQ(ship->sim->target.Get(), foe);
     EXPECT_EQ(ship->sim->navTarget.Get(), beacon);
     EXPECT_EQ(Info(ship).orders[1].savedTarget.Get(), foe);
-    // The navigation target is not the AI's leader.
-    EXPECT_EQ(ship->sim->secondTarget.Get(), nullptr);
-    EXPECT_EQ(Info(ship).orders[1].savedLeader.Get(), nullptr);
+    // The navigation target is the ship's second target too, kept by the
+    // current order as its navigation word.
+    EXPECT_EQ(ship->sim->secondTarget.Get(), beacon);
+    EXPECT_EQ(Info(ship).orders[1].savedLeader.Get(), beacon);
 
     // A plain object has no slot, but still its targets.
     SceneItem* rock = Named("rock", true);

@@ -23,6 +23,7 @@
 #include "tests/support/world_fixture.h"
 #include "ui/contacts.h"
 #include "ui/hud.h"
+#include "ui/messagelog.h"
 #include "ui/screens.h"
 #include "ui/windows.h"
 #include "view/cameras.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,34 @@ TEST_F(StationsTest, EachOverlayClosesTheOthersAndTheStarMap)
     guiToggleObjectivesView(nullptr);
     guiToggleObjectivesView(nullptr); // open, then closed
     EXPECT_FALSE(gObjectivesViewOpen);
+}
+
+TEST_F(StationsTest, TheBriefingButtonsHoldResumeAndStepThePresentation)
+{
+    uint8_t* requests = gScriptMission.briefingSections;
+    for (int i = 0; i < 4; ++i)
+        requests[i] = 0;
+    guiBriefingPause(nullptr);
+    EXPECT_EQ(requests[kBriefingHold], 255);
+    guiBriefingPause(nullptr); // a second press resumes
+    EXPECT_EQ(requests[kBriefingHold], 0);
+    guiBriefingPause(nullptr);
+    guiBriefingPlay(nullptr);
+    EXPECT_EQ(requests[kBriefingHold], 0);
+
+    // Back and forward empty the log before they step.
+    const struct {
+        void (*press)(WindowHandle*);
+        int request;
+    } steps[] = {{guiBriefingBack, kBriefingBack}, {guiBriefingForward, kBriefingSkip}};
+    for (const auto& step : steps) {
+        std::snprintf(gMessageLog.text, sizeof gMessageLog.text, "%s", "BRIEFING");
+        gMessageLog.typed = 8;
+        requests[step.request] = 0;
+        step.press(nullptr);
+        EXPECT_EQ(requests[step.request], 255) << step.request;
+        EXPECT_EQ(gMessageLog.typed, 0) << step.request;
+    }
 }
 
 class ComContactsTest : public StationsTest {

@@ -560,6 +560,8 @@ TEST_F(Windows, OverlapRedrawsReachTheWindowsThatShareItsPixels)
     redrawn();
     guiRedrawOverlapping(window);
     EXPECT_EQ(redrawn(), (std::vector<WindowHandle*>{window, child, over}));
+    guiRedrawWithUnderlying(window);
+    EXPECT_EQ(redrawn(), (std::vector<WindowHandle*>{main, under, window}));
     // The last other window over the window's centre.
     EXPECT_EQ(guiFindWindowBeneath(window), under);
     EXPECT_EQ(guiFindWindowBeneath(under), main);

@@ -31,6 +31,7 @@ protected:
         oldBox = SetMessageBoxHook(RecordBox);
         ResetAsteroidBelts();
         ForgetAsteroidModels();
+        ClearBeltWatchList();
     }
     void TearDown() override
     {
@@ -123,10 +124,13 @@ TEST_F(Asteroids, TheInsideFlagFollowsTheBeltsWidthAndThickness)
         UpdateInBeltFlag(item);
         EXPECT_EQ((item->flags & 0x400) != 0, c.inside) << c.x << ", " << c.y;
     }
-    // Each frame's update serves the player.
+    // The watch list's empty slots stand for the player.
     gPlayerItem = At(6e9f, 0, 0);
+    SceneItem* watched = At(6e9f, 0, 0);
+    WatchBeltItem(watched);
     UpdateBeltMembership();
     EXPECT_TRUE(gPlayerItem->flags & 0x400);
+    EXPECT_TRUE(watched->flags & 0x400);
 }
 
 TEST_F(Asteroids, TheDrawPicksTheSizeClassAndItsMass)

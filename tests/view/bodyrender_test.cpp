@@ -4,14 +4,18 @@
 #include "tests/view/view_fixture.h"
 
 #include "script/symbols.h"
+#include "system/crand.h"
 #include "system/frameclock.h"
 #include "system/res/resman.h"
 #include "tests/support/corpse_fixture.h"
 #include "view/bodyrender.h"
+#include "view/effectmodels.h"
 #include "view/skyandlights.h"
 #include "world/messagehandler.h"
 #include "world/messages.h"
 #include "world/universe.h"
+
+#include <vector>
 
 namespace {
 
@@ -149,6 +153,35 @@ TEST_F(BodyTest, ABodyIsPlacedFromItsDoublePositionAtItsDrawnSize)
     body->sim->position = {0, 0, 500000};
     UpdatePlanetRender(body);
     EXPECT_FLOAT_EQ(part->worldPosition.x, 2000.0f);
+}
+
+TEST_F(BodyTest, AShimmeringBodyAnimatesItsShimmerThenIsPlacedAsABody)
+{
+    Flat("plasmaball", 40);
+    hx_model* ball = Cube("shimmering", 2, green);
+    SceneItem* body = Show(ball, 0, 0, 0, 40000);
+    body->avatar->tdpSync = UpdateShimmerPlanetRender;
+    body->sim->position = {1e9 + 0.5, 0, 500000};
+    viewer->sim->position = {1e9, 0, 0};
+    auto colours = [ball] {
+        std::vector<int> out;
+        for (int i = 0; i < ball->nvertices; ++i)
+            out.push_back(ball->vertices[i].index);
+        return out;
+    };
+    InitPlasmaShimmer(body, 16, 47, "plasmaball");
+    const std::vector<int> still = colours();
+    CRandSeed(5);
+    UpdateShimmerPlanetRender(body);
+    const std::vector<int> shimmered = colours();
+    EXPECT_NE(shimmered, still);
+    EXPECT_FLOAT_EQ(body->avatar->root->viewPosition.x, 0.5f);
+    EXPECT_FLOAT_EQ(body->avatar->root->viewPosition.z, 500000.0f);
+    // The shimmer's own step at full strength, from the same start.
+    InitPlasmaShimmer(body, 16, 47, "plasmaball");
+    CRandSeed(5);
+    AnimatePlasmaShimmer(body, 0);
+    EXPECT_EQ(colours(), shimmered);
 }
 
 TEST_F(BodyTest, RefreshingMeasuresEachBodyFromThePlayersShip)

@@ -449,7 +449,7 @@ TEST_F(EffectModels, ANearBoltIsDrawnByItsLightsSpreadAlongHalfItsLength)
     EXPECT_NEAR(actor->t.t.mat.m[2][2], 10000.0f, 1.0f);
 }
 
-TEST_F(EffectModels, ScriptEditsFlipTheWindingAndSetMaterials)
+TEST_F(EffectModels, ScriptEditsFlipTheWindingAndSetOrClearMaterials)
 {
     hx_material* hull = Flat("Hull", 20);
     hx_model* ship = Ship("edited", {});
@@ -462,6 +462,8 @@ TEST_F(EffectModels, ScriptEditsFlipTheWindingAndSetMaterials)
     SetModelMaterial(ship, "Hull");
     EXPECT_EQ(ship->faces[11].material, hull);
     EXPECT_EQ(ship->vertices[5].index, 128);
+    ClearModelMaterials(ship);
+    EXPECT_EQ(ship->faces[11].material, nullptr);
 
     EXPECT_EQ(SaveModelFile("edited.dat", ship), 1);
     EXPECT_EQ(SaveModelFile("no such folder/edited.dat", ship), 0);

@@ -79,6 +79,7 @@ TEST_F(EffectsTest, EachEffectHasItsSettings)
         {"coloured", [](SceneItem* i) { AddColouredExplosion(i, 255, 0, 0, 15, 0, 0); }, 2, 0x12, 250, 15000, 600, 360},
         {"arrival", [](SceneItem* i) { AddArrivalFlash(i); }, 0, 0x4000, 150, 15000, 600, 360},
         {"departure", [](SceneItem* i) { AddDepartureFlash(i); }, 0, 0x4000, 75, -15000, 600, 360},
+        {"lds", [](SceneItem* i) { AddLdsEffect(i); }, 2, 0xA12, 250, -32000, 150, 45},
     };
     // clang-format on
     for (const Row& r : rows) {

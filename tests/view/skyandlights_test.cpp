@@ -604,6 +604,19 @@ TEST_F(SkyView, ASunGlowsAndItsFlareGhostsUnlessAShipCoversIt)
     EXPECT_EQ(At(ghostX, kCentreY), kSky);
 }
 
+TEST_F(SkyView, AFlareBlinksByItsOwnersCounter)
+{
+    SceneItem* beacon = Show(CreateFlareDummyModel(), -20000, 0, 1e5f, 10000);
+    int32_t& word = beacon->avatar->params[0];
+    word = (1 << 16) | 100; // ramp 1, counting 100 ticks
+    Draw();
+    EXPECT_EQ(word, (1 << 16) | 90);
+    EXPECT_EQ(At(Column(-20000, 1e5f), kCentreY), kBlended);
+    word = (1 << 16) | 5;
+    Draw();
+    EXPECT_EQ(word, 1 << 16); // run out; from now on it flickers
+}
+
 // ---- the sky palette --------------------------------------------------------------------------
 
 class SkyPalette : public Sky {
@@ -924,6 +937,9 @@ TEST_F(Sky, DummyModelsAreMadeOnceAndNeverCulled)
     EXPECT_STREQ(particles->identifier, "particledummy");
     EXPECT_TRUE(particles->flags & HX_MODF_CUSTOM);
     EXPECT_EQ(particles->bounds.max.x, 1e32f);
+    hx_model* flare = CreateFlareDummyModel();
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->bounds.min.z, -1e30f);
     hx_model* star = CreateStarDummyModel();
     ASSERT_NE(star, nullptr);
     EXPECT_EQ(HxModelFind("stardummy"), star);

@@ -321,6 +321,27 @@ TEST_F(VectorIcons, ThePlainShadeTableRampsWithinEachBand)
     }
 }
 
+TEST_F(VectorIcons, TheGreyShadeTable)
+{
+    hx_pixelmap* grey = BuildGreyShadeTable();
+    ASSERT_NE(grey, nullptr);
+    for (int q : {0, 15, 245, 255})
+        EXPECT_EQ(Entry(grey, 40, q), 192) << q;
+    for (int level : {0, 4})
+        EXPECT_EQ(Entry(grey, level, 100), 192) << level;
+    // Colour 32: position 16 in its band, centred 0: the curve's middle, -64.
+    EXPECT_EQ(Entry(grey, 20, 32), 192);
+    // Colour 47 (centred 15) at level 20: index 15 x 16 / 16 + 64 = 79,
+    // sqrt(15 x 64) / 4 - 64 = -56.25, stored as the byte 200.
+    EXPECT_EQ(Entry(grey, 20, 47), 200);
+    // Colour 16 (centred -16): index 48, -sqrt(16 x 64) / 4 - 64 = -72: 184.
+    EXPECT_EQ(Entry(grey, 20, 16), 184);
+    // The special colours: 242 (b = 2) at level 10 below 28 - 6: 10 x 16 / 22 + 48.
+    EXPECT_EQ(Entry(grey, 10, 242), 10 * 16 / 22 + 48);
+    EXPECT_EQ(Entry(grey, 25, 242), (25 + 6 - 28) / 3 + 48);
+    EXPECT_EQ(Entry(grey, 63, 242), 2 + 35 * 3 / 28 + 48);
+}
+
 namespace {
 
 // The sight of a ship at the origin looking along +z, drawn about the

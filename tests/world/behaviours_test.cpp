@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/docking.h"
+#include "framework/scene.h"
 #include "script/operands.h"
 #include "script/symbols.h"
 #include "system/calltrace.h"
@@ -15,6 +16,7 @@
 #include "ui/hud.h"
 #include "world/tally.h"
 #include "world/behaviours.h"
+#include "framework/scene.h"
 #include "world/itemmessages.h"
 #include "world/messages.h"
 #include "world/physics.h"
@@ -601,4 +603,30 @@ TEST_F(WorldTest, TheChaosRoutineHalvesTheHullWhenThePlayerStandsInTheWay)
     SIM_CHAOS(chaos);
     EXPECT_EQ(chaos->sim->hull, 50);
     EXPECT_EQ(info->damage.hullDamage, 200);
+}
+
+TEST_F(WorldTest, AMarkLightsItsModelAndItselfWhileThePlayerIsNear)
+{
+    hx_model model{};
+    SceneItem* mark = At(0, 0, 0, nullptr, NearPlayerMark);
+    mark->avatar->root->model = &model;
+    gPlayerItem = At(0, 0, 40000);
+    // Beyond 37,500, inside it, and out again.
+    const struct {
+        double z;
+        bool lit;
+    } steps[] = {{40000, false}, {37500, false}, {30000, true}, {37499, true}, {50000, false}};
+    for (const auto& step : steps) {
+        gPlayerItem->sim->position.z = step.z;
+        NearPlayerMark(mark);
+        EXPECT_EQ((model.flags & 8) != 0, step.lit) << step.z;
+        EXPECT_EQ((mark->flags & 0x40) != 0, step.lit) << step.z;
+        EXPECT_EQ(gPlayerItem->flags & 0x40, 0) << step.z; // the player is not marked
+    }
+    // Without a player nothing is near.
+    gPlayerItem->sim->position.z = 0;
+    NearPlayerMark(mark);
+    gPlayerItem = nullptr;
+    NearPlayerMark(mark);
+    EXPECT_EQ(model.flags & 8, 0);
 }

@@ -1,7 +1,7 @@
 // Collision detection: which pairs are tested, which parts touch (spheres,
 // hull points in boxes, part trees, moving points), who responds in what
-// order, the obstacle note, radii and centres, and the prefiltered
-// broad phase against the plain one.
+// order, the obstacle note, radii and centres, kqzSpawnScene, and the
+// prefiltered broad phase against the plain one.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -420,6 +420,45 @@ TEST_F(CollisionTest, PreparingTheFrameClearsThePerFrameMarks)
     EXPECT_EQ(a->sim->flags & kSimTowed, 0u);
     EXPECT_NE(b->sim->flags & kSimTowed, 0u); // a coupled ship stays towed
     EXPECT_EQ(gSceneItemCount, 2);
+}
+
+TEST_F(CollisionTest, SpawnSceneMakesAPartAnItemOfItsOwn)
+{
+    SceneItem* item = Body({100, 0, 0}, 50);
+    item->avatar->collision = RecordContact;
+    TDP* root = item->avatar->root;
+    TDP* arm = AddChildTDP(root, nullptr, 0, 40, 0);
+    TDP* hand = AddChildTDP(arm, nullptr, 0, 5, 0);
+    TDP* other = AddChildTDP(root, nullptr, 0, -40, 0);
+    arm->radius = 10;
+    hand->radius = 12;
+    UpdateTDPWorldCentres(item);
+
+    SceneItem* piece = kqzSpawnScene(item, arm);
+    ASSERT_NE(piece, item);
+    EXPECT_EQ(piece->avatar->root, arm);
+    EXPECT_EQ(arm->nextSibling, nullptr);
+    EXPECT_EQ(hand->owner, piece);
+    EXPECT_EQ(piece->avatar->collision, RecordContact);
+    EXPECT_NE(piece->receiver, 0u);
+    EXPECT_EQ(piece->sim->matrix.m[13], 40.0f);
+    EXPECT_EQ(piece->sim->position.x, 100.0);
+    EXPECT_EQ(arm->offset.y, 0.0f);
+    EXPECT_NEAR(piece->sim->radius, 17.0f, 1e-4);
+    // A placeholder holds the arm's place, out of the collisions.
+    TDP* placeholder = root->firstChild;
+    EXPECT_NE(placeholder, arm);
+    EXPECT_EQ(placeholder->nextSibling, other);
+    EXPECT_TRUE(placeholder->flags & kTdpPlaceholder);
+    EXPECT_FALSE(placeholder->flags & kTdpCollides);
+    EXPECT_EQ(kqzSpawnScene(item, placeholder), item);
+    EXPECT_EQ(kqzSpawnScene(piece, arm), piece); // a lone root
+    TDP* stray = NewTDP();
+    EXPECT_EQ(kqzSpawnScene(item, stray), item);
+    EXPECT_TRUE(FatalStops().empty());
+    EXPECT_EQ(kqzSpawnScene(item, nullptr), item);
+    ASSERT_EQ(FatalStops().size(), 1u);
+    EXPECT_EQ(FatalStops()[0], "kqzSpawnScene - TDPPtr==NULL");
 }
 
 // What one collision pass noted, by place in the scene list: each item's

@@ -92,7 +92,13 @@ TEST_F(WorldTest, DelayedMessagesWaitForTheGameClock)
     EXPECT_EQ(m.due, 1300);
     EXPECT_EQ(m.length, 24 + 4);
     EXPECT_EQ(ValueOf(m), 7);
+    int32_t copied = 0;
+    EXPECT_EQ(CopyMessageBody(&m, &copied), 4);
+    EXPECT_EQ(copied, 7);
     EXPECT_EQ(FetchItemMessage(r, &m), nullptr);
+    // A record claiming less than its header copies nothing.
+    m.length = 10;
+    EXPECT_EQ(CopyMessageBody(&m, &copied), 0);
 }
 
 TEST_F(WorldTest, DueMessagesComeInPostingOrderThenNone)

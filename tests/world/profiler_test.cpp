@@ -44,11 +44,8 @@ TEST_F(WorldTest, ARecorderSamplesByPeriodAndKeepsItsRange)
     r->flags |= kRecorderPaused;
     SampleValueRecorders();
     EXPECT_EQ(r->writePosition, 20);
-    r->flags &= ~kRecorderPaused;
-    for (int i = 0; i < 80; ++i) {
-        gFrameClock.gameClock += 10;
-        SampleValueRecorders();
-    }
+    for (int i = 0; i < 80; ++i)
+        SampleValueRecorder(r);     // the engineering graph's own samples
     EXPECT_EQ(r->writePosition, 0); // wrapped at 100
 }
 

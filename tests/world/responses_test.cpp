@@ -98,6 +98,8 @@ void Hull(SceneItem* item, int32_t maximum, int32_t armour, int16_t bonus)
     info->damage.collisionBonus = bonus;
 }
 
+float MassOf(const HitPayload& record) { return record.mass; }
+
 } // namespace
 
 TEST_F(ResponseTest, ShipsTouchingAtRestTakeDamageAsIfClosingAt1000)
@@ -243,6 +245,24 @@ TEST_F(ResponseTest, ThePlasmaBallCrushesAndItsLauncherGoes)
     handled = 1;
     DeleteSelfOnContact(ship, nullptr, ball, nullptr, &handled, nullptr);
     EXPECT_EQ(Next(ship).kind, kMsgDelete);
+}
+
+TEST_F(ResponseTest, ADebrisPieceTakesTheTouchAsAHitOnce)
+{
+    SceneItem* piece = Receiving({0, 0, 0}, 10, 1);
+    SceneItem* rock = Receiving({30, 0, 0}, 10, 250);
+    rock->sim->velocity = {0, 7, 0};
+    piece->avatar->collision = ForwardContactAsHit;
+    UpdateTDPWorldCentres(piece);
+    UpdateTDPWorldCentres(rock);
+    int16_t handled = 0;
+    ForwardContactAsHit(piece, piece->avatar->root, rock, rock->avatar->root, &handled, nullptr);
+    const Posted hit = Next(piece);
+    ASSERT_EQ(hit.kind, kMsgHit);
+    EXPECT_FLOAT_EQ(MassOf(hit.record), 250.0f);
+    EXPECT_FLOAT_EQ(hit.record.point[0], 30.0f);
+    EXPECT_FLOAT_EQ(hit.record.velocity[1], 7.0f);
+    EXPECT_EQ(piece->avatar->collision, nullptr);
 }
 
 TEST_F(ResponseTest, ShipsNearAPlanetAreFlaggedAndBelowItsSurfaceCrash)

@@ -221,11 +221,16 @@ TEST_F(WorldTest, MakersBuildCompleteRecords)
     EXPECT_EQ(root->colour[1], 255);
     TDP* c1 = AddChildTDP(root, nullptr, 1, 2, 3);
     TDP* c2 = AddChildTDP(root, nullptr, 0, 0, 0);
-    TDP* g1 = AddChildTDP(c1, nullptr, 0, 0, 0);
+    TDP* g1 = AppendChildTDP(c1, nullptr, 0, 0, 0);
     TDP* s1 = AddSiblingTDP(c2, nullptr, 0, 0, 0);
     EXPECT_EQ(c1->local.m[13], 2.0f);
     EXPECT_EQ(c1->offset.z, 3.0f);
     EXPECT_EQ(g1->owner, item);
+    TDP* g2 = AppendChildTDP(c1, nullptr, 4, 5, 6); // after the last child
+    EXPECT_EQ(c1->firstChild, g1);
+    EXPECT_EQ(g1->nextSibling, g2);
+    EXPECT_EQ(g2->offset.x, 4.0f);
+    EXPECT_EQ(g2->owner, item);
     TDP** link = nullptr;
     EXPECT_EQ(FindTDPLink(item, root, &link), nullptr);
     EXPECT_EQ(link, nullptr);

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/scene.h"
 #include "system/crand.h"
+#include "system/settings.h"
 #include "tools/gridbox.h"
 #include "tests/framework/hx_fixture.h"
 #include "tests/support/world_fixture.h"
@@ -416,6 +418,60 @@ TEST_F(Shrapnel, ASplitGivesTwoHalvesWithClosedCutsThatPointAtEachOther)
     // The plane contains the y axis and the centre's direction (z): the
     // halves lie either side of x = 0.
     EXPECT_LT((halves[0]->sim->position.x - 5000.0) * (halves[1]->sim->position.x - 5000.0), 0.0);
+}
+
+TEST_F(Shrapnel, ColourJitterLeavesShrapnelAloneAndMovesOthersByMinusThreeToFour)
+{
+    hx_model* box = HxModelAdd(GridBox("ship", 2));
+    for (int v = 0; v < box->nvertices; ++v)
+        box->vertices[v].index = 100;
+    JitterModelColours(box);
+    std::map<int, int> seen;
+    for (int v = 0; v < box->nvertices; ++v)
+        ++seen[box->vertices[v].index - 100];
+    EXPECT_GE(seen.begin()->first, -3);
+    EXPECT_LE(seen.rbegin()->first, 4);
+    EXPECT_GT(seen.size(), 4u);
+
+    SceneItem* ship = Ship(box);
+    SceneItem* holder = kqzBreakNearest(ship, ship->avatar->root, 3, 0, 0, 0, 3.0f);
+    hx_model* piece = Pieces(holder)[0]->model;
+    std::vector<uint8_t> before;
+    for (int v = 0; v < piece->nvertices; ++v)
+        before.push_back(piece->vertices[v].index);
+    JitterModelColours(piece);
+    for (int v = 0; v < piece->nvertices; ++v)
+        EXPECT_EQ(piece->vertices[v].index, before[v]);
+}
+
+TEST_F(Shrapnel, ThePartTreeDumpIndentsChildrenAndListsSiblingsAtTheirDepth)
+{
+    SceneItem* item = MakeItem();
+    TDP* root = item->avatar->root;
+    TDP* child = AddChildTDP(root, nullptr, 0, 0, 0);
+    AddChildTDP(child, nullptr, 0, 0, 0);
+    AddSiblingTDP(child, nullptr, 0, 0, 0)->flags = 0x14;
+    gSettings.debuggerOutput = 1;
+    ::testing::internal::CaptureStderr();
+    DumpTDPTree(0, root);
+    const std::string dump = ::testing::internal::GetCapturedStderr();
+    // Depth by dashes: the root, its child, the grandchild, then the child's
+    // sibling back at depth 1.
+    std::vector<std::string> depths;
+    std::vector<std::string> flags;
+    for (size_t at = 0; (at = dump.find(" pt3DP & ", at)) != std::string::npos; ++at) {
+        const size_t line = dump.rfind('\n', at) + 1;
+        depths.push_back(dump.substr(line, at - line));
+        const size_t f = dump.find("Flags ", at) + 6;
+        flags.push_back(dump.substr(f, dump.find(' ', f) - f));
+    }
+    EXPECT_EQ(depths, (std::vector<std::string>{"", "-", "--", "-"}));
+    EXPECT_EQ(flags.back(), "14");
+    EXPECT_EQ(flags.front(), "11"); // in use, takes part in collisions
+    size_t children = 0;
+    for (size_t at = 0; (at = dump.find("\n Children :", at)) != std::string::npos; ++at)
+        ++children;
+    EXPECT_EQ(children, 4u);
 }
 
 TEST_F(Shrapnel, FiftyShipsBrokenOverAMissionLeaveNoModelsBehind)

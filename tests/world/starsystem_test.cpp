@@ -19,6 +19,7 @@
 #include "world/pools.h"
 #include "world/scenelist.h"
 #include "world/starmap.h"
+#include "world/responses.h"
 #include "world/universe.h"
 
 using namespace worldtest;
@@ -134,6 +135,19 @@ TEST_F(StarSystemTest, MovingBuildsTheDestinationAndPlacesThePlayerAtTheArrivalP
     ASSERT_NE(ferroRoot->firstChild, nullptr);
     EXPECT_GT(ferroRoot->radius, 0.0f);
     EXPECT_FLOAT_EQ(ferroRoot->radius, ferroRoot->firstChild->radius);
+    // Every body but an L point takes part in the contact test as a planet
+    // does, out to its surface (half its Sim radius), answering before the
+    // ship that touches it; a sun's glow part stays out of the test, so its
+    // reach is the sun's surface, not its glow.
+    for (int i : {4, 5}) {
+        const SceneItem* body = gBodies[i].sceneItem;
+        SCOPED_TRACE(gBodies[i].name);
+        EXPECT_EQ(body->avatar->collision, CollidePlanet);
+        EXPECT_EQ(body->avatar->responseOrder, kBodyResponseOrder);
+        EXPECT_TRUE(body->avatar->root->flags & kTdpCollides);
+        EXPECT_FLOAT_EQ(body->avatar->root->radius, body->sim->radius / kPlanetRadiusDivisor);
+    }
+    EXPECT_FALSE(glow->flags & kTdpCollides);
     // Other bodies are where their orbit puts them, relative to the arrival.
     const WorldPosition& ferro = *gBodies[5].position;
     const WorldPosition& arrival = *gBodies[6].position;

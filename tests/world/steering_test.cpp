@@ -344,6 +344,21 @@ TEST_F(WorldTest, EstimateTurnTimeTakesTheQuickerWay)
     }
 }
 
+TEST_F(WorldTest, RotateDirectionTurnsAndNormalises)
+{
+    Matrix4 m;
+    MatIdentity(m);
+    MatRotY(90, m);
+    Vector3 out;
+    RotateDirection(out, m, Vector3{0, 0, 5});
+    EXPECT_NEAR(out.x, 1, 1e-6);
+    EXPECT_NEAR(out.z, 0, 1e-6);
+    RotateDirection(out, Vector3{0, 3, 0}, m);
+    EXPECT_NEAR(out.y, 1, 1e-6);
+    RotateDirection(out, m, Vector3{0, 0, 0}); // zero stays zero, no NaN
+    EXPECT_EQ(out.x, 0.0f);
+}
+
 TEST_F(WorldTest, SteerWithThrustCutsTheDemandAndTurnsItIntoShipAxes)
 {
     SceneItem* ship = MakeFlyer(100);
@@ -454,6 +469,7 @@ TEST_F(WorldTest, SpeedProfiles)
 {
     SceneItem* ship = MakeFlyer(100, 30, 20); // top speed 2000
     FlightModel* m = ship->sim->flightModel;
+    ship->avatar->params[5] = 1000; // stand-off
     struct Case {
         SpeedProfile profile;
         float distance, speed;
@@ -462,6 +478,10 @@ TEST_F(WorldTest, SpeedProfiles)
         {ApproachSpeed, 5000, 632.456f},         {ApproachSpeed, 1e6f, 2000},
         {ApproachSpeed, -50, 0},                 {ApproachSpeedProfile, 5000, 632.456f},
         {ApproachSpeedMin500, 1, 500},           {ApproachSpeedMin500, 5000, 632.456f},
+        {SignedApproachSpeed, 6000, 632.456f},   {SignedApproachSpeed, 0, -282.843f},
+        {SignedApproachSpeed, 1000, 0},          {SignedApproachSpeed, -1e6f, -2000},
+        {ApproachSpeedWithStandoff, 6000, 632.456f}, {ApproachSpeedWithStandoff, 500, -2000},
+        {ApproachSpeedWithStandoff, 700, 0},     {ApproachSpeedWithStandoff, 1000, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -472,16 +492,16 @@ TEST_F(WorldTest, SpeedProfiles)
 
 namespace {
 SceneItem* gGoalItem;
-// An approach: fly toward the goal item at the braking speed for the gap
-// to the stand-off (Avatar parameter 5), backing off when inside it.
+// An approach: fly at the signed approach speed toward the goal item,
+// stopping at the stand-off.
 void ApproachGoal(SceneItem* item)
 {
     item->sim->flags &= ~kSimTurnOncePerFrame;
     const WorldPosition& a = item->sim->position;
     const WorldPosition& b = gGoalItem->sim->position;
     Vector3 d{static_cast<float>(b.x - a.x), static_cast<float>(b.y - a.y), static_cast<float>(b.z - a.z)};
-    const float gap = VecNormalise(d) - static_cast<float>(item->avatar->params[5]);
-    const float speed = std::copysign(ApproachSpeed(item, item->sim->flightModel, std::fabs(gap)), gap);
+    const float distance = VecNormalise(d);
+    const float speed = SignedApproachSpeed(item, item->sim->flightModel, distance);
     SteerToVelocity(item, Vector3{d.x * speed, d.y * speed, d.z * speed}, nullptr);
 }
 } // namespace
