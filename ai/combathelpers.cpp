@@ -285,6 +285,10 @@ SceneItem* FindNearestVisibleItem(const float* limits, uint32_t include, uint32_
     for (SceneItem* other = gSceneList.next; InList(other, &gSceneList); other = other->next) {
         if (other == item || other == gTargetSearchIgnoredItem || !other->avatar || !other->sim)
             continue;
+        // Only solid items (ships, bodies, wrecks) can be aimed at: a bolt
+        // carries its shooter's side bits but is no target for a gun.
+        if (!(other->flags & kItemObstacle))
+            continue;
         const float d = Distance(other, item);
         if (!(d < reach))
             continue;

@@ -283,7 +283,8 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
 
 namespace {
 
-// The gun platform's masks by ShipInfo type when the order gives none.
+// The gun platform's masks by the ShipInfo's side when the order gives none:
+// each side leaves its own side's class bits out.
 struct GuardMasks {
     uint32_t include, exclude;
 };
@@ -295,9 +296,9 @@ GuardMasks GuardMasksOf(const SceneItem* item, int32_t p1, int32_t p2)
     if (p1 || p2)
         return {static_cast<uint32_t>(p1), static_cast<uint32_t>(p2)};
     const ShipInfo* info = item->sim->shipInfo;
-    const int kind = info ? info->kind : -1;
-    if (kind >= 0 && kind < static_cast<int>(std::size(kGuardMasksByType)))
-        return kGuardMasksByType[kind];
+    const int side = info ? info->side : -1;
+    if (side >= 0 && side < static_cast<int>(std::size(kGuardMasksByType)))
+        return kGuardMasksByType[side];
     return {0x40000004, 0};
 }
 
@@ -534,8 +535,10 @@ AIStateResult* DumbMissileState(AIStateResult* r, SceneItem* item, int16_t sub, 
                 StopInPlace(item);
                 return Stay(r, 2);
             }
-        SceneItem* prey = FindNearestItemByFlags(kSeekerInclude, 0, item, kSeekerSearch);
-        if (prey && prey->avatar && !(prey->avatar->classFlags & kSeekerExclude) && prey->sim->weapons) {
+        // The exclude mask belongs to the search: an excluded ship nearer
+        // than a valid one must not hide it.
+        SceneItem* prey = FindNearestItemByFlags(kSeekerInclude, kSeekerExclude, item, kSeekerSearch);
+        if (prey && prey->sim->weapons) {
             sim->target = prey;
             sim->secondTarget = prey;
             return Stay(r, 3);

@@ -878,6 +878,9 @@ int32_t EnterCommandLineMission(int32_t missionNumber)
     ReadMissionTable();
     const int32_t index = MissionIndexOfNumber(missionNumber);
     gScriptVars.missionNumber = index;
+    // A mission started directly plays outside any career: flown as a
+    // replay, its result changes no captain's record.
+    gFrontEnd.launchMode = kLaunchReplay;
     char caption[128];
     const bool hasRow = missionNumber > 0 && index >= 0 && index < kMissionCount &&
                         MissionTable[index].missionNumber == missionNumber;

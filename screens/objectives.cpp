@@ -350,9 +350,11 @@ int32_t TimeBonus()
     return ClampToInt32(std::max<int64_t>(0, seconds * gScriptVars.timeScore));
 }
 
+// The mission being flown: the one launched, whether from the timeline or
+// directly from the command line (which selects no row of the timeline).
 const MissionRecord& FlownMission()
 {
-    return MissionTable[std::clamp<int>(gFrontEnd.selectedMission, 0, kMissionCount - 1)];
+    return MissionTable[std::clamp<int>(StateRecord.launchedMission, 0, kMissionCount - 1)];
 }
 
 // One line after another down the panel; with drawing off the pen only

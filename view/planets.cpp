@@ -434,6 +434,10 @@ void SizeModel(hx_model* model, float radius)
         const hx_vector3& p = model->vertices[i].p;
         farthest = std::max(farthest, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
     }
+    // A model that is all one point at the origin has no size to scale:
+    // it is left as it is (no division by zero, no NaN vertices).
+    if (!(farthest > 0.0f))
+        return;
     const float k = radius / farthest;
     EachVertex(model, [k](hx_vector3& p) { p = {p.x * k, p.y * k, p.z * k}; });
     if (HullBounds* bounds = FindHullBounds(model))

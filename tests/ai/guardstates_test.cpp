@@ -41,7 +41,16 @@ protected:
         item->sim->matrix.m[12] = x;
         item->sim->matrix.m[14] = z;
         item->avatar->classFlags = classFlags;
+        item->flags |= kItemObstacle; // solid, as every ship is
         return item;
+    }
+    // Runs the item's state stack for a few frames.
+    static void Step(SceneItem* item, int frames)
+    {
+        while (frames-- > 0) {
+            item->sim->flags &= ~kSimTurnOncePerFrame;
+            RunAIStateStack(item, item->sim->shipInfo);
+        }
     }
     // Turns the item a quarter round about y: its nose points along +x.
     static void FaceAlongX(SceneItem* item)
@@ -113,6 +122,72 @@ TEST_F(GuardStatesTest, ANavyGunPlatformFiresAtAnIndieShipComingAtIt)
     EXPECT_GE(RunUntilAShot(platform, 200), 1);
     EXPECT_EQ(mount->target.Get(), indie);
     EXPECT_NE(mount->target.Get(), navy);
+}
+
+// A bolt carries its shooter's side bits, so it meets an indie platform's
+// include mask; it is still no target: the gun takes the ship that fired.
+TEST_F(GuardStatesTest, AnIndieGunPlatformAimsAtTheShipNotAtItsBolt)
+{
+    SceneItem* platform = ShipAt(0, 0, 0x4);
+    Weapon* mount = ForwardGun(platform);
+    ASSERT_NE(mount, nullptr);
+    SceneItem* shooter = ShipAt(0, 80000.0f, 0x4 | 0x80);
+    SceneItem* bolt = MakeItem(); // no SceneItem flag 0x200: a shot
+    bolt->sim->position = {0.0, 0.0, 20000.0};
+    bolt->sim->matrix.m[14] = 20000.0f;
+    bolt->avatar->classFlags = 0x80 | 0x20;
+
+    StartState(platform, 22, 640, 0); // "IndieGunPlatform": include 640
+    Step(platform, 2);
+    EXPECT_EQ(mount->target.Get(), shooter);
+    EXPECT_NE(mount->target.Get(), bolt);
+}
+
+// Without masks in the order a platform leaves its own side alone: the
+// masks follow its side, whatever kind of ship it is.
+TEST_F(GuardStatesTest, APlatformWithDefaultMasksLeavesItsOwnSideAlone)
+{
+    struct Case {
+        const char* name;
+        int16_t kind, side;
+        uint32_t friendBits, foeBits;
+    };
+    const Case cases[] = {
+        {"side 1 freighter", 0, 1, 0x80, 0x100},
+        {"side 0 station", 2, 0, 0x40, 0x100},
+        {"side 1 station", 3, 1, 0x80, 0x200},
+    };
+    float x = 0.0f; // each case far from the others
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 1e7f;
+        SceneItem* platform = ShipAt(x, 0, 0x4);
+        platform->sim->shipInfo->kind = c.kind;
+        platform->sim->shipInfo->side = c.side;
+        Weapon* mount = ForwardGun(platform);
+        ASSERT_NE(mount, nullptr);
+        SceneItem* own = ShipAt(x, 20000.0f, 0x4 | c.friendBits);
+        SceneItem* foe = ShipAt(x, 80000.0f, 0x4 | c.foeBits);
+        StartState(platform, 22, 0, 0);
+        Step(platform, 2);
+        EXPECT_EQ(mount->target.Get(), foe);
+        EXPECT_NE(mount->target.Get(), own);
+    }
+}
+
+// The seeker leaves out excluded ships in its search, so an excluded ship
+// nearer than a valid one does not leave it without prey.
+TEST_F(GuardStatesTest, ASeekerPassesOverANearerExcludedShip)
+{
+    SceneItem* missile = ShipAt(0, 0, 0x10);
+    SceneItem* excluded = ShipAt(0, 30000.0f, 0x8004 | 0x40);
+    ForwardGun(excluded);
+    SceneItem* prey = ShipAt(0, 90000.0f, 0x8004);
+    ForwardGun(prey);
+    StartState(missile, 64, 0, 0);
+    Step(missile, 3);
+    EXPECT_EQ(missile->sim->target.Get(), prey);
+    EXPECT_EQ(missile->sim->secondTarget.Get(), prey);
 }
 
 // A wingman told to follow (state 43, the commander in parameter 1) keeps

@@ -185,6 +185,25 @@ constexpr Method kMethods[] = {
     {"LWO2HXM", ResType::LwoModel, false},
 };
 
+// Every demo mission sets up both of the player's cameras: the view
+// camera "CamPly" that the pilot looks through and the weapons camera
+// "CamWep" of the WEP gunner's view, which without it is a black box.
+TEST_F(DemoTree, EveryDemoMissionDefinesTheViewAndTheWeaponsCamera)
+{
+    int missions = 0;
+    for (const std::string& name : ScriptNames("missions")) {
+        if (name.rfind("mission", 0) != 0)
+            continue;
+        ++missions;
+        const std::string text = ReadText(kData / "zqk/resource/scripts/missions" / name);
+        for (const char* camera : {"CamPly", "CamWep"}) {
+            const std::regex made(std::string(R"((^|\n)CAMERA\s+)") + camera + R"(\s)");
+            EXPECT_TRUE(std::regex_search(text, made)) << name << " defines no \"" << camera << "\"";
+        }
+    }
+    EXPECT_GE(missions, 8);
+}
+
 TEST_F(DemoTree, EveryFileAScriptNamesIsThereAndLoads)
 {
     const std::regex named(R"re("(zqk\\[^"]+)"\s+([A-Z0-9]+))re");

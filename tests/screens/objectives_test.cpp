@@ -312,7 +312,11 @@ protected:
         savedMission_ = MissionTable[kMission];
         std::snprintf(MissionTable[kMission].title, kMissionTitleSize, "Night Run");
         MissionTable[kMission].maxScore = 0;
-        gFrontEnd.selectedMission = kMission;
+        savedLaunched_ = StateRecord.launchedMission;
+        StateRecord.launchedMission = kMission;
+        // The timeline's selection is another row (a mission started
+        // directly selects none): the panel tells of the mission launched.
+        gFrontEnd.selectedMission = 1;
         panel_.rect[0] = 0;
         panel_.rect[1] = kTop;
         panel_.rect[2] = 639;
@@ -323,6 +327,7 @@ protected:
         for (const auto& [number, text] : saved_)
             gTextTable[number] = text;
         MissionTable[kMission] = savedMission_;
+        StateRecord.launchedMission = savedLaunched_;
         gFrontEnd = FrontEndSelection{};
         std::fill(std::begin(gBridgeFonts), std::end(gBridgeFonts), nullptr);
         gTallyCounters = TallyCounters{};
@@ -401,6 +406,7 @@ protected:
     WindowHandle panel_ = {};
     std::vector<std::pair<int, const char*>> saved_;
     MissionRecord savedMission_ = {};
+    int16_t savedLaunched_ = 0;
 };
 
 TEST_F(StatusPanelTest, TitleOutcomeAndBottomLineFollowTheMissionsEnd)

@@ -322,6 +322,21 @@ TEST_F(Planets, TheModelStatementsMoveEveryVertexOfACube)
     }
 }
 
+// A model whose vertices all lie at the origin has no size: SIZE leaves it
+// alone instead of filling it with NaNs from a division by zero.
+TEST_F(Planets, SizingAModelOfOnePointLeavesItAtTheOrigin)
+{
+    hx_model* dot = Cube("dot", 2.0f, nullptr);
+    for (int i = 0; i < dot->nvertices; ++i)
+        dot->vertices[i].p = {0, 0, 0};
+    SizeModel(dot, 10.0f);
+    for (int i = 0; i < dot->nvertices; ++i) {
+        EXPECT_EQ(dot->vertices[i].p.x, 0.0f) << i;
+        EXPECT_EQ(dot->vertices[i].p.y, 0.0f) << i;
+        EXPECT_EQ(dot->vertices[i].p.z, 0.0f) << i;
+    }
+}
+
 TEST_F(Planets, TheMapsFitOverTheirAxesAndTheSphereAndPlaneClearMaterials)
 {
     using Op = void (*)(hx_model*);
