@@ -19,7 +19,8 @@
 //   (160 x 100): all of them but plasma.smk a turning scope; and the comms
 //   arm's "NAVArmIn.smk" and
 //   "NAVArmOu.smk" (368 x 168, colour 0 transparent), and the engineer's
-//   clips in the arm, "e_lookup.smk" to "e_talk4.smk" (96 x 96)
+//   clips in the arm, "e_lookup.smk" to "e_talk4.smk" (96 x 96), and the
+//   same for the weapons officer (w_) and the navigator (n_)
 //
 //   filmfixtures FOLDER [seeds | demo]
 #include "platform/files.h"
@@ -204,11 +205,16 @@ int main(int argc, char** argv)
             ok &= Save(folder + "/" + name + ".smk", smk::Write(MakeScopeFilm(160, 100, 8)));
         for (const char* name : {"NAVArmIn", "NAVArmOu"})
             ok &= Save(folder + "/" + name + ".smk", smk::Write(smk::MakeFixtureFilm({368, 168, 4, -1, 0, true})));
-        ok &= Save(folder + "/e_lookup.smk", smk::Write(MakeSpeakerFilm("lookup", 0)));
-        ok &= Save(folder + "/e_lookdown.smk", smk::Write(MakeSpeakerFilm("lookdown", 0)));
-        for (const auto& [kind, count] : {std::pair{"work", 3}, std::pair{"listen", 4}, std::pair{"talk", 4}})
-            for (int i = 1; i <= count; ++i)
-                ok &= Save(folder + "/e_" + kind + std::to_string(i) + ".smk", smk::Write(MakeSpeakerFilm(kind, i)));
+        // The engineer's, the weapons officer's and the navigator's clips:
+        // one face for the three.
+        for (const std::string speaker : {"e_", "w_", "n_"}) {
+            ok &= Save(folder + "/" + speaker + "lookup.smk", smk::Write(MakeSpeakerFilm("lookup", 0)));
+            ok &= Save(folder + "/" + speaker + "lookdown.smk", smk::Write(MakeSpeakerFilm("lookdown", 0)));
+            for (const auto& [kind, count] : {std::pair{"work", 3}, std::pair{"listen", 4}, std::pair{"talk", 4}})
+                for (int i = 1; i <= count; ++i)
+                    ok &= Save(folder + "/" + speaker + kind + std::to_string(i) + ".smk",
+                               smk::Write(MakeSpeakerFilm(kind, i)));
+        }
         return ok ? 0 : 1;
     }
     if (seeds) {
