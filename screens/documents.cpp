@@ -35,6 +35,9 @@ namespace {
 constexpr const char* kDocumentFolder = "zqk\\resource\\text\\docs\\";
 constexpr int kArrowColour = 255;
 constexpr int kScrollStep = 4;
+// Where a page's lines end: left of the scroll arrows (22 pixels in from the
+// panel's right) with a little room to spare.
+constexpr int kTextRightInset = 28;
 
 // --- Media --------------------------------------------------------------------
 
@@ -152,7 +155,9 @@ void PlaceWord(const Canvas& canvas, const char* word, std::size_t length)
         width += (font->glyphs[c] ? font->glyphs[c]->width : 0) + 1;
         advance += font->widths[c];
     }
-    if (d.penX + width >= d.panel.right - 4)
+    // Lines end short of the scroll arrows' column, so that no word runs
+    // under an arrow or up to the panel's border.
+    if (d.penX + width >= d.panel.right - kTextRightInset)
         NewLine();
     // Glyphs stand on the pen line, the bottom of the text line.
     if (d.drawing && canvas.pixels && d.penY - font->height <= d.panel.bottom && d.penY >= d.panel.top &&
@@ -543,6 +548,17 @@ void ScrollDocument(int32_t mouseX, int32_t mouseY)
 void DocumentClick(int32_t mouseX, int32_t mouseY)
 {
     DocumentBrowser& d = gDocuments;
+    // A click on an arrow moves the page a whole line that way at once (a
+    // held button then keeps scrolling it, a few pixels a frame).
+    const int32_t line = d.fonts[kDocRegular] ? d.fonts[kDocRegular]->height : 2 * kScrollStep;
+    if (d.shownMedia < 0 && d.canScrollUp && InBox(d.upBox, mouseX, mouseY)) {
+        d.scroll = static_cast<int16_t>(std::max<int32_t>(d.scroll - line, 0));
+        return;
+    }
+    if (d.shownMedia < 0 && d.canScrollDown && InBox(d.downBox, mouseX, mouseY)) {
+        d.scroll = static_cast<int16_t>(std::min<int32_t>(d.scroll + line, d.height));
+        return;
+    }
     if (d.shownMedia >= 0) {
         std::memcpy(d.requested, d.previous, sizeof d.requested);
         d.shownMedia = -1;

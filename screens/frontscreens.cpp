@@ -198,8 +198,17 @@ constexpr ExitRow kExits[] = {
     {kFrontAction, kFrontActionToHome, false},
 };
 
-void CommonExit(WindowHandle*)
+void OptionExitClick(WindowHandle* window);
+
+void CommonExit(WindowHandle* window)
 {
+    // The option screen has no clip of its own to run the transitions, so
+    // a request made there would wait for ever: its exit goes the way of
+    // its "Back" (by the roster screen's clip, or back to the bridge).
+    if (CurrentStation == kOptionsStation || gFrontScreens.current == kFrontOptions) {
+        OptionExitClick(window);
+        return;
+    }
     for (const ExitRow& exit : kExits)
         if (exit.from == gFrontScreens.current) {
             if (exit.savesCareer)

@@ -322,6 +322,8 @@ constexpr int32_t kColumnLabel = 20;
 constexpr int32_t kColumnStatus = 320;
 constexpr int32_t kColumnCount = 420;
 constexpr int32_t kColumnFigure = 570;
+// The least room between an objective's text and its status word.
+constexpr int32_t kStatusGap = 12;
 
 constexpr int kLanguages = 3;
 // Status words by language (English, French, German) and status.
@@ -358,19 +360,39 @@ const MissionRecord& FlownMission()
 }
 
 // One line after another down the panel; with drawing off the pen only
-// moves, so that measuring and drawing take the same steps.
+// moves, so that measuring and drawing take the same steps. `status` is
+// where the objectives' status words start: after the widest objective
+// text, so that no text runs into its status.
 struct PanelPen {
     Canvas canvas;
     ClipRect clip;
     int32_t left, width;
     int32_t y, step;
     bool drawing;
+    int32_t status = 0;
+    int32_t lines = 0;
 
-    void NextLine() { y += step; }
+    void NextLine()
+    {
+        y += step;
+        ++lines;
+    }
+    int32_t X(int32_t column) const { return left + column * width / kColumnsWidth; }
     void At(int32_t column, const char* text, const RasterFont* font) const
     {
         if (drawing)
-            DrawListText(canvas, left + column * width / kColumnsWidth, y, text, font, clip);
+            DrawListText(canvas, X(column), y, text, font, clip);
+    }
+    // An objective's text, cut short of its status word when even the
+    // widest place for the status leaves it too little room.
+    void ObjectiveRow(const char* text, const char* word, const RasterFont* font) const
+    {
+        if (!drawing)
+            return;
+        ClipRect cut = clip;
+        cut.right = static_cast<int16_t>(std::min<int32_t>(clip.right, status - kStatusGap));
+        DrawListText(canvas, X(kColumnLabel), y, text, font, cut);
+        DrawListText(canvas, status, y, word, font, clip);
     }
     void Centred(const char* text, const RasterFont* font) const
     {
@@ -381,6 +403,15 @@ struct PanelPen {
         DrawListText(canvas, left + (width - textWidth) / 2, y, text, font, clip);
     }
 };
+
+int32_t TextWidth(const char* text, const RasterFont* font)
+{
+    if (!text || !font)
+        return 0;
+    int16_t width = 0, height = 0;
+    TextMeasure(text, font, width, height);
+    return width;
+}
 
 // A heading, then one line per ship category with kills: its name with
 // "s:", the kills and the points they brought (or cost).
@@ -413,27 +444,12 @@ void DrawFigure(PanelPen& pen, const RasterFont* font, int label, const char* fi
 
 } // namespace
 
-int32_t guiObjectivesPanelDraw(WindowHandle* window, bool drawing)
+namespace {
+
+// The panel's lines from the title to the foot, as the pen steps them.
+void PanelLines(PanelPen& pen, const RasterFont* const (&fonts)[3])
 {
-    if (!window)
-        return 0;
-    const RasterFont* fonts[3] = {
-        window->font ? static_cast<const RasterFont*>(ResGet(window->font)) : gBridgeFonts[0],
-        gBridgeFonts[1],
-        gBridgeFonts[2],
-    };
     const RasterFont* font = fonts[0];
-    const int32_t h = font ? font->height : 0;
-    const Canvas screen = ScreenCanvas();
-    PanelPen pen = {
-        .canvas = screen,
-        .clip = {window->rect[0], window->rect[1], window->rect[2], window->rect[3]},
-        .left = window->rect[0],
-        .width = window->rect[2] - window->rect[0] + 1,
-        .y = window->rect[1],
-        .step = std::max(2 * h - 3, 0),
-        .drawing = drawing && screen.pixels,
-    };
     const bool won = gScriptMission.missionSucceeded != 0;
     char text[kObjectiveLineSize];
 
@@ -458,8 +474,7 @@ int32_t guiObjectivesPanelDraw(WindowHandle* window, bool drawing)
             if (!objective.shown)
                 continue;
             pen.NextLine();
-            pen.At(kColumnLabel, objective.text, font);
-            pen.At(kColumnStatus, StatusWord(objective.status), font);
+            pen.ObjectiveRow(objective.text, StatusWord(objective.status), font);
             std::snprintf(text, sizeof text, "%i", objective.status == kObjectiveCompleted ? objective.score : 0);
             pen.At(kColumnFigure, text, font);
         }
@@ -498,5 +513,53 @@ int32_t guiObjectivesPanelDraw(WindowHandle* window, bool drawing)
     // The foot says what Escape does now: on to the mission's end, or back
     // to the bridge.
     pen.Centred(LanguageText(BackStepEndsMission() ? kTextOnToDebrief : kTextBackToBridge), font);
+}
+
+} // namespace
+
+int32_t guiObjectivesPanelDraw(WindowHandle* window, bool drawing)
+{
+    if (!window)
+        return 0;
+    const RasterFont* const fonts[3] = {
+        window->font ? static_cast<const RasterFont*>(ResGet(window->font)) : gBridgeFonts[0],
+        gBridgeFonts[1],
+        gBridgeFonts[2],
+    };
+    const RasterFont* font = fonts[0];
+    const int32_t h = font ? font->height : 0;
+    const Canvas screen = ScreenCanvas();
+    PanelPen pen = {
+        .canvas = screen,
+        .clip = {static_cast<int16_t>(window->rect[0]), static_cast<int16_t>(window->rect[1]),
+                 static_cast<int16_t>(window->rect[2]), static_cast<int16_t>(window->rect[3])},
+        .left = window->rect[0],
+        .width = window->rect[2] - window->rect[0] + 1,
+        .y = window->rect[1],
+        .step = 0,
+        .drawing = false,
+    };
+    // The status words stand after the widest objective text, never left
+    // of their column and never so far right that the widest word would
+    // reach the score.
+    int32_t widestText = 0, widestWord = 0;
+    for (int32_t i = 0; i < gObjectives.count; ++i)
+        if (gObjectives.table[i].shown)
+            widestText = std::max(widestText, TextWidth(gObjectives.table[i].text, font));
+    for (int16_t status = 0; status < 3; ++status)
+        widestWord = std::max(widestWord, TextWidth(StatusWord(status), font));
+    pen.status = std::clamp(pen.X(kColumnLabel) + widestText + kStatusGap, pen.X(kColumnStatus),
+                            std::max(pen.X(kColumnStatus), pen.X(kColumnFigure) - widestWord - kStatusGap));
+    // Every line whole inside the panel: the step closes up (down to the
+    // font's own height) when the usual one would run past the panel's foot.
+    PanelLines(pen, fonts);
+    const int32_t height = window->rect[3] - window->rect[1] + 1;
+    pen.step = std::max(2 * h - 3, 0);
+    if (pen.lines > 0 && pen.lines * pen.step + h / 2 > height)
+        pen.step = std::max(h, (height - h / 2) / pen.lines);
+    pen.y = window->rect[1];
+    pen.lines = 0;
+    pen.drawing = drawing && screen.pixels;
+    PanelLines(pen, fonts);
     return pen.y - window->rect[1];
 }

@@ -8,8 +8,6 @@
 //   intro.avi    64 x 32 raw frames for the introduction list
 // With "seeds", damaged variants for the fuzz corpus are written instead;
 // with "demo", the demo data tree's films:
-//   navarmin.smk 160 x 100, the navigation screen's film (its presence
-//                 also tells start-up the video folder is on the disk)
 //   navsit.smk   160 x 100, played as a mission starts
 //   plasma.smk   32 x 32, the looping film on a script's sun: waves of
 //                 the 3D view's yellow ramp
@@ -17,9 +15,12 @@
 //   "entry.smk", the closing films "out1.smk"-"out3.smk" and the mission
 //   films "m01_3.smk" and "m41_2.smk", the station and situation films
 //   (160 x 100): all of them but plasma.smk a turning scope; and the comms
-//   arm's "NAVArmIn.smk" and
-//   "NAVArmOu.smk" (368 x 168, colour 0 transparent), and the engineer's
-//   clips in the arm, "e_lookup.smk" to "e_talk4.smk" (96 x 96)
+//   arm's "navarmin.smk" (the game's "NAVArmIn.smk") and "NAVArmOu.smk"
+//   (368 x 168, the arm's frame sliding in and out, colour 0 transparent;
+//   the first also tells start-up the video folder is on the disk), and
+//   the engineer's
+//   clips in the arm, "e_lookup.smk" to "e_talk4.smk" (96 x 96), and the
+//   same for the weapons officer (w_) and the navigator (n_)
 //
 //   filmfixtures FOLDER [seeds | demo]
 #include "platform/files.h"
@@ -54,6 +55,32 @@ smk::Palette ScopePalette()
         p[3 * (kAmber + i) + 2] = static_cast<uint8_t>(4 + i * 60 / (kShades - 1));
     }
     return p;
+}
+
+// The comms arm swinging in (or out): the arm's 368 x 168 frame, a border
+// six pixels wide striped in the arm picture's orange shades, sliding in
+// from the right a sixth at a time (or out again); colour 0, the rest, is
+// transparent, so the panel beneath shows through.
+smk::Film MakeArmFilm(bool in)
+{
+    constexpr int kW = 368, kH = 168, kFrames = 6, kBorder = 6;
+    smk::Film film;
+    film.width = kW;
+    film.height = kH;
+    for (int n = 0; n < kFrames; ++n) {
+        const int shown = in ? n + 1 : kFrames - n;
+        const int left = kW - kW * shown / kFrames;
+        smk::Frame f;
+        f.pixels.assign(static_cast<std::size_t>(kW) * kH, 0);
+        for (int y = 0; y < kH; ++y)
+            for (int x = left; x < kW; ++x)
+                if (x - left < kBorder || y < kBorder || x >= kW - kBorder || y >= kH - kBorder)
+                    f.pixels[static_cast<std::size_t>(y) * kW + x] = static_cast<uint8_t>(10 + 2 * 29 + 12 + (x + y) % 6);
+        if (n == 0)
+            f.palette = ScopePalette();
+        film.frames.push_back(std::move(f));
+    }
+    return film;
 }
 
 smk::Film MakeScopeFilm(int width, int height, int frames)
@@ -192,7 +219,6 @@ int main(int argc, char** argv)
     const bool seeds = argc > 2 && std::strcmp(argv[2], "seeds") == 0;
     bool ok = true;
     if (argc > 2 && std::strcmp(argv[2], "demo") == 0) {
-        ok &= Save(folder + "/navarmin.smk", smk::Write(MakeScopeFilm(160, 100, 8)));
         ok &= Save(folder + "/navsit.smk", smk::Write(MakeScopeFilm(160, 100, 12)));
         ok &= Save(folder + "/plasma.smk", smk::Write(MakePlasmaFilm(32, 32, 8)));
         const std::vector<uint8_t> clip = smk::Write(MakeScopeFilm(160, 76, 6));
@@ -202,13 +228,20 @@ int main(int argc, char** argv)
         for (const char* name : {"entry", "out1", "out2", "out3", "m01_3", "m41_2", "CmdStd1", "EngRgt3", "NavLft2",
                                  "cmdrem", "cmdsit", "engrgtb", "engsit", "navstd", "weplft", "wepsit"})
             ok &= Save(folder + "/" + name + ".smk", smk::Write(MakeScopeFilm(160, 100, 8)));
-        for (const char* name : {"NAVArmIn", "NAVArmOu"})
-            ok &= Save(folder + "/" + name + ".smk", smk::Write(smk::MakeFixtureFilm({368, 168, 4, -1, 0, true})));
-        ok &= Save(folder + "/e_lookup.smk", smk::Write(MakeSpeakerFilm("lookup", 0)));
-        ok &= Save(folder + "/e_lookdown.smk", smk::Write(MakeSpeakerFilm("lookdown", 0)));
-        for (const auto& [kind, count] : {std::pair{"work", 3}, std::pair{"listen", 4}, std::pair{"talk", 4}})
-            for (int i = 1; i <= count; ++i)
-                ok &= Save(folder + "/e_" + kind + std::to_string(i) + ".smk", smk::Write(MakeSpeakerFilm(kind, i)));
+        // The game asks for "NAVArmIn.smk" and start-up for "navarmin.smk":
+        // one file, found by either name.
+        ok &= Save(folder + "/navarmin.smk", smk::Write(MakeArmFilm(true)));
+        ok &= Save(folder + "/NAVArmOu.smk", smk::Write(MakeArmFilm(false)));
+        // The engineer's, the weapons officer's and the navigator's clips:
+        // one face for the three.
+        for (const std::string speaker : {"e_", "w_", "n_"}) {
+            ok &= Save(folder + "/" + speaker + "lookup.smk", smk::Write(MakeSpeakerFilm("lookup", 0)));
+            ok &= Save(folder + "/" + speaker + "lookdown.smk", smk::Write(MakeSpeakerFilm("lookdown", 0)));
+            for (const auto& [kind, count] : {std::pair{"work", 3}, std::pair{"listen", 4}, std::pair{"talk", 4}})
+                for (int i = 1; i <= count; ++i)
+                    ok &= Save(folder + "/" + speaker + kind + std::to_string(i) + ".smk",
+                               smk::Write(MakeSpeakerFilm(kind, i)));
+        }
         return ok ? 0 : 1;
     }
     if (seeds) {

@@ -597,6 +597,20 @@ void DrawIcon(const Canvas& canvas, const ClipRect& rect, int icon, const Projec
     SpriteDrawClipped(canvas, *bitmap, Clamp16(at.x), Clamp16(at.y), runs[icon].data(), rect);
 }
 
+// A label of the map on a dark ground of its own, so that the lines of the
+// globe and the orbits beneath it never run through its letters.
+void DrawMapLabel(const Canvas& canvas, const ClipRect& rect, int x, int y, const char* text, const RasterFont* font)
+{
+    if (!text || !font)
+        return;
+    const auto at = [](int v) { return static_cast<int16_t>(std::clamp(v, -30000, 30000)); };
+    int16_t width = 0, height = 0;
+    TextMeasure(text, font, width, height);
+    CanvasFillRectClipped(canvas, 0, rect, at(x - 1), at(y - font->height + 1), at(x + width + 1), at(y + 2));
+    int16_t tx = at(x), ty = at(y);
+    CanvasTextWrap(canvas, tx, ty, text, font, rect);
+}
+
 void DrawGalaxyStars(const Canvas& canvas, const ClipRect& rect, int strength, const StarMapDrawing& d)
 {
     StarMapState& m = gStarMap;
@@ -622,10 +636,8 @@ void DrawGalaxyStars(const Canvas& canvas, const ClipRect& rect, int strength, c
         if (m.mode == 'G' && d.cursorShown && std::abs(x - d.cursorX) <= kCursorReach &&
             std::abs(y - d.cursorY) <= kCursorReach)
             DrawIcon(canvas, rect, kCursorStarIcon, p);
-        if ((m.mode == 'G' && StarSelectable(&s)) || &s == m.selectedStar || &s == m.mapStar) {
-            int16_t tx = static_cast<int16_t>(x + 5), ty = y;
-            CanvasTextWrap(canvas, tx, ty, s.namePointer, d.font, rect);
-        }
+        if ((m.mode == 'G' && StarSelectable(&s)) || &s == m.selectedStar || &s == m.mapStar)
+            DrawMapLabel(canvas, rect, x + 5, y, s.namePointer, d.font);
     }
     for (const StarLink& link : m.links) {
         if (!link.a || !link.b || !link.marked || !d.inverseTable)
@@ -665,10 +677,8 @@ void DrawSystemBodies(const Canvas& canvas, const ClipRect& rect, const StarMapD
                 ProjectInto({static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)}, rect);
             named = std::fabs(pp.x - p.x) > 50 || std::fabs(pp.y - p.y) > 12;
         }
-        if (named) {
-            int16_t tx = static_cast<int16_t>(x + 5), ty = y;
-            CanvasTextWrap(canvas, tx, ty, b->name, d.font, rect);
-        }
+        if (named)
+            DrawMapLabel(canvas, rect, x + 5, y, b->name, d.font);
     }
 }
 
@@ -685,7 +695,9 @@ void StarMapStatusLine(int line, int language, char* out, int size)
     };
     const int l = language >= 0 && language < 3 ? language : 0;
     switch (line) {
-    case 0: std::snprintf(out, size, "CURRENT STAR SYSTEM: %s", name(m.mapStar)); break;
+    // The system the ship is in, not the star the map is centred on: a
+    // star picked on the map is only the selected one until the jump.
+    case 0: std::snprintf(out, size, "CURRENT STAR SYSTEM: %s", name(gCurrentStar ? gCurrentStar : m.mapStar)); break;
     case 1: std::snprintf(out, size, "SELECTED STAR: %s", name(m.selectedStar)); break;
     case 2:
         if (m.focusedBody)
@@ -731,16 +743,17 @@ void DrawStarMap(const Canvas& canvas, const ClipRect& rect, const StarMapDrawin
         if (m.mode == 'S')
             DrawSystemBodies(canvas, rect, d);
     }
+    // The status lines ten pixels apart, or a font's height apart when the
+    // map's font is taller, so that no line runs into the next.
     char line[128];
+    const int step = std::max(10, d.font ? d.font->height + 1 : 10);
     for (int i = 0; i < 4; ++i) {
         StarMapStatusLine(i, d.language, line, sizeof line);
-        int16_t x = static_cast<int16_t>(rect.left + 24), y = static_cast<int16_t>(rect.top + 18 + 10 * i);
-        CanvasTextWrap(canvas, x, y, line, d.font, rect);
+        DrawMapLabel(canvas, rect, rect.left + 24, rect.top + 18 + step * i, line, d.font);
     }
     if (m.transit && d.frameCount % 100 > 50) {
         // Above the row of filter buttons at the map's foot.
-        int16_t x = static_cast<int16_t>((rect.left + rect.right) / 2 - 40), y = static_cast<int16_t>(rect.bottom - 40);
-        CanvasTextWrap(canvas, x, y, "TRANSITING", d.font, rect);
+        DrawMapLabel(canvas, rect, (rect.left + rect.right) / 2 - 40, rect.bottom - 40, "TRANSITING", d.font);
     }
 }
 

@@ -209,6 +209,10 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
     std::size_t cursor = 0;
     std::string screen, screenPass;
     std::set<std::string> seen;
+    // The texts one pass drew in each window so far: two that meet there
+    // are drawn over each other.
+    std::string textPass;
+    std::map<std::string, std::vector<std::pair<std::string, Box>>> drawn;
     const std::regex window(R"re((\d+) window([+-]) ("(?:[^"\\]|\\.)*") -?\d+ (-?\d+) (-?\d+) (-?\d+) (-?\d+))re");
     const std::regex screenLine(R"re((\d+) screen "(.*)")re");
     const std::regex text(R"re((\d+) text (-?\d+) (-?\d+) -?\d+ (-?\d+) ("(?:[^"\\]|\\.)*"))re");
@@ -298,6 +302,17 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
                            b.bottom + kViewLabelReach}
                            .Holds(cx, cy);
             });
+            if (m[1] != textPass) {
+                textPass = m[1];
+                drawn.clear();
+            }
+            if (in && !layouts.clipping.count(in->first)) {
+                for (const auto& [other, box] : drawn[in->first])
+                    if (box.Meets(ink) && !(other == said && box.left == ink.left && box.top == ink.top))
+                        faults.insert(screen + ": \"" + said + "\" " + Describe(ink) + " is drawn over \"" + other +
+                                      "\" " + Describe(box) + " in " + in->first);
+                drawn[in->first].push_back({said, ink});
+            }
             if (!in && !byAView) {
                 faults.insert(screen + ": text \"" + said + "\" at " + Describe(ink) + " lies in no window");
             } else if (const int out = in ? Overreach(ink, in->second) : 0;
@@ -326,7 +341,8 @@ Layouts ReadLayouts(const fs::path& folder)
 // front end's home, roster and a new career's timeline, the yes/no question
 // its Delete asks, the disc request that Play makes without the disc's film,
 // the credits and the options, mission 1's four stations, the end of its
-// flight, and the demonstration's summary and debrief.
+// flight, the demonstration's summary and debrief, and a lost mission's
+// summary.
 std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
 {
     std::ofstream(folder / "front.txt") << "100 click FrRosSq\n250 click RosSlot\n400 click TimDelete\n"
@@ -340,6 +356,20 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
     // The demonstration is won after half a minute: its summary and its
     // debrief's text.
     std::ofstream(folder / "debrief.txt") << "700 quit\n";
+    // A mission lost at once, with long objective texts that all failed:
+    // its summary lists every objective, with its status, down to the score
+    // and the rating.
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    std::ofstream(folder / "zqk/resource/text/lostobjv.txt")
+        << "1:Find the raiders in the belt with a recon probe\n2:Destroy the raiders\n"
+           "3:Separate the command section and clear the hull\n4:See the loaded hauler dock at the outpost\n"
+           "5:Come out at Sol: set all three rings to orange\n6:Destroy the second wave of raiders\n";
+    std::ofstream(missions / "lostsummary.scr")
+        << "SCENEITEM hero\nREGISTER corvette \"zqk\\resource\\shapes\\CorvAsm.lwo\" LWO2HXM\n"
+           "CREATE_SHIP hero corvette \"Vorn\" CORVETTE NAVY 0 0 0\nPLAYER hero\n"
+           "REGISTER objectives \"zqk\\resource\\text\\lostobjv.txt\" TXT2TXT\nDEC_OBJV objectives\n"
+           "SHOW_OBJV ON 1 2 3 4 5 6 0\nWAIT_TIME 100\nSET_OBJV FAIL 1 2 3 4 5 6 0\nFAILURE\nEND\n";
+    std::ofstream(folder / "lost.txt") << "200 quit\n";
     // Without the first disc's film, Play asks for the disc.
     const fs::path probe = folder / "zqk/resource/video/m01_3.smk", aside = folder / "m01_3.smk";
     fs::rename(probe, aside);
@@ -349,7 +379,8 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
                                       {"options", {"-w"}},
                                       {"stations", {"-w", "mission01.scr"}},
                                       {"summary", {"-w", "mission01.scr"}},
-                                      {"debrief", {"-w", "demo00.scr"}}}) {
+                                      {"debrief", {"-w", "demo00.scr"}},
+                                      {"lost", {"-w", "lostsummary.scr"}}}) {
         const fs::path file = folder / (table + ".trace");
         fs::remove(file);
         const GameRun run = RunGame(args,
@@ -442,6 +473,14 @@ TEST(LayoutCheck, EveryScreenOfTheDemoDataPasses)
     // The questions are drawn whole, however long their line.
     EXPECT_TRUE(shown["Confirm"].count("Delete this career and start again?")) << Join(shown["Confirm"]);
     EXPECT_TRUE(shown["InsertCD"].count("Please insert disc 1.")) << Join(shown["InsertCD"]);
+    // The lost mission's summary is whole: every objective with its status,
+    // and the score and rating at its foot.
+    const auto lost = std::find_if(shown.begin(), shown.end(),
+                                   [](const auto& screen) { return screen.second.count("Mission failed."); });
+    ASSERT_NE(lost, shown.end()) << "no screen showed the lost mission's summary";
+    for (const char* line : {"Destroy the second wave of raiders", "FAILED", "Score", "Rating"})
+        EXPECT_TRUE(lost->second.count(line)) << line << "\n"
+                                              << Join(lost->second);
     // The timeline's column of buttons is drawn as text the check measures,
     // all in one size with the career's heading, usable or not.
     const Texts& timeline = shown["FrontTime"];

@@ -172,9 +172,45 @@ TEST(StarMap, TheMapZoomsEntersASystemChoosesABodyAndLeavesAgain)
     EXPECT_GT(focus, transit) << "the click on the system's L5 point focused it";
     EXPECT_GT(destination, focus) << "and Select made it the destination";
     EXPECT_EQ(trace.find(" system \"Tarsis\""), std::string::npos) << "the map alone does not jump";
+    // Tarsis picked and its system shown, the ship is still in Sol.
+    EXPECT_EQ(trace.find("\"CURRENT STAR SYSTEM: Tarsis\""), std::string::npos);
 
-    Frame galaxy, system, near, back;
+    Frame galaxy;
     ASSERT_TRUE(galaxy.Read(folder / "galaxy.ppm"));
+    // The four status lines of one frame: a font's height apart at least,
+    // each on a dark ground of its own (no globe line runs along the box
+    // round its letters).
+    struct Line {
+        int x, y, height;
+        std::string text;
+    };
+    std::vector<Line> status;
+    const std::regex text("^(\\d+) text (-?\\d+) (-?\\d+) -1 (\\d+) \"(.*)\"$");
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, text) && std::stol(m[1]) == sol &&
+            std::regex_search(m[5].str(), std::regex("^(CURRENT STAR SYSTEM|SELECTED STAR|NO FOCUS|FOCUS|NO JUMP|JUMP)")))
+            status.push_back({std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), m[5]});
+    }
+    ASSERT_EQ(status.size(), 4u) << trace;
+    for (std::size_t i = 1; i < status.size(); ++i)
+        EXPECT_GE(status[i].y - status[i - 1].y, status[i].height) << status[i].text;
+    int lit = 0;
+    for (const Line& l : status) {
+        const auto at = [&](int x, int y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(galaxy.rgb.data()) + (y * galaxy.width + x) * 3;
+            return p[0] + p[1] + p[2];
+        };
+        const int top = l.y - l.height + 1, right = l.x + 6 * static_cast<int>(l.text.size());
+        for (int y = top; y <= l.y + 2; ++y)
+            lit += at(l.x - 1, y) != 0;
+        for (int x = l.x - 1; x <= right; ++x)
+            lit += at(x, top) != 0;
+    }
+    EXPECT_EQ(lit, 0) << "pixels lit round the status lines";
+
+    Frame system, near, back;
     ASSERT_TRUE(system.Read(folder / "system.ppm"));
     ASSERT_TRUE(near.Read(folder / "near.ppm"));
     ASSERT_TRUE(back.Read(folder / "back.ppm"));

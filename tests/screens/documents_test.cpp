@@ -81,12 +81,11 @@ TEST_F(DocumentsTest, TheMeasurePassLeavesThePenWhereEachTagPutsIt)
         {"<!-- <br> -->x", 4 + 4 * 6 + 6, 16}, // it ends at the first ">": "-->x" is a word
         {"<html><unknown attr=1>x", 4 + 12, 16},
         {"\r\nx\r\n", 4 + 12, 16},
-        // 60 characters measure 300 pixels (glyph + 1 each): from x 4 they
-        // reach the edge less 4, so the word starts a new line.
-        // 63 characters measure 315 pixels (glyph + 1 each): from x 4 they
-        // reach the edge less 4, so the word starts a new line; 62 do not.
-        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 4 + 63 * 6 + 6, 24},
-        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 4 + 62 * 6 + 6, 16},
+        // 58 characters measure 290 pixels (glyph + 1 each): from x 4 they
+        // reach the line's end, short of the scroll arrows' column (the
+        // edge less 28), so the word starts a new line; 57 do not.
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 4 + 58 * 6 + 6, 24},
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 4 + 57 * 6 + 6, 16},
     };
     for (const Case& c : cases) {
         Measure(c.text);
