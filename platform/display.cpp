@@ -17,9 +17,19 @@ SDL_Texture* gTexture = nullptr;
 int gWidth = 0;
 int gHeight = 0;
 PresentHook gPresentHook = nullptr;
-// The last 8-bit frame, for a change of palette alone.
+// The last 8-bit frame, for a change of palette alone, and the palette it
+// was shown through.
 std::vector<uint8_t> gLastFrame;
 bool gHaveFrame = false;
+PaletteColour gLastPalette[256] = {};
+// The last 16-bit frame, while the screen shows one.
+std::vector<uint16_t> gLast565;
+// True while the screen shows exactly the last frame through the last
+// palette: a present of the same again then has nothing to do. The game
+// presents every frame, though most of the front end's frames are the same
+// picture; scaling it to a large screen each time would keep a core busy.
+bool gShownCurrent = false;
+uint64_t gShownFrames = 0;
 
 // The classic desktop's 20 static colours: entries 0-9 and 246-255.
 // clang-format off
@@ -40,7 +50,38 @@ bool Show()
     SDL_RenderClear(gRenderer);
     SDL_RenderCopy(gRenderer, gTexture, nullptr, nullptr);
     SDL_RenderPresent(gRenderer);
+    gShownCurrent = true;
+    ++gShownFrames;
     return true;
+}
+
+// The window's pixels were lost or its size changed (uncovered, resized,
+// full screen on or off): the texture, which still holds the last frame,
+// is shown again at once, even while the game presents nothing (paused,
+// waiting for a key), and the next present shows its frame whatever it is.
+// Called by SDL as the window system's events arrive, on the thread that
+// reads them, after the renderer has taken the window's new size.
+int RepaintOnWindowChange(void*, SDL_Event* event)
+{
+    if (event->type != SDL_WINDOWEVENT || !gTexture)
+        return 0;
+    switch (event->window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        if (event->window.windowID != SDL_GetWindowID(static_cast<SDL_Window*>(NativeWindow())))
+            break;
+        gShownCurrent = false;
+        if (gHaveFrame || !gLast565.empty())
+            Show();
+        gShownCurrent = false;
+        break;
+    default: break;
+    }
+    return 0;
 }
 
 // Expands a frame into the texture and shows it.
@@ -75,18 +116,17 @@ bool OpenScreen(int width, int height, ScreenKind kind)
         return false;
     // The renderer first: making it may make the window anew where it
     // was first placed, which would undo a full screen's place.
-    // In a window the frame is shown pixel for pixel, which SDL's software
-    // renderer does as fast as any; an accelerated one would first load the
-    // graphics driver (through Mesa that is most of a start-up's time).
-    // Full screen scales the frame, and takes the accelerated one.
-    const Uint32 preferred = kind == ScreenKind::Window ? SDL_RENDERER_SOFTWARE : 0;
-    // The software renderer draws into the window's own surface (shared
-    // memory with the X server), not through OpenGL, which SDL would
-    // otherwise load to ask whether it is faster.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, preferred == 0 ? "1" : "0");
-    gRenderer = SDL_CreateRenderer(window, -1, preferred);
+    // SDL's software renderer, in a window and full screen alike: it draws
+    // into the window's own surface (shared memory with the X server) and
+    // scales the frame there, once for each frame that changed. An
+    // accelerated one would first load the graphics driver (through Mesa
+    // that is most of a start-up's time) and, on a host without a graphics
+    // processor, scale every present through a rasteriser of its own, which
+    // keeps a core busy on a screen that does not move.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    gRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!gRenderer)
-        gRenderer = SDL_CreateRenderer(window, -1, preferred == 0 ? SDL_RENDERER_SOFTWARE : 0);
+        gRenderer = SDL_CreateRenderer(window, -1, 0);
     if (!gRenderer)
         return false;
     if (!SetMode(window, width, height, kind)) {
@@ -105,11 +145,15 @@ bool OpenScreen(int width, int height, ScreenKind kind)
     gHeight = height;
     gLastFrame.assign(static_cast<std::size_t>(width) * height, 0);
     gHaveFrame = false;
+    gShownCurrent = false;
+    gShownFrames = 0;
+    SDL_AddEventWatch(RepaintOnWindowChange, nullptr);
     return true;
 }
 
 void CloseScreen()
 {
+    SDL_DelEventWatch(RepaintOnWindowChange, nullptr);
     if (gTexture)
         SDL_DestroyTexture(gTexture);
     if (gRenderer)
@@ -118,13 +162,20 @@ void CloseScreen()
     gRenderer = nullptr;
     gWidth = gHeight = 0;
     gLastFrame.clear();
+    gLast565.clear();
     gHaveFrame = false;
+    gShownCurrent = false;
     SetWindowFullScreen(false);
 }
 
 bool ScreenIsOpen()
 {
     return gTexture != nullptr;
+}
+
+uint64_t ShownFrameCount()
+{
+    return gShownFrames;
 }
 
 void ExpandIndexed(const uint8_t* pixels, int pitch, const PaletteColour* palette, int width, int height,
@@ -161,10 +212,20 @@ bool PresentIndexed(const uint8_t* pixels, int pitch, const PaletteColour* palet
         return false;
     if (gPresentHook)
         gPresentHook(pixels, gWidth, gHeight, pitch, 8, palette);
-    for (int y = 0; y < gHeight; ++y)
-        std::memcpy(gLastFrame.data() + static_cast<std::size_t>(y) * gWidth,
-                    pixels + static_cast<std::ptrdiff_t>(y) * pitch, static_cast<std::size_t>(gWidth));
+    bool same = gShownCurrent && gHaveFrame && std::memcmp(palette, gLastPalette, sizeof gLastPalette) == 0;
+    for (int y = 0; y < gHeight; ++y) {
+        uint8_t* kept = gLastFrame.data() + static_cast<std::size_t>(y) * gWidth;
+        const uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+        if (same && std::memcmp(kept, row, static_cast<std::size_t>(gWidth)) == 0)
+            continue;
+        same = false;
+        std::memcpy(kept, row, static_cast<std::size_t>(gWidth));
+    }
+    if (same)
+        return true;
     gHaveFrame = true;
+    gLast565.clear();
+    std::memcpy(gLastPalette, palette, sizeof gLastPalette);
     return ShowIndexed(gLastFrame.data(), gWidth, palette);
 }
 
@@ -174,6 +235,9 @@ bool PresentPalette(const PaletteColour* palette)
         return false;
     if (gPresentHook)
         gPresentHook(gLastFrame.data(), gWidth, gHeight, gWidth, 8, palette);
+    if (gShownCurrent && std::memcmp(palette, gLastPalette, sizeof gLastPalette) == 0)
+        return true;
+    std::memcpy(gLastPalette, palette, sizeof gLastPalette);
     return ShowIndexed(gLastFrame.data(), gWidth, palette);
 }
 
@@ -183,14 +247,27 @@ bool Present565(const uint16_t* pixels, int pitch)
         return false;
     if (gPresentHook)
         gPresentHook(pixels, gWidth, gHeight, pitch, 16, nullptr);
+    const std::size_t rowBytes = static_cast<std::size_t>(gWidth) * sizeof(uint16_t);
+    bool same = gShownCurrent && !gLast565.empty();
+    gLast565.resize(static_cast<std::size_t>(gWidth) * gHeight);
+    for (int y = 0; y < gHeight; ++y) {
+        uint16_t* kept = gLast565.data() + static_cast<std::size_t>(y) * gWidth;
+        const auto* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                            static_cast<std::ptrdiff_t>(y) * pitch);
+        if (same && std::memcmp(kept, row, rowBytes) == 0)
+            continue;
+        same = false;
+        std::memcpy(kept, row, rowBytes);
+    }
     gHaveFrame = false;
+    if (same)
+        return true;
     void* target;
     int targetPitch;
     if (SDL_LockTexture(gTexture, nullptr, &target, &targetPitch) != 0)
         return false;
     for (int y = 0; y < gHeight; ++y) {
-        const auto* from = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) +
-                                                             static_cast<std::ptrdiff_t>(y) * pitch);
+        const uint16_t* from = gLast565.data() + static_cast<std::size_t>(y) * gWidth;
         auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * targetPitch);
         for (int x = 0; x < gWidth; ++x) {
             const PaletteColour c = Colour565(from[x]);

@@ -52,6 +52,12 @@ constexpr PaletteColour Colour565(uint16_t pixel)
             static_cast<uint8_t>(b << 3 | b >> 2), 0};
 }
 
+// How many frames the host was given to show since the screen opened. A
+// present of the very picture the screen already shows (the same frame
+// through the same palette) gives it nothing, so that a still screen costs
+// no scaling; a window uncovered or resized is shown again all the same.
+uint64_t ShownFrameCount();
+
 // Expands 8-bit rows through a palette into 0xAARRGGBB pixels (the work of
 // every 8-bit present, apart for measuring).
 void ExpandIndexed(const uint8_t* pixels, int pitch, const PaletteColour* palette, int width, int height,

@@ -535,11 +535,35 @@ void AbandonTemporary(std::FILE* file, const std::string& temp)
     ::unlink(temp.c_str());
 }
 
+namespace {
+
+// Whether `target` is a regular file (not a link) that holds exactly these
+// bytes already.
+bool FileHolds(const std::string& target, const void* data, std::size_t size)
+{
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != size)
+        return false;
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> held;
+    const bool read = ReadDescriptor(fd, held, size, size); // closes it
+    return read && held.size() == size && (size == 0 || std::memcmp(held.data(), data, size) == 0);
+}
+
+} // namespace
+
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size)
 {
     std::string target, temp;
     if (!ResolveNewDataPath(path, target))
         return false;
+    // A file that holds these bytes already is left alone: the game saves
+    // its careers as it goes and again on the way out, and each write waits
+    // for the disk twice, which on a busy disk holds the quit for seconds.
+    if (FileHolds(target, data, size))
+        return true;
     std::FILE* file = CreateTemporaryBeside(target, temp);
     if (!file)
         return false;

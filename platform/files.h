@@ -59,7 +59,8 @@ bool RemoveDataFile(const char* path);
 // characters, created exclusively, so that it is never an existing file or a
 // symbolic link planted there), which is then renamed over it, and the
 // folder is synced so that the rename itself survives a crash. Temporaries
-// of this file left by a run that crashed are removed first.
+// of this file left by a run that crashed are removed first. A regular file
+// that holds exactly these bytes already is left as it is.
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size);
 
 // The same for a file written piece by piece. CreateTemporaryBeside opens a

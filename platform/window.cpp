@@ -25,6 +25,9 @@ std::vector<std::string> gDropping;
 bool gInDrop = false;
 // The window's size before it went full screen, to give back.
 int gWindowedWidth = 0;
+// The window was opened covering the display, full screen in all but name:
+// its windowed size is the one it was asked for, not the one it has.
+bool gOpenedCovering = false;
 int gWindowedHeight = 0;
 
 // SDL scancodes (USB usage ids) to PC set-1 scan codes. An extended key
@@ -271,14 +274,27 @@ void VideoShutdown()
     gPending.clear();
 }
 
-bool OpenWindow(const char* title, int width, int height)
+bool OpenWindow(const char* title, int width, int height, bool fullScreen)
 {
     if (gWindow)
         return true;
     if (!VideoAvailable())
         return false;
-    gWindow = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    // Full screen from the first: made without a frame where the display
+    // starts and of its size, as SetWindowFullScreen makes it, which then
+    // has only to mark it full screen. (Marked at once, the renderer that
+    // the screen makes next would take the mark off again.)
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED, w = width, h = height;
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    if (SDL_Rect display; fullScreen && SDL_GetDisplayBounds(0, &display) == 0) {
+        x = display.x;
+        y = display.y;
+        w = display.w;
+        h = display.h;
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    gOpenedCovering = (flags & SDL_WINDOW_BORDERLESS) != 0;
+    gWindow = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), x, y, w, h, flags);
     if (!gWindow)
         return false;
     gCursors = {SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR),
@@ -305,15 +321,25 @@ bool SetWindowFullScreen(bool on)
         SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         return true;
     }
-    SDL_GetWindowSize(gWindow, &gWindowedWidth, &gWindowedHeight);
+    if (!gOpenedCovering)
+        SDL_GetWindowSize(gWindow, &gWindowedWidth, &gWindowedHeight);
+    gOpenedCovering = false;
     // With no window manager nobody answers the request to go full screen,
     // though SDL then takes the window for the display's size: the window
     // is made that size, without a frame, where the display starts.
-    SDL_Rect display;
+    // Each of these waits a moment for the window system to answer, so a
+    // window that already covers the display (opened full screen) is left
+    // as it is.
+    SDL_Rect display, now;
     if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(gWindow), 0), &display) == 0) {
-        SDL_SetWindowBordered(gWindow, SDL_FALSE);
-        SDL_SetWindowPosition(gWindow, display.x, display.y);
-        SDL_SetWindowSize(gWindow, display.w, display.h);
+        SDL_GetWindowPosition(gWindow, &now.x, &now.y);
+        SDL_GetWindowSize(gWindow, &now.w, &now.h);
+        if (!(SDL_GetWindowFlags(gWindow) & SDL_WINDOW_BORDERLESS))
+            SDL_SetWindowBordered(gWindow, SDL_FALSE);
+        if (now.x != display.x || now.y != display.y)
+            SDL_SetWindowPosition(gWindow, display.x, display.y);
+        if (now.w != display.w || now.h != display.h)
+            SDL_SetWindowSize(gWindow, display.w, display.h);
     }
     return SDL_SetWindowFullscreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }

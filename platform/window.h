@@ -29,7 +29,12 @@ const std::string& VideoError();
 // Ends video; the next VideoAvailable starts it again.
 void VideoShutdown();
 
-bool OpenWindow(const char* title, int width, int height);
+// Opens the main window of width x height; with `fullScreen` it opens
+// already covering the display (as SetWindowFullScreen(true) leaves it), so
+// that a game starting full screen need not wait for the window system to
+// move and size a window it has just shown. Leaving full screen gives it
+// width x height either way.
+bool OpenWindow(const char* title, int width, int height, bool fullScreen = false);
 void CloseWindow();
 // Covers the whole display with the window (on), or gives it back its frame
 // and the width x height it had before (off). Works with or without a

@@ -118,7 +118,9 @@ bool RegisterWindowClasses()
 
 bool CreateMainWindow(int showCommand)
 {
-    if (!gClassesRegistered || !platform::OpenWindow("Vorn", gScreenMode.width, gScreenMode.height))
+    // A full-screen game's window covers the display from the first.
+    if (!gClassesRegistered ||
+        !platform::OpenWindow("Vorn", gScreenMode.width, gScreenMode.height, gSettings.fullScreen != 0))
         return false;
     SelectCursor(CursorShape::CrossHair);
     ShowMainCursor(true);

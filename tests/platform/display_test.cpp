@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -49,6 +50,62 @@ TEST(Screen, PresentsIndexedAnd565FramesThroughTheHook)
     platform::SetPresentHook(nullptr);
     platform::CloseScreen();
     EXPECT_FALSE(platform::ScreenIsOpen());
+    platform::VideoShutdown();
+}
+
+// A still screen is not scaled and shown again frame after frame: a
+// present of the very picture on screen gives the host nothing, while any
+// change of pixel or palette, or a frame of the other depth, is shown, and
+// the screen then reads back the new colours.
+TEST(Screen, ShowsAFrameAgainOnlyWhenItsPictureChanged)
+{
+    ASSERT_TRUE(platform::VideoAvailable());
+    ASSERT_TRUE(platform::OpenWindow("Vorn", 64, 48));
+    ASSERT_TRUE(platform::OpenScreen(64, 48, platform::ScreenKind::Window));
+    std::vector<uint8_t> frame(64 * 48, 1);
+    platform::PaletteColour palette[256] = {};
+    palette[1] = {10, 20, 30, 0};
+    palette[2] = {200, 0, 0, 0};
+    std::vector<uint16_t> wide(64 * 48, 0x001F);
+    auto centre = [] {
+        std::vector<uint32_t> shown;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::ReadScreenPixels(shown, width, height));
+        return shown.empty() ? 0u : shown[static_cast<std::size_t>(height / 2) * width + width / 2];
+    };
+
+    struct Step {
+        const char* what;
+        std::function<bool()> present;
+        bool shown;
+        uint32_t centreColour;
+    };
+    const Step steps[] = {
+        {"the first frame", [&] { return platform::PresentIndexed(frame.data(), 64, palette); }, true, 0x0A141E},
+        {"the same frame", [&] { return platform::PresentIndexed(frame.data(), 64, palette); }, false, 0x0A141E},
+        {"one pixel changed", [&] { frame[5] = 2; return platform::PresentIndexed(frame.data(), 64, palette); }, true,
+         0x0A141E},
+        {"the same again", [&] { return platform::PresentIndexed(frame.data(), 64, palette); }, false, 0x0A141E},
+        {"another palette", [&] { palette[1] = {0, 255, 0, 0}; return platform::PresentIndexed(frame.data(), 64, palette); },
+         true, 0x00FF00},
+        {"the palette alone, unchanged", [&] { return platform::PresentPalette(palette); }, false, 0x00FF00},
+        {"the palette alone, changed", [&] { palette[1] = {0, 0, 255, 0}; return platform::PresentPalette(palette); },
+         true, 0x0000FF},
+        {"a 16-bit frame", [&] { return platform::Present565(wide.data(), 64 * 2); }, true, 0x0000FF},
+        {"the same 16-bit frame", [&] { return platform::Present565(wide.data(), 64 * 2); }, false, 0x0000FF},
+        {"a 16-bit pixel changed", [&] { wide[24 * 64 + 32] = 0xF800; return platform::Present565(wide.data(), 64 * 2); },
+         true, 0xFF0000},
+        {"the 8-bit frame after the 16-bit one", [&] { return platform::PresentIndexed(frame.data(), 64, palette); }, true,
+         0x0000FF},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const uint64_t before = platform::ShownFrameCount();
+        EXPECT_TRUE(step.present());
+        EXPECT_EQ(platform::ShownFrameCount() - before, step.shown ? 1u : 0u);
+        EXPECT_EQ(centre(), step.centreColour);
+    }
+    platform::CloseScreen();
     platform::VideoShutdown();
 }
 

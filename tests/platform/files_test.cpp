@@ -83,6 +83,31 @@ TEST_F(DataFiles, AtomicWriteReplacesWholeFile)
     EXPECT_EQ(files, 1); // no temporary left behind
 }
 
+// Saving what the file already holds writes nothing (and waits for no
+// disk): the file stays the one it was. Other bytes of the same size still
+// replace it, and a link holding the same bytes is replaced, not kept.
+TEST_F(DataFiles, AtomicWriteOfTheBytesAlreadyHeldLeavesTheFileAlone)
+{
+    auto inode = [&](const char* name) {
+        struct stat st {};
+        return ::lstat((root / name).c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    ASSERT_TRUE(platform::WriteFileAtomically("zqk\\slot0.sav", "abc", 3));
+    const ino_t first = inode("zqk/slot0.sav");
+    ASSERT_TRUE(platform::WriteFileAtomically("zqk\\slot0.sav", "abc", 3));
+    EXPECT_EQ(inode("zqk/slot0.sav"), first) << "the same bytes: not written again";
+    ASSERT_TRUE(platform::WriteFileAtomically("zqk\\slot0.sav", "abd", 3));
+    EXPECT_NE(inode("zqk/slot0.sav"), first);
+    EXPECT_EQ(root.Read("zqk/slot0.sav"), "abd");
+
+    root.Write("victim.txt", "abd");
+    fs::create_symlink(root / "victim.txt", root / "zqk/slot1.sav");
+    ASSERT_TRUE(platform::WriteFileAtomically("zqk\\slot1.sav", "abd", 3));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "zqk/slot1.sav")));
+    EXPECT_EQ(root.Read("zqk/slot1.sav"), "abd");
+    EXPECT_EQ(root.Read("victim.txt"), "abd");
+}
+
 TEST_F(DataFiles, ReadsWholeFilesUpToALimit)
 {
     std::string text;
