@@ -370,7 +370,11 @@ AIStateResult* tst_HoldFormation(AIStateResult* r, SceneItem* item, int16_t, flo
     const Vector3 velocity = leader->sim->velocity;
     if (AlignWithFrame(item, leader->sim->matrix, ModelOf(item)) >= kTestAligned)
         SteerRoll(item, 0.0f, ModelOf(item));
-    SteerToPoint(item, slot.x, slot.y, slot.z, &velocity, nullptr, nullptr);
+    // On the approach profile it slows to arrive and holds the slot (with
+    // none it would close at its top speed and fly through it), facing the
+    // leader's way.
+    const Vector3 heading = AxisZ(leader->sim->matrix);
+    SteerToPoint(item, slot.x, slot.y, slot.z, &velocity, &heading, ApproachSpeed);
     return Stay(r, 1);
 }
 

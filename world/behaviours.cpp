@@ -365,6 +365,10 @@ void CheckMissileFuse(SceneItem* missile, SceneItem* target, float distance)
 void SteerHomingMissile(SceneItem* item)
 {
     Sim* sim = item->sim;
+    // This is the missile's control step: its turn for the frame is free
+    // again, as the AI's control step frees a ship's. Nothing else frees
+    // it, so a missile used to turn on its first frame only.
+    sim->flags &= ~kSimTurnOncePerFrame;
     sim->ldsSpool -= gFrameClock.frameTicks; // fuel
     SceneItem* target = LiveTarget(item);
     if (!target) {

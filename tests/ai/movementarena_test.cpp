@@ -253,3 +253,32 @@ TEST_F(MovementArenaTest, LdsFlightSwitchesToLdsEscortWhenItsTargetEntersLds)
     }
     EXPECT_EQ(top, 70);
 }
+
+// The formation test state (57) brings a ship from far off to its slot
+// beside its leader, a leader's width and its own to the leader's right,
+// and turns it as the leader is turned.
+TEST_F(MovementArenaTest, HoldingFormationBringsAShipToItsSlotBesideItsLeader)
+{
+    SceneItem* leader = AiShip(300000.0);
+    // The leader faces along +x: its right is -z.
+    float* m = leader->sim->matrix.m;
+    m[0] = 0, m[1] = 0, m[2] = -1;
+    m[8] = 1, m[9] = 0, m[10] = 0;
+    SceneItem* ship = AiShip(0.0);
+    ship->sim->secondTarget = leader;
+    Start(ship, 57, 0, 0, 0);
+    const double slotZ = 300000.0 - 2.0 * (1000.0 + 1000.0);
+    auto gap = [&] {
+        const WorldPosition& p = ship->sim->position;
+        return std::sqrt(p.x * p.x + p.y * p.y + (p.z - slotZ) * (p.z - slotZ));
+    };
+    int frames = 0;
+    while (gap() > 2000.0 && frames++ < 20000)
+        RunFrame(5);
+    EXPECT_LT(gap(), 2000.0) << frames;
+    for (int i = 0; i < 200; ++i)
+        RunFrame(5);
+    EXPECT_LT(gap(), 5000.0) << "it holds the slot";
+    EXPECT_EQ(ship->sim->shipInfo->stateStack[0].stateId, 57);
+    EXPECT_GT(ship->sim->matrix.m[8], 0.95f) << "turned as its leader is";
+}

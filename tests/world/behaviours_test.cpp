@@ -304,6 +304,22 @@ TEST_F(WorldTest, AHomingMissileWhoseTargetDiedFliesOnBallistic)
     EXPECT_EQ(missile->pitchDemand, 0.0f);
 }
 
+// A homing missile turns toward a target off its nose on every frame, not
+// only on its first: its control step frees the frame's turn.
+TEST_F(WorldTest, AHomingMissileTurnsTowardItsTargetEveryFrame)
+{
+    SceneItem* missile = At(0, 0, 0);
+    missile->sim->ldsSpool = 5000;
+    MakeShip(missile);
+    missile->sim->target = At(100000, 30000, 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        missile->pitchDemand = missile->yawDemand = missile->rollDemand = 0.0f;
+        Step(missile, SteerHomingMissile, 1, 5);
+        EXPECT_TRUE(missile->pitchDemand != 0.0f || missile->yawDemand != 0.0f || missile->rollDemand != 0.0f)
+            << "frame " << frame;
+    }
+}
+
 TEST_F(WorldTest, MissilesAimedAtThePlayersShipAreListedWithTheirRangesAndTheAlarmFollowsTheNearer)
 {
     for (ProximityThreat& t : gProximityThreats)
