@@ -287,8 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
                             // or state; IGNORE_NAV took the tender's navigation target only.
                             R"(ship tender [^\n]*\n(  [^\n]*\n)*  orders current 3\n[^\n]*\n[^\n]*\n)"
                             R"(    slot 2 "Loiter" weight 5 none 0 0 state 0 0 0 0\n[^\n]*\n  targets decoy - -\n)",
-                            // IGNORE_WEP took the sentry's target only.
-                            R"(ship sentry [^\n]*\n(  [^\n]*\n)*  targets - - flare\n)",
+                            // IGNORE_WEP took the sentry's target only: NAVTARGET's second
+                            // target and navigation target stay.
+                            R"(ship sentry [^\n]*\n(  [^\n]*\n)*  targets - flare flare\n)",
                             // PLAYER_ORDER: slot 1 of the player's ship, its target, computer
                             // control (Sim flag 4) and LDS (2); OFF winds the LDS down.
                             R"(ship hero [^\n]*\n[^\n]*\n  sense \S+ item \S+ sim 0x[0-9a-f]{7}[67ef] [^\n]*\n)"
