@@ -389,9 +389,10 @@ void Play(const InputEvent& event)
         platform::InjectDrop({event.text});
         break;
     case Action::State:
-        std::printf("state %ld screen=%s station=%d end=%d shown=%llu\n", gTable.pass,
+        std::printf("state %ld screen=%s station=%d end=%d\n", gTable.pass,
                     gScreens.current && gScreens.current->name ? gScreens.current->name : "", CurrentStation,
-                    static_cast<int>(MissionEndState), static_cast<unsigned long long>(platform::ShownFrameCount()));
+                    static_cast<int>(MissionEndState));
+        std::printf("shown %ld %llu\n", gTable.pass, static_cast<unsigned long long>(platform::ShownFrameCount()));
         // The trace marks the pass too, so that a walk can tell what the
         // game drew before and after it.
         TraceLine("pass", "%ld", gTable.pass);

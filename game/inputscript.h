@@ -29,10 +29,10 @@
 //   <pass> drop <path>              the file dropped on the window (a path
 //                                   of the host, as a file manager gives)
 //   <pass> state                    prints "state <pass> screen=<name>
-//                                   station=<n> end=<n> shown=<n>" on
-//                                   standard output, shown being the frames
-//                                   the host was given to show so far (and
-//                                   "pass <pass>" in the trace)
+//                                   station=<n> end=<n>" and then "shown
+//                                   <pass> <n>", the frames the host was
+//                                   given to show so far, on standard output
+//                                   (and "pass <pass>" in the trace)
 //   <pass> ships                    prints a line for each ship the
 //                                   mission's tally counts: "ship <pass>
 //                                   <name> destroyed=<0|1> hits=<n>" (the

@@ -22,7 +22,7 @@ namespace {
 std::map<long, unsigned long long> ShownByPass(const std::string& output)
 {
     std::map<long, unsigned long long> shown;
-    const std::regex line(R"(state (\d+) screen=\S* station=-?\d+ end=-?\d+ shown=(\d+))");
+    const std::regex line(R"(shown (\d+) (\d+))");
     for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
         shown[std::stol((*it)[1])] = std::stoull((*it)[2]);
     return shown;
