@@ -1,6 +1,7 @@
 // The input table. See inputscript.h.
 #include "game/inputscript.h"
 
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "screens/bridge.h"
@@ -391,6 +392,7 @@ void Play(const InputEvent& event)
         std::printf("state %ld screen=%s station=%d end=%d\n", gTable.pass,
                     gScreens.current && gScreens.current->name ? gScreens.current->name : "", CurrentStation,
                     static_cast<int>(MissionEndState));
+        std::printf("shown %ld %llu\n", gTable.pass, static_cast<unsigned long long>(platform::ShownFrameCount()));
         // The trace marks the pass too, so that a walk can tell what the
         // game drew before and after it.
         TraceLine("pass", "%ld", gTable.pass);

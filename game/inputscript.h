@@ -29,7 +29,9 @@
 //   <pass> drop <path>              the file dropped on the window (a path
 //                                   of the host, as a file manager gives)
 //   <pass> state                    prints "state <pass> screen=<name>
-//                                   station=<n> end=<n>" on standard output
+//                                   station=<n> end=<n>" and then "shown
+//                                   <pass> <n>", the frames the host was
+//                                   given to show so far, on standard output
 //                                   (and "pass <pass>" in the trace)
 //   <pass> ships                    prints a line for each ship the
 //                                   mission's tally counts: "ship <pass>

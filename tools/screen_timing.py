@@ -10,8 +10,8 @@ for full screen as play.sh starts it:
   idle %      the processor time the idle home screen takes, in percent of
               one core, over a few seconds of real time (frames paced as the
               player gets them)
-  exit ms     a click on "Exit" (the X pointer, through the window system)
-              to the end of the process
+  exit ms     a click on "Exit" (the X pointer, through the window system),
+              from the button's release to the end of the process
   close ms    the window closed as a window manager closes it (a
               WM_DELETE_WINDOW message) to the end of the process
 
@@ -166,15 +166,23 @@ def one_run(game, folder, env, full_screen, quit_by):
         x = int((width - FRAME_W * scale) / 2 + EXIT_BUTTON[0] * scale)
         y = int((height - FRAME_H * scale) / 2 + EXIT_BUTTON[1] * scale)
         subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y)], env=run_env, check=True)
+        # The pointer rests on the square before the click, as a hand's
+        # does: a press and release that reach the game in the same frame as
+        # the move onto a button are dropped with the change of hot window
+        # (on a loaded machine a frame can take that long). The button is
+        # held a moment, and the quit is timed from its release.
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "mousedown", "1"], env=run_env, check=True)
+        time.sleep(0.1)
         asked = time.monotonic()
-        subprocess.run(["xdotool", "click", "1"], env=run_env, check=True)
+        subprocess.run(["xdotool", "mouseup", "1"], env=run_env, check=True)
     else:
         send_window_close(run_env["DISPLAY"], window)
     try:
         game_process.wait(HANG_S)
     except subprocess.TimeoutExpired:
         game_process.kill()
-        sys.exit(f"screen_timing: the game did not end after the {quit_by}")
+        sys.exit(f"screen_timing: the game did not end after the {quit_by} ({'full screen' if full_screen else 'window'})")
     quit_ms = (time.monotonic() - asked) * 1000.0
     reader.join(5)
     if game_process.returncode != 0:

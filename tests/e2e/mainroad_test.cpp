@@ -441,13 +441,13 @@ std::string CareerWithTwoMissionsDone()
 // Mission 3 launched from the timeline, the corvette flown into the raider
 // group and destroyed: the bridge shows NAV, takes only the end and back
 // keys, and the end key leaves for the timeline with no debrief; the career
-// is written again, unchanged.
+// is saved again unchanged, which leaves its file as it was.
 TEST_F(MainRoad, LosingTheCorvetteInMissionThreeEndsWithoutADebriefAndKeepsTheCareer)
 {
     CopyDemoData(folder);
     const std::string career = CareerWithTwoMissionsDone();
     std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << career;
-    // Dated a day back, so that writing it again shows.
+    // Dated a day back, so that a write would show.
     const fs::file_time_type before = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(folder / "zqk/slot0.sav", before);
     std::string table = "100 state\n"
@@ -491,7 +491,7 @@ TEST_F(MainRoad, LosingTheCorvetteInMissionThreeEndsWithoutADebriefAndKeepsTheCa
     const std::string state = Slurp(folder / "zqk/state.inf");
     EXPECT_EQ(I16(state, kStateSuccess), 0) << "the mission failed";
     EXPECT_EQ(Slurp(folder / "zqk/slot0.sav"), career) << "the career is unchanged";
-    EXPECT_GT(fs::last_write_time(folder / "zqk/slot0.sav"), before) << "but written";
+    EXPECT_EQ(fs::last_write_time(folder / "zqk/slot0.sav"), before) << "the same bytes are not written again";
 }
 
 // Instant Action is launched from the home screen's square and leaves for
