@@ -46,6 +46,7 @@ struct MouseState {
     uint32_t buttons = 0;     // button-state word of the last message
     uint32_t leftPresses = 0;
     uint32_t leftReleases = 0;
+    int leftPressX = 0, leftPressY = 0; // where the last left press was made
     uint32_t rightPresses = 0;
     uint32_t rightReleases = 0;
     int32_t rightHeld = 0;

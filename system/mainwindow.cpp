@@ -58,6 +58,8 @@ void Mouse(const WindowMessage& m)
     switch (m.kind) {
     case platform::Message::LeftDown:
         ++gMouse.leftPresses;
+        gMouse.leftPressX = m.x;
+        gMouse.leftPressY = m.y;
         keys[kStateMouseLeft] = kDown;
         KeyQueuePush(kKeyMouseLeft);
         break;

@@ -304,7 +304,9 @@ TEST_F(CareerFiles, AFailedSaveIsToldOnceOnTheScreenAndOnStandardErrorUntilASave
     ASSERT_STREQ(CareerSaveNotice(), "");
 
     // A file-size limit stops the writes (also for root), as a full disk
-    // would.
+    // would. The career changes, so that there is something to write: a
+    // file that already holds the bytes is left alone.
+    std::strcpy(CaptainSlot.name, "Changed");
     bool first = true, second = true;
     std::string said;
     {

@@ -243,14 +243,32 @@ TEST_F(Windows, APressAndAReleaseInOneFrameAreHandledInTwoFrames)
     EXPECT_EQ(Count("click button"), 1u);
     Frame();
     EXPECT_EQ(Count("click button"), 1u);
-    // Moving onto another window drops presses still pending.
+    // Moving onto another window drops presses still pending that were
+    // made on the window left.
     WindowHandle* other = Make("other", kAnchorTopLeft, main, 100, 20, 40, 20);
     other->pressHandler = NotePress;
+    other->clickHandler = NoteClick;
     gMouse.leftPresses = 1;
+    gMouse.leftPressX = 30;
+    gMouse.leftPressY = 30;
     Mouse(110, 30);
     Frame();
     EXPECT_EQ(gWindows.hot, other);
     EXPECT_EQ(Count("press other"), 0u);
+    // The move onto a window, the press and the release in one frame (a
+    // busy machine) are a click on that window.
+    Mouse(30, 30);
+    Frame();
+    ASSERT_EQ(gWindows.hot, button);
+    gMouse.leftPresses = gMouse.leftReleases = 1;
+    gMouse.leftPressX = 110;
+    gMouse.leftPressY = 30;
+    Mouse(110, 30);
+    Frame();
+    Frame();
+    EXPECT_EQ(gWindows.hot, other);
+    EXPECT_EQ(Count("press other"), 1u);
+    EXPECT_EQ(Count("click other"), 1u);
 }
 
 // A click handler that changes what the window shows sees it drawn in the
