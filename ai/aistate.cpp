@@ -435,9 +435,9 @@ void CONTROL_AI(SceneItem* item)
         return;
     Sim* sim = item->sim;
     if (sim->flags & kSimBraked) {
-        // The crew can do nothing, and the engines are out: the ship does
-        // not fly on under the thrust its pilot last gave, it coasts.
-        sim->thrust = {0.0f, 0.0f, 0.0f};
+        // The crew can do nothing; the ship does not fly on under the
+        // thrust its pilot last gave, it brakes.
+        BrakeDisruptedShip(sim);
         return;
     }
     const int32_t ticks = gFrameClock.frameTicks;

@@ -420,7 +420,16 @@ void FirePlayerWeapon(SceneItem* item)
     Sim* sim = item->sim;
     PlayerInput& in = gPlayerInput;
     SceneItem* target = sim->target;
-    if (!target && !in.viewLocked) {
+    // The gunner at the weapons station fires at the nearest listed enemy
+    // when the target has gone (a kill empties it), as T would pick it;
+    // with none listed the gun fires along its mount. Whatever lies nearest
+    // the ship's nose, friend or foe, is taken only from the other stations,
+    // where the nose is the aim.
+    if (!target && !in.viewLocked && CurrentStation == kWepStation) {
+        target = FindNearestHostileContact(item);
+        if (target)
+            SelectContact(target);
+    } else if (!target && !in.viewLocked) {
         float offset = 0.0f;
         target = FindNearestItemOnRay(item, nullptr, 30, 0, &offset, nullptr);
         if (target)

@@ -522,21 +522,30 @@ TEST_F(AIStateTest, ControlAIStepsBySimFlagsAndDamagedCapabilities)
     EXPECT_LT(OrderSteps(), 100u);
 }
 
-// A braked ship's crew does nothing, its orders and states stand still,
-// and the ship does not fly on under the thrust its pilot last gave: its
-// engines give nothing until the brake is lifted.
-TEST_F(AIStateTest, ABrakedShipsEnginesGiveNoThrust)
+// A braked ship's crew does nothing, and the ship does not fly on under the
+// thrust its pilot last gave: it thrusts against its motion, a tenth of
+// its velocity in its own axes, as the player's braked ship does.
+TEST_F(AIStateTest, ABrakedShipThrustsAgainstItsMotion)
 {
     Bottom(1);
     Sim* sim = ship_->sim;
+    MatIdentity(sim->matrix);
+    MatRotY(90.0f, sim->matrix); // its own axes are not the world's
     sim->flags = kSimBraked;
     sim->velocity = {3000.0f, -500.0f, 8000.0f};
     sim->thrust = {0.0f, 0.0f, 8000.0f}; // full ahead when the disruptor struck
     CONTROL_AI(ship_);
-    EXPECT_EQ(sim->thrust.x, 0.0f);
-    EXPECT_EQ(sim->thrust.y, 0.0f);
-    EXPECT_EQ(sim->thrust.z, 0.0f);
-    EXPECT_EQ(sim->velocity.z, 8000.0f); // no brake against the motion either
+    const Vector3 r{sim->matrix.m[0], sim->matrix.m[1], sim->matrix.m[2]};
+    const Vector3 u{sim->matrix.m[4], sim->matrix.m[5], sim->matrix.m[6]};
+    const Vector3 f{sim->matrix.m[8], sim->matrix.m[9], sim->matrix.m[10]};
+    const Vector3& v = sim->velocity;
+    EXPECT_NEAR(sim->thrust.x, -0.1f * (v.x * r.x + v.y * r.y + v.z * r.z), 0.5f);
+    EXPECT_NEAR(sim->thrust.y, -0.1f * (v.x * u.x + v.y * u.y + v.z * u.z), 0.5f);
+    EXPECT_NEAR(sim->thrust.z, -0.1f * (v.x * f.x + v.y * f.y + v.z * f.z), 0.5f);
+    const Vector3 world{sim->thrust.x * r.x + sim->thrust.y * u.x + sim->thrust.z * f.x,
+                        sim->thrust.x * r.y + sim->thrust.y * u.y + sim->thrust.z * f.y,
+                        sim->thrust.x * r.z + sim->thrust.y * u.z + sim->thrust.z * f.z};
+    EXPECT_LT(world.x * v.x + world.y * v.y + world.z * v.z, 0.0f); // against the motion
 }
 
 TEST_F(AIStateTest, AStunWearsOffByChanceUnlessTheTurnThrustersAreDamaged)

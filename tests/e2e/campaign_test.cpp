@@ -694,8 +694,10 @@ namespace {
 // probe, `=` speeds it up from COM, where "Remote link" then hands the ship
 // back; the fight as in mission 1 (WEP, T, G twice, Enter again and again,
 // T now and then); then NAV and Shift+S twice separate the command section.
-// `shots` names the folder of the frames captured on the way.
-constexpr long kLastStandSeparation = 2600, kLastStandLast = 3600;
+// `shots` names the folder of the frames captured on the way. The raiders
+// fall by about pass 1650, so the separation comes well inside the minute
+// the breach leaves.
+constexpr long kLastStandSeparation = 2300, kLastStandLast = 3600;
 
 std::string LastStandTable(bool sendPicket, const fs::path& shots)
 {

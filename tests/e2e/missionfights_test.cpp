@@ -280,9 +280,8 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
         ASSERT_FALSE(f.ships.empty()) << f.run.output;
         // Both waves, two raiders and then three, destroyed by the corvette.
         EXPECT_TRUE(InstantActionWon(f.trace)) << f.run.output;
-        // The raiders share a name: count the lines of each report. The
-        // last kill ends the flight before another report, so the last one
-        // shows at least four of the five.
+        // The raiders share a name: count the lines of each report; the
+        // last one shows at least four of the five destroyed.
         std::map<long, int> killed;
         const std::regex kill(R"(ship (\d+) Raider destroyed=1 .*)");
         std::istringstream lines(f.run.output);
