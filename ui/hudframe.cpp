@@ -66,6 +66,7 @@ constexpr int kMissileCountdownText = 36; // of the language's text table
 constexpr int kMissionFailedText = 163;
 constexpr int kAutopilotNoticeText = 105;
 constexpr int kDeveloperText = 19;
+constexpr int kTrackedObjectText = 18;
 constexpr uint8_t kNoticeColour = 249;
 constexpr uint8_t kJumpBoxColour = 64, kJumpReadyBoxColour = 97;
 constexpr int kJumpLamps = 5;
@@ -720,6 +721,11 @@ void DrawFlightHudFrame()
         Centred(v, v.top + 28, gTextTable[kAutopilotNoticeText], kNoticeColour);
     else if (player && (player->flags & kSimLateralThrust))
         Centred(v, upper, "LATERAL THR", HudColour());
+
+    // The tracked object: text 18 with the first integer of its record.
+    if (gHudTrackedObject)
+        if (const char* tracked = LoadedTextWithNumber(kTrackedObjectText, *gHudTrackedObject, text))
+            Centred(v, v.top + 28, tracked, HudColour());
 
     if (const char* message = MessageLineOfThisFrame())
         Centred(v, v.bottom - 24, message, HudColour());
