@@ -326,6 +326,7 @@ void MoveHighlight(uint8_t scan)
         h = static_cast<int16_t>(h ^ 2);
     else
         h = static_cast<int16_t>(h ^ 1);
+    guiRequestFullRedraw();
 }
 
 // --- Drawing --------------------------------------------------------------------
@@ -799,8 +800,13 @@ void HomeSquareDraw(WindowHandle* window)
 {
     if (gFrontScreens.current != kFrontHome)
         return;
-    if (guiHitTestRect(window, gWindows.mouseX, gWindows.mouseY))
+    // A new highlight redraws the whole screen: the square it left is drawn
+    // again without its brackets (a window redraws only what changed).
+    if (guiHitTestRect(window, gWindows.mouseX, gWindows.mouseY) &&
+        gFrontScreens.highlight != static_cast<int16_t>(window->value)) {
         gFrontScreens.highlight = static_cast<int16_t>(window->value);
+        guiRequestFullRedraw();
+    }
     if (static_cast<int16_t>(window->value) == gFrontScreens.highlight) {
         const int16_t* r = window->rect;
         DrawCornerBrackets(static_cast<int16_t>(r[0] + 10), static_cast<int16_t>(r[1] + 10),

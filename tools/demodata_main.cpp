@@ -687,7 +687,7 @@ bool SaveKeyList(uint8_t* rgb)
     constexpr int kTitleTop = 24;
     int16_t x = 12, y = kTitleTop;
     CanvasDrawText(canvas, x, y, "Keys  (any key: back to the bridge)", title, kWordsColour, all);
-    const int top = kTitleTop + title->height + 6, step = body->height + 1;
+    const int top = kTitleTop + title->height + 6, step = body->height;
     const int perColumn = (kScreenHeight - 8 - top) / step;
     constexpr int kColumns = 3;
     if (static_cast<int>(lines.size()) > kColumns * perColumn) {

@@ -29,6 +29,7 @@ constexpr PlayerCommand kPlayerCommands[] = {
     {73, "ENG: previous group"},         {74, "ENG: next group"},
     {80, "Fire"},                        {81, "Next gun"},
     {82, "Next missile"},                {83, "Ripple fire"},
+    {86, "Hard bounce"},
     {87, "LDSI missile"},                {88, "Flare"},
     {100, "COM station"},                {101, "NAV station"},
     {102, "WEP station"},                {103, "ENG station"},

@@ -46,6 +46,7 @@ uint8_t gControlledHitCounter = 0;
 int32_t gScreenFlash = 0;
 SceneItem* gFtlSource = nullptr;
 int32_t gHudStringNumber = 0;
+const int32_t* gHudTrackedObject = nullptr;
 int32_t gHudWatchedNumber = 0;
 
 HudState gHud = [] {

@@ -25,6 +25,10 @@ extern int32_t gScreenFlash;
 extern SceneItem* gFtlSource;
 extern int32_t gHudStringNumber;
 extern int32_t gHudWatchedNumber;
+// The tracked-object slot: while it holds a record, the HUD frame shows
+// text 18 with the record's first integer. Nothing in the game fills it
+// today; a mission or a developer's tool may.
+extern const int32_t* gHudTrackedObject;
 
 // Element flags.
 enum : uint32_t {

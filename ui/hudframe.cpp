@@ -66,6 +66,7 @@ constexpr int kMissileCountdownText = 36; // of the language's text table
 constexpr int kMissionFailedText = 163;
 constexpr int kAutopilotNoticeText = 105;
 constexpr int kDeveloperText = 19;
+constexpr int kTrackedObjectText = 18;
 constexpr uint8_t kNoticeColour = 249;
 constexpr uint8_t kJumpBoxColour = 64, kJumpReadyBoxColour = 97;
 constexpr int kJumpLamps = 5;
@@ -340,7 +341,10 @@ void DrawJumpLamps(const View& v, bool statusWordDrawn)
     char text[96];
     JumpDestinationText(text);
     if (lamps == 0) {
-        if (CurrentStation == kStationCom && !statusWordDrawn)
+        // The place is taken too while the remote link's caption stands
+        // there (the link on, the message log quiet).
+        const bool remoteCaption = gCameras.remote.linked && gRemoteLinkItem && !gMessageLog.active;
+        if (CurrentStation == kStationCom && !statusWordDrawn && !remoteCaption)
             Text(v, v.left + 8, v.top + 15, text, HudColour());
         return;
     }
@@ -718,6 +722,11 @@ void DrawFlightHudFrame()
     else if (player && (player->flags & kSimLateralThrust))
         Centred(v, upper, "LATERAL THR", HudColour());
 
+    // The tracked object: text 18 with the first integer of its record.
+    if (gHudTrackedObject)
+        if (const char* tracked = LoadedTextWithNumber(kTrackedObjectText, *gHudTrackedObject, text))
+            Centred(v, v.top + 28, tracked, HudColour());
+
     if (const char* message = MessageLineOfThisFrame())
         Centred(v, v.bottom - 24, message, HudColour());
 
@@ -864,6 +873,18 @@ void DrawReadoutBox(float value, int32_t left, int32_t top, int32_t right, int32
         bottom += minimumTop - top;
         top = minimumTop;
     }
+    // Never above or below the view it reads out in (a short view puts the
+    // scale's top above its frame): moved in whole.
+    if (top <= v.top) {
+        bottom += v.top + 1 - top;
+        top = v.top + 1;
+    }
+    if (bottom >= v.bottom) {
+        top -= bottom - (v.bottom - 1);
+        bottom = v.bottom - 1;
+    }
+    if (top <= v.top || left <= v.left || right >= v.right)
+        return;
     char text[32];
     FormatReadout(value, text);
     CanvasFillRect(v.canvas, kClear, Px(left + 1), Px(top + 1), Px(right - 1), Px(bottom - 1));
@@ -871,7 +892,7 @@ void DrawReadoutBox(float value, int32_t left, int32_t top, int32_t right, int32
                    Px(bottom));
     if (gFontV) {
         int16_t x = Px(left + 4), y = Px(bottom - 1);
-        CanvasDrawText(v.canvas, x, y, text, gFontV, HudColour(), ClipRect{0, 0, 639, 479});
+        CanvasDrawText(v.canvas, x, y, text, gFontV, HudColour(), v.clip);
     }
 }
 

@@ -438,6 +438,24 @@ TEST_F(HudFrameView, AFailedMissionBlinksItsTextInPlaceOfTheStatusWordExceptInTh
     player->sim->flags = 0;
 }
 
+TEST_F(HudFrameView, ATrackedObjectShowsText18WithItsRecordsFirstNumberCentred)
+{
+    const char* saved = gTextTable[18];
+    gTextTable[18] = "TRACKING %i";
+    const int32_t record[2] = {42, 7};
+    Draw();
+    const int before = Count(kHud, 100, 20, 540, 28);
+    gHudTrackedObject = record;
+    Draw();
+    EXPECT_EQ(Count(kHud, 100, 20, 540, 28) - before, Weight("TRACKING 42"));
+    // A text that does not take one number is shown as it stands.
+    gTextTable[18] = "%s: docking with %s.";
+    Draw();
+    EXPECT_EQ(Count(kHud, 100, 20, 540, 28) - before, Weight("%s: docking with %s."));
+    gHudTrackedObject = nullptr;
+    gTextTable[18] = saved;
+}
+
 TEST_F(HudFrameView, TheReactorAndTheEmergencyChargeAreLevelBarsAtTheLowerLeft)
 {
     gShipSystems.systemsShip = nullptr;
