@@ -7,6 +7,7 @@
 #include "system/input.h"
 #include "system/mainwindow.h"
 #include "system/settings.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/hud.h"
 
 #include <SDL_keyboard.h>
@@ -194,6 +195,10 @@ TEST_F(Input, OnlyASingleDroppedFileIsTaken)
     platform::InjectDrop({"a.scr", "b.scr"});
     Pump();
     EXPECT_EQ(gHud.count, 0);
+    // A mission script in the data folder's mission folder (the data
+    // folder is the current one) is flown.
+    const ScratchFolder data("dropped_mission", true);
+    data.Write("zqk/resource/scripts/missions/mission01.scr", "// an empty mission\n");
     platform::InjectDrop({"mission01.scr"});
     Pump();
     EXPECT_GT(gHud.count, 0);
