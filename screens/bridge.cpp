@@ -1078,7 +1078,11 @@ void guiDrawCommsArm(WindowHandle* window)
     window->redrawCount = gWindows.redrawValue ? gWindows.redrawValue : 1;
 }
 
-int32_t guiCommsTextAreaDraw(WindowHandle* window)
+namespace {
+
+// Draws the talk's picture in the text area; the width kept for it, 0 when
+// nothing is drawn.
+int32_t DrawCommsTextArea(WindowHandle* window)
 {
     // While the arm is out it shows the talk itself.
     if (!window || gCommsArmOpen || !gDialogue.active)
@@ -1109,6 +1113,22 @@ int32_t guiCommsTextAreaDraw(WindowHandle* window)
         return 0;
     CanvasBlit(screen, *gSpeakerPicture, x, y);
     return kCommsPictureWidth;
+}
+
+// Whether the last draw of the text area showed a picture.
+bool gCommsTextAreaShown = false;
+
+} // namespace
+
+int32_t guiCommsTextAreaDraw(WindowHandle* window)
+{
+    const int32_t width = DrawCommsTextArea(window);
+    // The view beneath redraws only what it drew itself: once the picture
+    // is gone, the whole screen is drawn again so that none of it stays.
+    if (gCommsTextAreaShown && width == 0)
+        guiRequestFullRedraw();
+    gCommsTextAreaShown = width > 0;
+    return width;
 }
 
 void TakeAsWeaponsTarget(SceneItem* item)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -831,7 +832,11 @@ TEST_F(Controls, AShipThatCallsIsShownIn3DBesideTheLogOverTheShipsView)
                                      (folder / "talk.pgm").string() +
                                      "\n"
                                      "70 state\n"
-                                     "80 quit\n",
+                                     "200 state\n"
+                                     "300 shot " +
+                                     (folder / "after.pgm").string() +
+                                     "\n"
+                                     "310 quit\n",
                                  {"-w", "partner95.scr"});
     ASSERT_EQ(walk.run.exitCode, 0) << walk.run.output;
     const std::string trace = Slurp(folder / "trace.txt");
@@ -855,6 +860,22 @@ TEST_F(Controls, AShipThatCallsIsShownIn3DBesideTheLogOverTheShipsView)
         for (int x = kLeft; x <= kRight; ++x)
             colours.insert(static_cast<uint8_t>(talk[static_cast<std::size_t>(y) * 640 + x]));
     EXPECT_GE(colours.size(), 3u) << "a model, not a plain area";
+    // Once the talk is over the ship's view is whole again: none of the
+    // picture's ground stays in the area.
+    EXPECT_FALSE(walk.Drew("Probe", 200, 1000, kLeft, kTop, kRight, kBottom)) << "the talk is over by 200";
+    std::map<uint8_t, int> count;
+    for (int y = kTop; y <= kBottom; ++y)
+        for (int x = kLeft; x <= kRight; ++x)
+            ++count[static_cast<uint8_t>(talk[static_cast<std::size_t>(y) * 640 + x])];
+    const uint8_t ground =
+        std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const std::string after = FrameIndices(folder / "after.pgm");
+    ASSERT_EQ(after.size(), 640u * 480u);
+    int left = 0;
+    for (int y = kTop; y <= kBottom; ++y)
+        for (int x = kLeft; x <= kRight; ++x)
+            left += static_cast<uint8_t>(after[static_cast<std::size_t>(y) * 640 + x]) == ground;
+    EXPECT_LT(left, 100) << "the picture's ground left over the view";
 }
 
 } // namespace
