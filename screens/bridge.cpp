@@ -804,14 +804,19 @@ ClipRect PanelRect()
             static_cast<int16_t>(kCommsPanelY + kCommsPanelHeight - 1)};
 }
 
-// The speaker area's 3D view of the comms partner, one a station's screen:
-// made with the station's comms windows and drawn only by the arm.
+// The 3D views of the comms partner, one of each kind a station's screen:
+// the speaker area's, made with the station's comms windows and drawn only
+// by the arm; the comms text area's, made at its picture area when first
+// needed and drawn only by the text area (it has no draw routine of its
+// own, so that a full redraw of the station never puts it over the panels).
 constexpr int16_t kSpeakerViewSize = 96; // the speakers' pictures' size
+constexpr const char* kTextAreaViewName = "TextAreaPartnerView";
 struct SpeakerView {
     const Screen* screen;
     WindowHandle* view;
 };
 SpeakerView gSpeakerViews[4];
+SpeakerView gTextAreaViews[4];
 
 WindowHandle* CurrentSpeakerView()
 {
@@ -822,11 +827,59 @@ WindowHandle* CurrentSpeakerView()
     return nullptr;
 }
 
-// A ship (not one of the crew) that talks is shown in the speaker area as
-// the target camera sees it, the camera turned on it for this draw.
-void DrawPartnerView(SceneItem* partner)
+// Keeps the view as the current screen's in the table: the screen's entry,
+// else a free one, else the first.
+void KeepScreenView(SpeakerView (&table)[4], WindowHandle* view)
 {
-    WindowHandle* view = CurrentSpeakerView();
+    SpeakerView* slot = &table[0];
+    for (SpeakerView& v : table)
+        if (v.screen == gScreens.current) {
+            slot = &v;
+            break;
+        } else if (!v.screen && slot->screen) {
+            slot = &v;
+        }
+    *slot = {gScreens.current, view};
+}
+
+// A view window of the comms partner at the place given, never hit by the
+// mouse, its caption in the console font.
+WindowHandle* MakePartnerView(WindowRoutine draw, const char* name, int16_t x, int16_t y, int16_t width,
+                              int16_t height)
+{
+    WindowHandle* view = guiCreateWindow(kAnchorTopLeft, nullptr, nullptr, nullptr, draw, x, y, width, height, 0);
+    if (!view)
+        return nullptr;
+    view->elementName = name;
+    view->hitTest = guiHitTestNever;
+    const ScriptSymbol* font = FindScriptSymbol("ConsFont");
+    if (font && font->value && (font->type & kSymbolResource) && !SymbolHoldsValueBytes(font))
+        view->font = static_cast<Resource*>(font->value);
+    RegisterViewWindow(view);
+    return view;
+}
+
+// The current screen's view for the text area's picture area, made there
+// on first use; null when the window pool is full.
+WindowHandle* TextAreaPartnerView(const ClipRect& area)
+{
+    const auto width = static_cast<int16_t>(area.right - area.left + 1);
+    const auto height = static_cast<int16_t>(area.bottom - area.top + 1);
+    for (const SpeakerView& v : gTextAreaViews)
+        if (v.screen && v.screen == gScreens.current && v.view && (v.view->flags & kWindowInUse) &&
+            v.view->elementName == kTextAreaViewName && v.view->x == area.left && v.view->y == area.top &&
+            v.view->width == width && v.view->height == height)
+            return v.view;
+    WindowHandle* view = MakePartnerView(nullptr, kTextAreaViewName, area.left, area.top, width, height);
+    if (view)
+        KeepScreenView(gTextAreaViews, view);
+    return view;
+}
+
+// A ship (not one of the crew) that talks is shown in the view window as
+// the target camera sees it, the camera turned on it for this draw.
+void DrawPartnerView(WindowHandle* view, SceneItem* partner)
+{
     if (!view || !gTargetCamera || !gTargetCamera->avatar)
         return;
     ItemRef& aim = gTargetCamera->avatar->linkItem;
@@ -843,7 +896,7 @@ void DrawSpeakerArea(const Canvas& screen)
     CommsArmState& c = gCommsArm;
     if (c.speaker < 0) {
         if (gDialogue.commsPartner)
-            DrawPartnerView(gDialogue.commsPartner);
+            DrawPartnerView(CurrentSpeakerView(), gDialogue.commsPartner);
         return;
     }
     if (c.nextClip >= 0) {
@@ -986,26 +1039,10 @@ void CloseCommsArm()
 
 void MakeSpeakerView()
 {
-    WindowHandle* view = guiCreateWindow(kAnchorTopLeft, nullptr, nullptr, nullptr, guiDrawTargetViewWindow,
-                                         kSpeakerX, kSpeakerY, kSpeakerViewSize, kSpeakerViewSize, 0);
-    if (!view)
-        return;
-    view->elementName = "SpeakerView";
-    view->hitTest = guiHitTestNever;
-    const ScriptSymbol* font = FindScriptSymbol("ConsFont");
-    if (font && font->value && (font->type & kSymbolResource) && !SymbolHoldsValueBytes(font))
-        view->font = static_cast<Resource*>(font->value);
-    RegisterViewWindow(view);
-    // The screen's entry, else a free one, else the first.
-    SpeakerView* slot = &gSpeakerViews[0];
-    for (SpeakerView& v : gSpeakerViews)
-        if (v.screen == gScreens.current) {
-            slot = &v;
-            break;
-        } else if (!v.screen && slot->screen) {
-            slot = &v;
-        }
-    *slot = {gScreens.current, view};
+    if (WindowHandle* view =
+            MakePartnerView(guiDrawTargetViewWindow, "SpeakerView", kSpeakerX, kSpeakerY, kSpeakerViewSize,
+                            kSpeakerViewSize))
+        KeepScreenView(gSpeakerViews, view);
 }
 
 void guiDrawCommsArm(WindowHandle* window)
@@ -1041,23 +1078,57 @@ void guiDrawCommsArm(WindowHandle* window)
     window->redrawCount = gWindows.redrawValue ? gWindows.redrawValue : 1;
 }
 
-int32_t guiCommsTextAreaDraw(WindowHandle* window)
+namespace {
+
+// Draws the talk's picture in the text area; the width kept for it, 0 when
+// nothing is drawn.
+int32_t DrawCommsTextArea(WindowHandle* window)
 {
     // While the arm is out it shows the talk itself.
     if (!window || gCommsArmOpen || !gDialogue.active)
         return 0;
     const Canvas screen = ScreenCanvas();
-    if (!screen.pixels || !gSpeakerPicture || gCommsArm.speaker < 0)
+    if (!screen.pixels)
         return 0;
     const int16_t right = window->rect[2], top = window->rect[1];
     const ClipRect area{static_cast<int16_t>(right - kCommsPictureWidth), static_cast<int16_t>(top + 10),
                         static_cast<int16_t>(right - 21), static_cast<int16_t>(top + 129)};
+    if (gCommsArm.speaker < 0) {
+        // A ship that talks, when the player knows it as a contact, is
+        // seen there in 3D.
+        SceneItem* partner = gDialogue.commsPartner;
+        if (!partner || !IsContact(partner) || area.left < 0 || area.top < 0)
+            return 0;
+        WindowHandle* view = TextAreaPartnerView(area);
+        if (!view)
+            return 0;
+        DrawPartnerView(view, partner);
+        return kCommsPictureWidth;
+    }
+    if (!gSpeakerPicture)
+        return 0;
     const int32_t x = area.left + (area.right - area.left + 1 - gSpeakerPicture->width) / 2;
     const int32_t y = area.top + (area.bottom - area.top + 1 - gSpeakerPicture->height) / 2;
     if (x < area.left || y < area.top)
         return 0;
     CanvasBlit(screen, *gSpeakerPicture, x, y);
     return kCommsPictureWidth;
+}
+
+// Whether the last draw of the text area showed a picture.
+bool gCommsTextAreaShown = false;
+
+} // namespace
+
+int32_t guiCommsTextAreaDraw(WindowHandle* window)
+{
+    const int32_t width = DrawCommsTextArea(window);
+    // The view beneath redraws only what it drew itself: once the picture
+    // is gone, the whole screen is drawn again so that none of it stays.
+    if (gCommsTextAreaShown && width == 0)
+        guiRequestFullRedraw();
+    gCommsTextAreaShown = width > 0;
+    return width;
 }
 
 void TakeAsWeaponsTarget(SceneItem* item)

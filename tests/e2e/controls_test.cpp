@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -767,11 +768,10 @@ TEST_F(Controls, TheStationsPanelsShowTheLogTheAimDeviationAndTheSmallSchematic)
     EXPECT_GT(drawn, 400);
 }
 
-// A ship that calls (not one of the crew) is shown in the comms arm's
-// speaker area in 3D, as the target camera sees it, its name above it.
-TEST_F(Controls, AShipThatCallsIsShownIn3DInTheCommsArm)
+// A mission in which a ship of the player's side (not one of the crew)
+// calls the player a second into the flight.
+void WritePartnerMission(const fs::path& folder)
 {
-    CopyDemoData(folder);
     std::ofstream(folder / "zqk/resource/text/probetalk.txt")
         << "<R=Probe>\n(R: Probe on station, holding position.\n R: Say the word and I go.)\n";
     std::ofstream(folder / "zqk/resource/scripts/missions/partner95.scr")
@@ -786,6 +786,14 @@ TEST_F(Controls, AShipThatCallsIsShownIn3DInTheCommsArm)
            "DIALOGUE talk probe\n"
            "WAIT_TIME 60000\n"
            "END\n";
+}
+
+// A ship that calls (not one of the crew) is shown in the comms arm's
+// speaker area in 3D, as the target camera sees it, its name above it.
+TEST_F(Controls, AShipThatCallsIsShownIn3DInTheCommsArm)
+{
+    CopyDemoData(folder);
+    WritePartnerMission(folder);
     const ControlsRun walk = Run("20 state\n"
                                  "60 state\n"
                                  "60 shot " +
@@ -807,6 +815,67 @@ TEST_F(Controls, AShipThatCallsIsShownIn3DInTheCommsArm)
         for (int x = 304; x <= 399; ++x)
             colours.insert(static_cast<uint8_t>(talk[static_cast<std::size_t>(y) * 640 + x]));
     EXPECT_GE(colours.size(), 3u) << "a model, not a plain area";
+}
+
+// With the ship's view alone on the screen (F11) the arm stays in, and a
+// ship that calls is shown in 3D in the picture area at the right of the
+// log's text: its name 15 pixels below the area's top, its model drawn in
+// the area, and the log's text left of the area.
+TEST_F(Controls, AShipThatCallsIsShownIn3DBesideTheLogOverTheShipsView)
+{
+    CopyDemoData(folder);
+    WritePartnerMission(folder);
+    const ControlsRun walk = Run("5 key F11\n"
+                                 "10 state\n"
+                                 "60 state\n"
+                                 "60 shot " +
+                                     (folder / "talk.pgm").string() +
+                                     "\n"
+                                     "70 state\n"
+                                     "200 state\n"
+                                     "300 shot " +
+                                     (folder / "after.pgm").string() +
+                                     "\n"
+                                     "310 quit\n",
+                                 {"-w", "partner95.scr"});
+    ASSERT_EQ(walk.run.exitCode, 0) << walk.run.output;
+    const std::string trace = Slurp(folder / "trace.txt");
+    EXPECT_NE(trace.find(" mainview 1\n"), std::string::npos) << "the ship's view alone";
+    EXPECT_EQ(trace.find(" mainview 0\n"), std::string::npos);
+    EXPECT_EQ(PassOf(walk.logs, "Probe - Probe on station"), 10);
+    // The picture area: 160 to 21 pixels left of the screen's right edge,
+    // 10 to 129 down.
+    constexpr int kLeft = 479, kTop = 10, kRight = 618, kBottom = 129;
+    EXPECT_FALSE(walk.Drew("Probe", -1, 10, kLeft, kTop, kRight, kBottom)) << "before the call";
+    EXPECT_TRUE(walk.Drew("Probe", 60, 70, kLeft, kTop + 14, kRight, kTop + 16));
+    bool logBeside = false;
+    for (const DrawnText& t : walk.texts)
+        logBeside |= t.pass >= 60 && t.pass < 70 && t.text.find("Probe on station") != std::string::npos &&
+                     t.x < kLeft;
+    EXPECT_TRUE(logBeside) << "the log's text left of the picture";
+    const std::string talk = FrameIndices(folder / "talk.pgm");
+    ASSERT_EQ(talk.size(), 640u * 480u);
+    std::set<uint8_t> colours;
+    for (int y = kTop + 20; y <= kBottom; ++y)
+        for (int x = kLeft; x <= kRight; ++x)
+            colours.insert(static_cast<uint8_t>(talk[static_cast<std::size_t>(y) * 640 + x]));
+    EXPECT_GE(colours.size(), 3u) << "a model, not a plain area";
+    // Once the talk is over the ship's view is whole again: none of the
+    // picture's ground stays in the area.
+    EXPECT_FALSE(walk.Drew("Probe", 200, 1000, kLeft, kTop, kRight, kBottom)) << "the talk is over by 200";
+    std::map<uint8_t, int> count;
+    for (int y = kTop; y <= kBottom; ++y)
+        for (int x = kLeft; x <= kRight; ++x)
+            ++count[static_cast<uint8_t>(talk[static_cast<std::size_t>(y) * 640 + x])];
+    const uint8_t ground =
+        std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const std::string after = FrameIndices(folder / "after.pgm");
+    ASSERT_EQ(after.size(), 640u * 480u);
+    int left = 0;
+    for (int y = kTop; y <= kBottom; ++y)
+        for (int x = kLeft; x <= kRight; ++x)
+            left += static_cast<uint8_t>(after[static_cast<std::size_t>(y) * 640 + x]) == ground;
+    EXPECT_LT(left, 100) << "the picture's ground left over the view";
 }
 
 } // namespace
