@@ -236,13 +236,14 @@ void HitTest()
     hit->flags |= kWindowHot;
     if (hit == gWindows.hot)
         return;
-    // Clicks made on the window the pointer left are not the new one's. A
-    // click made on the new window itself is kept: on a busy machine the
+    // Clicks made on the window the pointer left, and the release of a press
+    // it took, are not the new one's. A press still waiting that was made on
+    // the new window itself is kept, with its release: on a busy machine the
     // move onto a button, the press and the release can all come in one
     // frame, and the player's click would be lost.
-    if (!hit->hitTest(hit, gMouse.leftPressX, gMouse.leftPressY))
+    if (gMouse.leftPresses == 0 || !hit->hitTest(hit, gMouse.leftPressX, gMouse.leftPressY))
         gMouse.leftPresses = gMouse.leftReleases = 0;
-    if (!hit->hitTest(hit, gMouse.rightPressX, gMouse.rightPressY))
+    if (gMouse.rightPresses == 0 || !hit->hitTest(hit, gMouse.rightPressX, gMouse.rightPressY))
         gMouse.rightPresses = gMouse.rightReleases = 0;
     if (gWindows.hot && gWindows.hot != gWindows.mainWindow)
         RedrawWithWindowsAbove(gWindows.hot);
