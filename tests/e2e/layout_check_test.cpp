@@ -358,13 +358,14 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
     std::ofstream(folder / "debrief.txt") << "700 quit\n";
     // A mission lost at once, with long objective texts that all failed:
     // its summary lists every objective, with its status, down to the score
-    // and the rating.
+    // and the rating. It stands in the copy in mission 7's place, so that
+    // it has a row of the mission table (a title and a score to rate by).
     const fs::path missions = folder / "zqk/resource/scripts/missions";
     std::ofstream(folder / "zqk/resource/text/lostobjv.txt")
         << "1:Find the raiders in the belt with a recon probe\n2:Destroy the raiders\n"
            "3:Separate the command section and clear the hull\n4:See the loaded hauler dock at the outpost\n"
            "5:Come out at Sol: set all three rings to orange\n6:Destroy the second wave of raiders\n";
-    std::ofstream(missions / "lostsummary.scr")
+    std::ofstream(missions / "mission07.scr")
         << "SCENEITEM hero\nREGISTER corvette \"zqk\\resource\\shapes\\CorvAsm.lwo\" LWO2HXM\n"
            "CREATE_SHIP hero corvette \"Vorn\" CORVETTE NAVY 0 0 0\nPLAYER hero\n"
            "REGISTER objectives \"zqk\\resource\\text\\lostobjv.txt\" TXT2TXT\nDEC_OBJV objectives\n"
@@ -380,7 +381,7 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
                                       {"stations", {"-w", "mission01.scr"}},
                                       {"summary", {"-w", "mission01.scr"}},
                                       {"debrief", {"-w", "demo00.scr"}},
-                                      {"lost", {"-w", "lostsummary.scr"}}}) {
+                                      {"lost", {"-w", "mission07.scr"}}}) {
         const fs::path file = folder / (table + ".trace");
         fs::remove(file);
         const GameRun run = RunGame(args,
