@@ -99,7 +99,7 @@ std::vector<std::string> SummaryStatuses(const std::string& trace)
     const long pass = FirstPassWith(trace, "\"Mission failed.\"");
     std::vector<std::string> words;
     std::istringstream lines(trace);
-    const std::regex status(R"((\d+) text 320 \d+ -?\d+ \d+ "(NOT DONE|FAILED|COMPLETED)\")");
+    const std::regex status(R"((\d+) text \d+ \d+ -?\d+ \d+ "(NOT DONE|FAILED|COMPLETED)\")");
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         if (std::regex_match(line, m, status) && std::stol(m[1]) == pass)
