@@ -183,7 +183,7 @@ long WonAt(const std::string& trace)
     std::istringstream lines(trace.substr(0, won));
     for (std::string line; std::getline(lines, line);)
         if (const std::size_t at = line.find("pass "); at != std::string::npos && at + 5 < line.size() &&
-                                                        std::isdigit(static_cast<unsigned char>(line[at + 5])))
+                                                       std::isdigit(static_cast<unsigned char>(line[at + 5])))
             pass = std::atol(line.c_str() + at + 5);
     return pass;
 }
