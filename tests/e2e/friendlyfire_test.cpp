@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -43,27 +42,18 @@ std::string Fight(long first, long last)
            FightTable(first + 40, last, 50);
 }
 
-// A "state" line every five seconds, whose trace mark dates the win.
-std::string States(long first, long last)
-{
-    std::string table;
-    for (long pass = first; pass < last; pass += 100)
-        table += At(pass, "state");
-    return table;
-}
-
 // Mission 2: the fight from the moment the objectives close.
-std::string EscortRecipe(long last) { return At(kObjectivesClosed, "click CMDObjv") + Fight(620, last); }
+std::string EscortRecipe(long last, const WalkLines&) { return At(kObjectivesClosed, "click CMDObjv") + Fight(620, last); }
 
 // Mission 3: the same, the raiders coming at once.
-std::string StrikeGroupRecipe(long last) { return EscortRecipe(last); }
+std::string StrikeGroupRecipe(long last, const WalkLines& look) { return EscortRecipe(last, look); }
 
 // Mission 4: stay put at WEP from the start; the raiders come once the
 // hauler has loaded.
-std::string SupplyRunRecipe(long last) { return EscortRecipe(last); }
+std::string SupplyRunRecipe(long last, const WalkLines& look) { return EscortRecipe(last, look); }
 
 // Mission 5: F6 for the wing to follow, NAV, "=" six times, straight ahead.
-std::string WingLeaderRecipe(long last)
+std::string WingLeaderRecipe(long last, const WalkLines&)
 {
     std::string table = At(kObjectivesClosed, "click CMDObjv") + At(700, "key F6") + At(710, "key F2");
     for (long pass = 720; pass <= 740; pass += 4)
@@ -75,7 +65,7 @@ std::string WingLeaderRecipe(long last)
 
 // Mission 6: COM's star map, T for Tarsis, Select, Jump, the map closed;
 // NAV and 2 approach the courier.
-std::string FarPassageRecipe(long last)
+std::string FarPassageRecipe(long last, const WalkLines&)
 {
     std::string table = At(kObjectivesClosed, "click CMDObjv") + At(650, "click CMDGlobal") + At(700, "key T") +
                         At(720, "click BtNavSelect") + At(740, "click BtCapsule") + At(760, "click CMDGlobal") +
@@ -87,7 +77,7 @@ std::string FarPassageRecipe(long last)
 
 // Mission 7: the picket sent along, the probe launched so that the raiders
 // come out of the rocks, then the fight.
-std::string LastStandRecipe(long last)
+std::string LastStandRecipe(long last, const WalkLines&)
 {
     std::string table = "610 click CMDObjv\n640 key F2\n710 key F1\n1150 click CmComButA\n1200 key F3\n"
                         "1220 key M\n1240 key Return\n";
@@ -97,26 +87,90 @@ std::string LastStandRecipe(long last)
     return table;
 }
 
+// Mission 8: WEP, the turret, then "." for a ring and Enter for a shot
+// until each ring shows orange; then NAV, "=" six times and straight ahead
+// into the gate. A player sees the colours; the walk looks first: a short
+// flight that presses "." three times with one shot after each, whose ship
+// lines tell the rings' first colours and which ring each press chose.
+constexpr long kFirstPress = 740, kPressStep = 120, kShotStep = 40;
+const char* const kRings[] = {"Ring One", "Ring Two", "Ring Three"};
+
+std::string GateStart()
+{
+    return At(kObjectivesClosed, "click CMDObjv") + At(660, "key F3") + At(700, "key G") + At(710, "key G");
+}
+
+std::string GateLook()
+{
+    std::string table = GateStart() + At(650, "ships");
+    for (long i = 0; i < 3; ++i)
+        table += At(kFirstPress + i * kPressStep, "key .") + At(kFirstPress + i * kPressStep + 20, "key Return") +
+                 At(kFirstPress + i * kPressStep + 90, "ships");
+    return table + At(kFirstPress + 3 * kPressStep + 20, "quit");
+}
+
+// A ring's line in the look at a pass: its hits, and its colour (9 green,
+// 10 orange, 12 red); -1 when there is none.
+int HitsAt(const WalkLines& look, long pass, const char* ring)
+{
+    const auto track = look.Track(ring);
+    const auto at = track.find(pass);
+    return at == track.end() ? -1 : at->second.hits;
+}
+
+int ColourAt(const WalkLines& look, long pass, const char* ring)
+{
+    const auto track = look.Track(ring);
+    const auto at = track.find(pass);
+    return at == track.end() ? -1 : at->second.colour;
+}
+
+std::string GateRecipe(long last, const WalkLines& look)
+{
+    std::string table = GateStart();
+    for (long i = 0; i < 3; ++i) {
+        const long press = kFirstPress + i * kPressStep, before = i == 0 ? 650 : press - kPressStep + 90;
+        table += At(press, "key .");
+        for (const char* ring : kRings) {
+            if (HitsAt(look, press + 90, ring) != HitsAt(look, before, ring) + 1)
+                continue;
+            // A shot steps green to orange, orange to red, red to green.
+            const int colour = ColourAt(look, 650, ring), shots = colour == 9 ? 1 : colour == 12 ? 2
+                                                                                                 : 0;
+            for (int shot = 0; shot < shots; ++shot)
+                table += At(press + 20 + shot * kShotStep, "key Return");
+        }
+    }
+    const long agreed = kFirstPress + 3 * kPressStep + 3 * kShotStep;
+    table += At(agreed + 40, "key F2");
+    for (long i = 0; i < 6; ++i)
+        table += At(agreed + 50 + 5 * i, "key =");
+    for (long pass = 650; pass < last; pass += 50)
+        table += At(pass, "ships");
+    return table;
+}
+
 struct Recipe {
     const char* name;
     const char* mission;
-    std::string (*table)(long last);
+    std::string (*table)(long last, const WalkLines& look);
     long last; // the pass the flight ends at, soon after the latest win
     std::vector<std::string> friends;
     std::vector<std::string> hostiles; // destroyed or gone in a win
     bool complete;                     // a win ends the mission as won
     int wins;                          // the seeds of ten that must win
+    std::string (*look)() = nullptr;   // a first flight whose lines the table reads
 };
 
 const Recipe kRecipes[] = {
-    {"MissionTwo", "mission02.scr", EscortRecipe, 4610, {"Hauler", "Outpost"}, {"Raider One", "Raider Two"}, true, 10},
+    {"MissionTwo", "mission02.scr", EscortRecipe, 1400, {"Hauler", "Outpost"}, {"Raider One", "Raider Two"}, true, 10},
     // The gunship and four fighters at once may be too much in a seed or
     // two: the walk asks only that the escort and the outpost are spared.
     {"MissionThree", "mission03.scr", StrikeGroupRecipe, 3610, {"Escort", "Outpost"}, {"Raider Lead"}, false, 0},
     {"MissionFour",
      "mission04.scr",
      SupplyRunRecipe,
-     2600,
+     2500,
      {"Hauler", "Depot", "Outpost", "Wreck", "Salvage Tug"},
      {},
      true,
@@ -124,12 +178,12 @@ const Recipe kRecipes[] = {
     {"MissionFive",
      "mission05.scr",
      WingLeaderRecipe,
-     1800,
+     1700,
      {"Blue One", "Blue Two", "Picket Gun", "Beacon", "Drone"},
      {},
      true,
      10},
-    {"MissionSix", "mission06.scr", FarPassageRecipe, 1700, {"Picket", "Sol Outpost", "Courier"}, {}, true, 10},
+    {"MissionSix", "mission06.scr", FarPassageRecipe, 1200, {"Picket", "Sol Outpost", "Courier"}, {}, true, 10},
     // The breach comes after the raiders die, so the win here is the fight's.
     {"MissionSeven",
      "mission07.scr",
@@ -139,6 +193,8 @@ const Recipe kRecipes[] = {
      {"Raider One", "Raider Two"},
      false,
      8},
+    // The rings are neither friend nor foe: shooting them is the recipe.
+    {"MissionEight", "mission08.scr", GateRecipe, 2000, {"Picket", "Sol Outpost"}, {}, true, 10, GateLook},
 };
 
 // A row by its name, in test names and messages.
@@ -150,8 +206,22 @@ struct Flight {
     std::string trace;
 };
 
-// The runs of one table under seeds 1..kSeeds, four at a time.
-std::vector<Flight> FlySeeds(const ScratchFolder& scratch, const char* mission, const std::string& table)
+// A flight of the mission in `folder` by the table, under the seed.
+Flight Fly(const fs::path& folder, const char* mission, const std::string& table, uint32_t seed)
+{
+    fs::create_directories(folder);
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << table;
+    Flight flight;
+    flight.run = RunGame({"-w", mission}, WalkEnvironment(folder, true, seed), folder);
+    flight.lines = ReadWalkLines(flight.run.output);
+    flight.trace = Slurp(folder / "trace.txt");
+    return flight;
+}
+
+// The recipe's flights under seeds 1..kSeeds, four at a time, each after
+// its look when the recipe has one, ended at the recipe's last pass.
+std::vector<Flight> FlySeeds(const ScratchFolder& scratch, const Recipe& recipe)
 {
     std::vector<Flight> flights(kSeeds);
     constexpr uint32_t kAtOnce = 4;
@@ -160,11 +230,11 @@ std::vector<Flight> FlySeeds(const ScratchFolder& scratch, const char* mission, 
         for (uint32_t i = first; i < std::min(kSeeds, first + kAtOnce); ++i)
             runs.emplace_back([&, i] {
                 const fs::path folder = scratch / ("seed" + std::to_string(i + 1));
-                CopyDemoData(folder);
-                std::ofstream(folder / "table.txt") << table;
-                flights[i].run = RunGame({"-w", mission}, WalkEnvironment(folder, true, i + 1), folder);
-                flights[i].lines = ReadWalkLines(flights[i].run.output);
-                flights[i].trace = Slurp(folder / "trace.txt");
+                WalkLines look;
+                if (recipe.look)
+                    look = Fly(folder / "look", recipe.mission, SortedByPass(recipe.look()), i + 1).lines;
+                const std::string table = SortedByPass(recipe.table(recipe.last, look) + At(recipe.last, "quit"));
+                flights[i] = Fly(folder, recipe.mission, table, i + 1);
             });
         for (std::thread& run : runs)
             run.join();
@@ -172,20 +242,15 @@ std::vector<Flight> FlySeeds(const ScratchFolder& scratch, const char* mission, 
     return flights;
 }
 
-// The pass of the state mark before the mission's "Mission complete." log;
-// 0 when the mission was not won.
+// The pass at which the mission's "Mission complete." first showed (the
+// trace's lines start with their pass); 0 when the mission was not won.
 long WonAt(const std::string& trace)
 {
-    const std::size_t won = trace.find("log \"Mission complete.");
+    const std::size_t won = trace.find("\"Mission complete.");
     if (won == std::string::npos)
         return 0;
-    long pass = 1;
-    std::istringstream lines(trace.substr(0, won));
-    for (std::string line; std::getline(lines, line);)
-        if (const std::size_t at = line.find("pass "); at != std::string::npos && at + 5 < line.size() &&
-                                                       std::isdigit(static_cast<unsigned char>(line[at + 5])))
-            pass = std::atol(line.c_str() + at + 5);
-    return pass;
+    const std::size_t line = trace.rfind('\n', won);
+    return std::atol(trace.c_str() + (line == std::string::npos ? 0 : line + 1));
 }
 
 double ChildCpuSeconds()
@@ -204,10 +269,8 @@ TEST_P(Recipes, WinWithNoFriendHitByThePlayer)
 {
     const Recipe& recipe = GetParam();
     ScratchFolder scratch{std::string("friendlyfire_") + recipe.name};
-    const std::string table =
-        SortedByPass(recipe.table(recipe.last) + States(kObjectivesClosed, recipe.last) + At(recipe.last, "quit"));
     const double cpuBefore = ChildCpuSeconds();
-    const std::vector<Flight> flights = FlySeeds(scratch, recipe.mission, table);
+    const std::vector<Flight> flights = FlySeeds(scratch, recipe);
     RecordProperty("CpuSeconds", std::to_string(ChildCpuSeconds() - cpuBefore));
 
     int won = 0;
