@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,14 +162,14 @@ struct Recipe {
 };
 
 const Recipe kRecipes[] = {
-    {"MissionTwo", "mission02.scr", EscortRecipe, 1400, {"Hauler", "Outpost"}, {"Raider One", "Raider Two"}, true, 10},
+    {"MissionTwo", "mission02.scr", EscortRecipe, 1200, {"Hauler", "Outpost"}, {"Raider One", "Raider Two"}, true, 10},
     // The gunship and four fighters at once may be too much in a seed or
     // two: the walk asks only that the escort and the outpost are spared.
     {"MissionThree", "mission03.scr", StrikeGroupRecipe, 3610, {"Escort", "Outpost"}, {"Raider Lead"}, false, 0},
     {"MissionFour",
      "mission04.scr",
      SupplyRunRecipe,
-     2500,
+     2400,
      {"Hauler", "Depot", "Outpost", "Wreck", "Salvage Tug"},
      {},
      true,
@@ -178,12 +177,12 @@ const Recipe kRecipes[] = {
     {"MissionFive",
      "mission05.scr",
      WingLeaderRecipe,
-     1700,
+     1600,
      {"Blue One", "Blue Two", "Picket Gun", "Beacon", "Drone"},
      {},
      true,
      10},
-    {"MissionSix", "mission06.scr", FarPassageRecipe, 1200, {"Picket", "Sol Outpost", "Courier"}, {}, true, 10},
+    {"MissionSix", "mission06.scr", FarPassageRecipe, 1100, {"Picket", "Sol Outpost", "Courier"}, {}, true, 10},
     // The breach comes after the raiders die, so the win here is the fight's.
     {"MissionSeven",
      "mission07.scr",
