@@ -545,6 +545,43 @@ TEST_F(ViewPlay, TheDiscOfThePlanetAheadShowsItsTexture)
     EXPECT_LT(*std::max_element(colours.begin(), colours.end()), ring / 2) << "not one flat colour";
 }
 
+// The planets' show flight from the pilot's view: Earth fills the middle
+// of the view as one globe in its band's two hues (green and cyan, palette
+// entries 144-175). No part of its face falls into near-black stripes: a
+// whole side of the sphere once did, up to a seam along a meridian, and
+// showed as a dark second globe over the planet.
+TEST_F(ViewPlay, ThePlanetAheadIsOneGlobeWithoutADarkSide)
+{
+    const std::string rgb = folder.string() + "/rgb40.ppm";
+    const GameRun run = Run(Shot(40) + "40 shot " + rgb + "\n42 quit\n", {"-w", "planetshow95.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Indices frame = Frame(40);
+    ASSERT_FALSE(frame.Empty());
+    std::ifstream in(rgb, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "P6\n640 480\n255\n";
+    ASSERT_EQ(bytes.size(), header.size() + std::size_t(kScreenWidth) * kScreenHeight * 3);
+
+    const int cx = (kNavigationView.left + kNavigationView.right) / 2;
+    const int cy = (kNavigationView.top + kNavigationView.bottom) / 2;
+    constexpr int kRadius = 60, kBandFirst = 144, kBandLast = 175, kDark = 64;
+    int disc = 0, face = 0, dark = 0;
+    for (int y = cy - kRadius; y <= cy + kRadius; ++y)
+        for (int x = cx - kRadius; x <= cx + kRadius; ++x) {
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > kRadius * kRadius)
+                continue;
+            ++disc;
+            if (frame.At(x, y) < kBandFirst || frame.At(x, y) > kBandLast)
+                continue;
+            ++face;
+            const std::size_t at = header.size() + (std::size_t(y) * kScreenWidth + std::size_t(x)) * 3;
+            dark += std::max({uint8_t(bytes[at]), uint8_t(bytes[at + 1]), uint8_t(bytes[at + 2])}) < kDark;
+        }
+    EXPECT_GT(face, disc * 9 / 10) << "the planet's face covers the middle of the view";
+    EXPECT_LT(dark, face / 50) << "no side of the planet in near-black: " << dark << " of " << face;
+}
+
 // Mission 2 flies in the Sol system, which has an asteroid belt: the belt's
 // rocks are scattered round the player, each at a range that shows it a few
 // pixels across whatever its size. From the external view the rocks in
