@@ -1004,7 +1004,14 @@ bool SavePlanetSphere()
 // of its band from its dark side to its lit one. The bands used run through
 // two hues each: red to orange, orange to yellow, yellow to green, green to
 // cyan (the grey band at 16, the sky's at 176 and the rocks' at 208 are
-// left out).
+// left out). A band is not one ramp of the palette: it ends a ramp's bright
+// shades and starts the next ramp's dark ones, down to black. The stripes
+// take only the band's entries of a bright enough shade, so the surface is
+// the two hues all over; and they run along the rows alone, the same in both
+// textures, so they meet where the sphere's two surfaces do (two meridians).
+// With the dark entries, and stripes stepping across each texture and from
+// one texture to the other, a whole side of the sphere fell into near-black
+// stripes that ended at a seam, and showed as a dark second globe.
 // clang-format off
 constexpr const char* kPlanetNames[20] = {
     "earth",  "mars",   "venus",  "mercury", "jupiter", "saturn", "uranus",
@@ -1013,13 +1020,18 @@ constexpr const char* kPlanetNames[20] = {
 };
 // clang-format on
 constexpr int kPlanetBands[4] = {144, 48, 80, 112}; // earth's is green to cyan
-std::vector<uint8_t> MakePlanetTexture(int planet, int half)
+std::vector<uint8_t> MakePlanetTexture(int planet)
 {
+    constexpr int kLeastShade = 12; // of the 29 of a ramp of the palette
     const int band = kPlanetBands[planet % 4];
+    std::vector<uint8_t> bright;
+    for (int i = band; i < band + 32; ++i)
+        if ((i - 10) % 29 + 1 >= kLeastShade)
+            bright.push_back(uint8_t(i));
     std::vector<uint8_t> pixels(32 * 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            pixels[size_t(y * 32 + x)] = uint8_t(band + 4 + (y + x / 8 + half * 3) % 24);
+            pixels[size_t(y * 32 + x)] = bright[size_t(y) % bright.size()];
     return pixels;
 }
 
@@ -1115,7 +1127,7 @@ int main(int argc, char** argv)
         for (int half = 2; half <= 3; ++half)
             ok = ok && SavePixelmap(std::string("zqk/resource/art/textures/planets/") + kPlanetNames[i] +
                                         std::to_string(half) + ".pix",
-                                    MakePlanetTexture(i, half), 32, 32);
+                                    MakePlanetTexture(i), 32, 32);
     // The surface map of the sun shape a mission places itself, found with
     // the planets' maps; in flight the game lays the plasma film over it.
     constexpr uint32_t kSunFaceSeed = 901;

@@ -545,6 +545,114 @@ TEST_F(ViewPlay, TheDiscOfThePlanetAheadShowsItsTexture)
     EXPECT_LT(*std::max_element(colours.begin(), colours.end()), ring / 2) << "not one flat colour";
 }
 
+// The planets' show flight from the pilot's view: Earth fills the middle
+// of the view as one globe in its band's two hues (green and cyan, palette
+// entries 144-175). No part of its face falls into near-black stripes: a
+// whole side of the sphere once did, up to a seam along a meridian, and
+// showed as a dark second globe over the planet.
+TEST_F(ViewPlay, ThePlanetAheadIsOneGlobeWithoutADarkSide)
+{
+    const std::string rgb = folder.string() + "/rgb40.ppm";
+    const GameRun run = Run(Shot(40) + "40 shot " + rgb + "\n42 quit\n", {"-w", "planetshow95.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Indices frame = Frame(40);
+    ASSERT_FALSE(frame.Empty());
+    std::ifstream in(rgb, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "P6\n640 480\n255\n";
+    ASSERT_EQ(bytes.size(), header.size() + std::size_t(kScreenWidth) * kScreenHeight * 3);
+
+    const int cx = (kNavigationView.left + kNavigationView.right) / 2;
+    const int cy = (kNavigationView.top + kNavigationView.bottom) / 2;
+    constexpr int kRadius = 60, kBandFirst = 144, kBandLast = 175, kDark = 64;
+    int disc = 0, face = 0, dark = 0;
+    for (int y = cy - kRadius; y <= cy + kRadius; ++y)
+        for (int x = cx - kRadius; x <= cx + kRadius; ++x) {
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > kRadius * kRadius)
+                continue;
+            ++disc;
+            if (frame.At(x, y) < kBandFirst || frame.At(x, y) > kBandLast)
+                continue;
+            ++face;
+            const std::size_t at = header.size() + (std::size_t(y) * kScreenWidth + std::size_t(x)) * 3;
+            dark += std::max({uint8_t(bytes[at]), uint8_t(bytes[at + 1]), uint8_t(bytes[at + 2])}) < kDark;
+        }
+    EXPECT_GT(face, disc * 9 / 10) << "the planet's face covers the middle of the view";
+    EXPECT_LT(dark, face / 50) << "no side of the planet in near-black: " << dark << " of " << face;
+}
+
+// The planets' show flight with the Moon straight behind the ship, far
+// off: it leaves no pixel in the view, which shows the same as the flight
+// in a Sol system without a Moon. (Were a body behind the eye drawn, it
+// would come out mirrored through the middle of the view, over Earth.) The
+// same flight with the nose turned to the Moon shows its disc at the middle
+// of the view, in the Moon's band (entries 48-79), where Earth otherwise
+// shows its own.
+TEST_F(ViewPlay, ABodyBehindTheEyeLeavesNoPixelInTheView)
+{
+    // Copies the file with the line that starts with `from` replaced (or
+    // dropped, when `to` is empty); false when there is no such line.
+    auto edit = [](const fs::path& path, const std::string& from, const std::string& to) {
+        std::ifstream in(path);
+        std::stringstream kept;
+        bool found = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(from, 0) == 0) {
+                found = true;
+                if (!to.empty())
+                    kept << to << '\n';
+                continue;
+            }
+            kept << line << '\n';
+        }
+        in.close();
+        std::ofstream(path) << kept.str();
+        return found;
+    };
+    const std::string table = Shot(40) + "42 quit\n";
+    const std::vector<std::string> args = {"-w", "planetshow95.scr"};
+    const fs::path script = folder / "zqk/resource/scripts/missions/planetshow95.scr";
+    const fs::path bodies = folder / "zqk/resource/geog/excelrichsys.csv";
+
+    GameRun run = Run(table, args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Indices behind = Frame(40);
+
+    ASSERT_TRUE(edit(script, "VEL_TOWARDS hero earth", "FIND_PLANET moon \"Moon\"\nVEL_TOWARDS hero moon 0"));
+    run = RunOnCopy(table, args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Indices ahead = Frame(40);
+
+    CopyDemoData(folder);
+    ASSERT_TRUE(edit(bodies, "5,Moon,", ""));
+    run = RunOnCopy(table, args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Indices moonless = Frame(40);
+    ASSERT_FALSE(behind.Empty() || ahead.Empty() || moonless.Empty());
+
+    // The Moon's face below the HUD's line through the middle of the view.
+    const int cx = (kNavigationView.left + kNavigationView.right) / 2;
+    const int cy = (kNavigationView.top + kNavigationView.bottom) / 2;
+    const Box face = {cx - 2, cy + 2, cx + 3, cy + 4};
+    auto inMoonsBand = [&](const Indices& frame) {
+        int n = 0;
+        for (int y = face.top; y <= face.bottom; ++y)
+            for (int x = face.left; x <= face.right; ++x)
+                n += frame.At(x, y) >= 48 && frame.At(x, y) <= 79;
+        return n;
+    };
+    const int facePixels = (face.right - face.left + 1) * (face.bottom - face.top + 1);
+    EXPECT_EQ(inMoonsBand(ahead), facePixels) << "turned to it, the Moon is drawn at the middle of the view";
+    EXPECT_EQ(inMoonsBand(behind), 0) << "with the Moon behind, Earth fills the middle";
+
+    int differ = 0;
+    for (int y = kNavigationView.top; y <= kNavigationView.bottom; ++y)
+        for (int x = kNavigationView.left; x <= kNavigationView.right; ++x)
+            differ += behind.At(x, y) != moonless.At(x, y);
+    EXPECT_EQ(differ, 0) << "the Moon behind the eye changes no pixel of the view";
+}
+
 // Mission 2 flies in the Sol system, which has an asteroid belt: the belt's
 // rocks are scattered round the player, each at a range that shows it a few
 // pixels across whatever its size. From the external view the rocks in
