@@ -117,24 +117,26 @@ void MakeRemotePalette(const uint8_t (&game)[768], uint8_t (&rgb)[768])
     }
 }
 
-// The front end's palette: the game palette over a midnight-blue
-// background (entry 0), which every front-end screen clears to, with the
-// entries the front end draws its frames, boxes, grid and brackets in set
-// to colours of their own: {index, red, green, blue}.
+// The front end's palette: the game palette with a midnight-blue sky for
+// the screens' backdrops in an entry of the game's own (a window shows the
+// host's black in entry 0, which the screens and their lists clear to), and
+// the entries the front end draws its frames, boxes, grid and brackets in
+// set to colours of their own: {index, red, green, blue}.
+constexpr uint8_t kFrontEndSky = 242;
 constexpr uint8_t kFrontEndColours[][4] = {
-    {0, 0, 8, 40},        // background
-    {64, 255, 200, 80},   // home highlight brackets
-    {84, 30, 40, 80},     // the lists' grid
-    {89, 90, 90, 110},    // a disabled button's brackets
-    {90, 160, 120, 60},   // a mission entry
-    {95, 200, 150, 60},   // slider frame
-    {96, 200, 150, 60},   // the timeline's frame
-    {97, 255, 220, 120},  // a usable button's brackets
-    {98, 255, 200, 80},   // the current mission entry
-    {152, 120, 200, 220}, // a restartable entry's text
-    {154, 90, 170, 200},  // a restartable entry
-    {158, 200, 250, 255}, // the current restartable entry's text
-    {160, 150, 230, 255}, // the current restartable entry; the name's caret
+    {kFrontEndSky, 0, 8, 40}, // the backdrops' sky
+    {64, 255, 200, 80},       // home highlight brackets
+    {84, 30, 40, 80},         // the lists' grid
+    {89, 90, 90, 110},        // a disabled button's brackets
+    {90, 160, 120, 60},       // a mission entry
+    {95, 200, 150, 60},       // slider frame
+    {96, 200, 150, 60},       // the timeline's frame
+    {97, 255, 220, 120},      // a usable button's brackets
+    {98, 255, 200, 80},       // the current mission entry
+    {152, 120, 200, 220},     // a restartable entry's text
+    {154, 90, 170, 200},      // a restartable entry
+    {158, 200, 250, 255},     // the current restartable entry's text
+    {160, 150, 230, 255},     // the current restartable entry; the name's caret
 };
 
 void MakeFrontEndPalette(const uint8_t (&game)[768], uint8_t (&rgb)[768])
@@ -394,11 +396,11 @@ std::vector<uint8_t> MakeConsole(const Console& console, const RasterFont* label
     return pixels;
 }
 
-// The front end's screens' backdrops: stars over the front end's background
-// (entry 0), and a bevelled frame round each box that the screen's layout
-// (front.gui) places on it, whose inside stays the background its captions,
-// films and lists are drawn on. Grey ramp entries only, which the front
-// end's palette keeps.
+// The front end's screens' backdrops: stars over the front end's sky, and a
+// bevelled frame round each box that the screen's layout (front.gui) places
+// on it, whose inside is entry 0, the colour the screens clear their lists,
+// rows and films to, for its captions, films and lists to be drawn on. Grey
+// ramp entries only besides, which the front end's palette keeps.
 struct FrameInside {
     int16_t left, top, right, bottom; // inclusive
 };
@@ -451,7 +453,7 @@ constexpr FrontBackdrop kFrontBackdrops[] = {
 
 std::vector<uint8_t> MakeFrontBackdrop(std::span<const FrameInside> insides)
 {
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, kFrontEndSky);
     CRandSeed(31);
     for (int star = 0; star < 300; ++star) {
         const int x = CRand() % kScreenWidth, y = CRand() % kScreenHeight;
@@ -502,36 +504,38 @@ bool SaveConsoles(uint8_t* rgb)
 
 // The captions of the front-end screens, one small picture a caption and
 // language ("art/cap_<key>.pcx", "_frn" and "_ger" for the others): the
-// caption centred in the light grey over the background colour. The layout
-// scripts put each picture where its invisible button is.
+// caption centred in the light grey over the colour it stands on: the sky
+// for a screen's title, else a frame's inside. The layout scripts put each
+// picture where its invisible button is.
 struct Caption {
     const char* key;
     const char* text[3];
     int16_t w, h;
-    int font; // row of kGameFonts
+    int font;           // row of kGameFonts
+    bool onSky = false; // a title over the backdrop's sky
 };
 constexpr int kSans11 = 2, kSans14 = 4, kSans16 = 5, kSans20 = 6;
 // clang-format off
 constexpr Caption kFrontCaptions[] = {
-    {"home_title",   {"KELVANDRIST", "KELVANDRIST", "KELVANDRIST"}, 400, 36, kSans20},
+    {"home_title",   {"KELVANDRIST", "KELVANDRIST", "KELVANDRIST"}, 400, 36, kSans20, true},
     {"home_roster",  {"Roster", "Roster", "Personaldateien"}, 200, 24, kSans16},
     {"home_action",  {"Instant Action", "Instant Action", "Instant Action"}, 200, 24, kSans16},
     {"home_credits", {"Credits", "Credits", "Nachspann"}, 200, 24, kSans16},
     {"home_options", {"Options", "Options", "Options"}, 200, 24, kSans16},
     {"exit",         {"Exit", "Quitter", "Ende"}, 60, 22, kSans14},
     {"back",         {"Back", "Retour", "Zur\xFC" "ck"}, 60, 22, kSans14},
-    {"ros_title",    {"Captains", "Capitaines", "Kapit\xE4ne"}, 400, 36, kSans20},
+    {"ros_title",    {"Captains", "Capitaines", "Kapit\xE4ne"}, 400, 36, kSans20, true},
     {"ros_down",     {"<", "<", "<"}, 24, 24, kSans16},
     {"ros_up",       {">", ">", ">"}, 24, 24, kSans16},
-    {"tim_title",    {"Career", "Carri\xE8re", "Laufbahn"}, 400, 36, kSans20},
+    {"tim_title",    {"Career", "Carri\xE8re", "Laufbahn"}, 400, 36, kSans20, true},
     {"ok",           {"OK", "OK", "OK"}, 100, 24, kSans14},
     {"cancel",       {"Cancel", "Annuler", "Abbrechen"}, 100, 24, kSans14},
-    {"crd_title",    {"Credits", "Credits", "Nachspann"}, 400, 36, kSans20},
+    {"crd_title",    {"Credits", "Credits", "Nachspann"}, 400, 36, kSans20, true},
     {"crd_line1",    {"Demo data made by our own tools", "Donn\xE9" "es de d\xE9mo faites par nos outils",
                       "Demodaten aus unseren eigenen Werkzeugen"}, 500, 24, kSans14},
     {"crd_line2",    {"Fonts: DejaVu Sans", "Polices : DejaVu Sans", "Schriften: DejaVu Sans"}, 500, 24, kSans11},
-    {"act_title",    {"Instant Action", "Instant Action", "Instant Action"}, 400, 36, kSans20},
-    {"opt_title",    {"Options", "Options", "Options"}, 400, 36, kSans20},
+    {"act_title",    {"Instant Action", "Instant Action", "Instant Action"}, 400, 36, kSans20, true},
+    {"opt_title",    {"Options", "Options", "Options"}, 400, 36, kSans20, true},
     {"opt_save",     {"Save", "Enregistrer", "Speichern"}, 100, 22, kSans14},
     {"opt_defaults", {"Defaults", "D\xE9" "faut", "Standard"}, 140, 22, kSans14},
     {"opt_close",    {"Close", "Fermer", "Schlie\xDF" "en"}, 100, 22, kSans14},
@@ -547,7 +551,7 @@ bool SaveFrontEndCaptions(uint8_t* rgb)
             const RasterFont* font = gGameFonts[c.font];
             if (!font)
                 return false;
-            std::vector<uint8_t> pixels(static_cast<std::size_t>(c.w) * c.h, 0);
+            std::vector<uint8_t> pixels(static_cast<std::size_t>(c.w) * c.h, c.onSky ? kFrontEndSky : 0);
             const Canvas canvas{pixels.data(), c.w, c.h};
             int16_t width = 0, height = 0;
             TextMeasure(c.text[language], font, width, height);

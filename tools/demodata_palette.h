@@ -2,7 +2,8 @@
 // cards, scopes, gauges and HUD marks are drawn in by their fixed entries.
 // Each side's colour c draws a panel filled in c - 11, its flashing or
 // damaged lines in c - 7 and its text and frame in c; the scopes clear to
-// entry 112. These entries hold one designed set of colours (a dark fill, a
+// entry 112. The objectives list fills a completed objective's box with 88
+// (green: done) and blinks the current one's box with 151 (amber). These entries hold one designed set of colours (a dark fill, a
 // dim and a bright shade of the side's hue) over the ramps the demo's art and
 // 3D shading use, so the demo's pictures, textures and shade table never
 // draw in them: a picture's pixel that falls on one takes the nearest other
@@ -30,6 +31,8 @@ constexpr PanelEntry kPanelEntries[] = {
     {86, 10, 44, 16},   {90, 60, 170, 72},   {97, 128, 255, 128},
     // the scopes' background: the darkest blue
     {112, 4, 12, 26},
+    // the objectives' boxes: completed green, the current one's blink amber
+    {88, 60, 200, 72},  {151, 255, 190, 60},
 };
 // clang-format on
 

@@ -303,7 +303,9 @@ TEST_F(DemoTree, TheFrontEndTakesItsOwnPaletteAndAFlightTheGames)
     const PaletteEntry* front = gCurrentPalette;
     ASSERT_NE(front, nullptr);
     EXPECT_NE(front, game->entries);
-    EXPECT_EQ(front[0].blue, 40);
+    // The front end's own midnight-blue sky, in an entry of the game's own.
+    EXPECT_EQ(front[242].blue, 40);
+    EXPECT_EQ(game->entries[242].blue, 0);
     LeaveFrontEndPalette();
     EXPECT_EQ(gCurrentPalette, game->entries);
 

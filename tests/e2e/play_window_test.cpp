@@ -253,6 +253,65 @@ TEST(PlayWindow, AfterStartUpTheHomeScreenShowsItsCaptionsInTheFrontEndsPalette)
     EXPECT_TRUE(fs::exists(folder / "home.xwd"));
 }
 
+// `bash play.sh -w`: the home screen in a window of the desktop (8-bit
+// colour, where the window keeps the system's own colours in the first and
+// last ten entries). Above the title the backdrop is its sky with a few
+// stars: the window shows the sky in the colour the front end's palette
+// gives it, as full screen does, and that colour is not black.
+TEST(PlayWindow, TheHomeScreenInAWindowShowsTheBackdropsSkyInItsColour)
+{
+    VirtualXServer server;
+    if (!server.Available())
+        GTEST_SKIP() << "Xvfb or xwd is absent: the game's window is not checked (install xvfb and x11-apps)";
+    ASSERT_TRUE(server.Start(kWidth, kHeight)) << "Xvfb did not start";
+    ScratchFolder scratch{"playwindow_sky"};
+    const fs::path& folder = scratch.Path();
+    CopyDemoData(folder);
+    const Caption title = FrontCaption(folder, "cap_home_title.pcx");
+    const Caption backdrop = FrontCaption(folder, "home.pcx");
+    ASSERT_GT(title.width, 0);
+    ASSERT_EQ(backdrop.width, kWidth);
+
+    const GameProcess game = LaunchGame({"-w"},
+                                        {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                         "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0"},
+                                        folder);
+    ASSERT_GT(game.pid, 0);
+    Screenshot shot;
+    int status = 0;
+    const bool shown = WaitForScreen(server, game, folder / "home.xwd", shot, status,
+                                     [&](const Screenshot& s) { return ShowsCaption(s, title, 120, 14); });
+    if (status >= 0)
+        FAIL() << "the game ended before its home screen, status " << status << "; it said: " << RestOfOutput(game);
+    ::kill(game.pid, SIGTERM);
+    const GameRun run = FinishGame(game);
+    ASSERT_TRUE(shown) << "the home screen never showed; the game said: " << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    // The sky: the backdrop's commonest entry in the rows between the mouse
+    // pointer's place at the top-left corner and the title.
+    constexpr int kTop = 4, kBottom = 14;
+    std::map<uint8_t, int> counts;
+    for (int y = kTop; y < kBottom; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ++counts[backdrop.ink[std::size_t(y) * kWidth + x]];
+    const uint8_t skyEntry =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const uint32_t skyColour =
+        backdrop.rgb[std::size_t(std::find(backdrop.ink.begin(), backdrop.ink.end(), skyEntry) - backdrop.ink.begin())];
+    EXPECT_NE(skyColour, 0u) << "the front end's sky is a colour";
+    int skyPixels = 0, shownAsSky = 0;
+    for (int y = kTop; y < kBottom; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (backdrop.ink[std::size_t(y) * kWidth + x] == skyEntry) {
+                ++skyPixels;
+                shownAsSky += shot.At(x, y) == skyColour;
+            }
+    EXPECT_GT(skyPixels, (kBottom - kTop) * kWidth / 2);
+    EXPECT_EQ(shownAsSky, skyPixels) << "the window shows the sky as 0x" << std::hex << shot.At(5, 5)
+                                     << ", full screen as 0x" << skyColour;
+}
+
 } // namespace
 
 namespace {

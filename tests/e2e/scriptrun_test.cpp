@@ -9,6 +9,7 @@
 // files written. The tours whose statements need the bridge's screens, the
 // command view or the display are flown in the game instead.
 #include "../script/script_test_support.h"
+#include "system/res/pcx.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/script_run_program.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -395,26 +397,54 @@ TEST(ScriptRunTourInTheGame, TheMediaTourPlaysItsFilmsAndItsMonologue)
 // The look tour: ROOTDIR names the data folder again and the shapes are
 // still found: CONVERT2PTS writes the fighter's points as text (with
 // "debugfile" its closing note goes to the log, not a box); SETVID keeps
-// the 640 x 480 mode; SETPALETTE's palette shows in the frames, whose black
-// background turns the front end palette's first colour; FULLSCREEN and
-// the mission is won.
+// the 640 x 480 mode; SETPALETTE's palette shows in the frames: each pixel
+// of a frame has its entry's colour in the palette made current, the game's
+// and then the front end's, and the later frame shows entries where the
+// two differ; FULLSCREEN and the mission is won.
 TEST(ScriptRunTourInTheGame, TheLookTourWritesItsPointsAndShowsItsPalette)
 {
     ScratchFolder scratch{"tour_look"};
     const std::filesystem::path data = scratch.Path();
-    const std::string trace = FlyTourInTheGame(
-        scratch, "look", "30 shot " + (data / "game.ppm").string() + "\n52 shot " + (data / "front.ppm").string() + "\n",
-        ",-debugfile");
+    std::string table;
+    for (const auto& [pass, name] : {std::pair{30, "game"}, std::pair{52, "front"}})
+        for (const char* kind : {".ppm", ".pgm"})
+            table += std::to_string(pass) + " shot " + (data / (std::string(name) + kind)).string() + "\n";
+    const std::string trace = FlyTourInTheGame(scratch, "look", table, ",-debugfile");
     EXPECT_NE(trace.find("log \"Mission complete."), std::string::npos);
     const std::string points = ReadFileBytes(data / "tourpoints.txt");
     EXPECT_TRUE(std::regex_search(points, std::regex(R"(^(-?\d+,-?\d+,-?\d+, ){20})"))) << points;
-    // The top left pixel of each frame, past the PPM header of a 640 x 480
-    // picture.
-    const std::string header = "P6\n640 480\n255\n";
-    for (const auto& [shot, colour] : {std::pair{"game.ppm", std::string("\0\0\0", 3)},
-                                       std::pair{"front.ppm", std::string("\0\x08\x28", 3)}}) {
-        const std::string picture = ReadFileBytes(data / shot);
-        ASSERT_EQ(picture.substr(0, header.size()), header) << shot;
-        EXPECT_EQ(picture.substr(header.size(), 3), colour) << shot;
+
+    auto palette = [&](const char* file) {
+        const std::string bytes = ReadFileBytes(data / "zqk/resource/art" / file);
+        GamePalette p{};
+        EXPECT_TRUE(PcxReadPalette(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &p))
+            << file;
+        return p;
+    };
+    const GamePalette game = palette("klvstd.pcx"), front = palette("frnpal.pcx");
+    constexpr std::size_t kPixels = 640u * 480u;
+    for (const auto& [shot, shown] : {std::pair{"game", &game}, std::pair{"front", &front}}) {
+        SCOPED_TRACE(shot);
+        const std::string colours = ReadFileBytes(data / (std::string(shot) + ".ppm"));
+        const std::string indices = ReadFileBytes(data / (std::string(shot) + ".pgm"));
+        const std::string rgbHeader = "P6\n640 480\n255\n", indexHeader = "P5\n640 480\n255\n";
+        ASSERT_EQ(colours.substr(0, rgbHeader.size()), rgbHeader);
+        ASSERT_EQ(indices.substr(0, indexHeader.size()), indexHeader);
+        ASSERT_EQ(colours.size(), rgbHeader.size() + 3 * kPixels);
+        ASSERT_EQ(indices.size(), indexHeader.size() + kPixels);
+        long others = 0, differing = 0;
+        for (std::size_t i = 0; i < kPixels; ++i) {
+            const auto entry = static_cast<uint8_t>(indices[indexHeader.size() + i]);
+            const PaletteEntry& want = shown->entries[entry];
+            const auto* got = reinterpret_cast<const uint8_t*>(colours.data() + rgbHeader.size() + 3 * i);
+            others += got[0] != want.red || got[1] != want.green || got[2] != want.blue;
+            const PaletteEntry& g = game.entries[entry];
+            const PaletteEntry& f = front.entries[entry];
+            differing += g.red != f.red || g.green != f.green || g.blue != f.blue;
+        }
+        EXPECT_EQ(others, 0) << "pixels not in the palette made current";
+        if (shown == &front) {
+            EXPECT_GT(differing, 0) << "the frame shows none of the entries the front end's palette sets";
+        }
     }
 }
