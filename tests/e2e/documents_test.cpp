@@ -23,18 +23,6 @@ namespace {
 constexpr int kPanelLeft = 36, kPanelTop = 52, kPanelRight = 497, kPanelBottom = 235;
 constexpr int kDownArrowX = kPanelRight - 16, kDownArrowY = kPanelBottom - 19;
 
-// The trace's frame of the input table's `state` event at `pass` (its
-// " pass <pass>" line, traced after that frame's drawing); -1 when none.
-long FrameOfState(const std::string& trace, long pass)
-{
-    const std::string mark = " pass " + std::to_string(pass);
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() > mark.size() && line.compare(line.size() - mark.size(), mark.size(), mark) == 0)
-            return std::stol(line);
-    return -1;
-}
-
 // Where the trace has the frame draw the word: its pen line and its font's
 // height; -1 when the pass did not draw it.
 struct Word {

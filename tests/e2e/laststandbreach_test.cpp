@@ -65,16 +65,6 @@ Flight Fly(const fs::path& folder, bool separate)
     return f;
 }
 
-// The pass of the trace's first line holding `part`; -1 when none does.
-long FirstPassWith(const std::string& trace, const std::string& part)
-{
-    const std::size_t at = trace.find(part);
-    if (at == std::string::npos)
-        return -1;
-    const std::size_t line = trace.rfind('\n', at);
-    return std::atol(trace.c_str() + (line == std::string::npos ? 0 : line + 1));
-}
-
 // The screen that the trace shows entered last before the pass.
 std::string ScreenAt(const std::string& trace, long pass)
 {

@@ -106,16 +106,6 @@ std::map<std::string, int> MapTextsAtPass(const std::string& trace, long pass)
     return texts;
 }
 
-// The pass of the first trace line that holds the text, or -1.
-long FirstPass(const std::string& trace, const std::string& text)
-{
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(text) != std::string::npos)
-            return std::stol(line);
-    return -1;
-}
-
 } // namespace
 
 // Mission 6 (its briefing over by pass 610): COM's "Star map", zoom in and
@@ -162,10 +152,10 @@ TEST(StarMap, TheMapZoomsEntersASystemChoosesABodyAndLeavesAgain)
     const std::string trace = Slurp(folder / "trace.txt");
 
     // The status lines, in the order the walk makes them.
-    const long sol = FirstPass(trace, "\"CURRENT STAR SYSTEM: Sol\""),
-               tarsis = FirstPass(trace, "\"SELECTED STAR: Tarsis\""),
-               transit = FirstPass(trace, "\"TRANSITING\""), focus = FirstPass(trace, "\"FOCUS: L5\""),
-               destination = FirstPass(trace, "\"JUMP DESTINATION: L5 (Tarsis)\"");
+    const long sol = FirstPassWith(trace, "\"CURRENT STAR SYSTEM: Sol\""),
+               tarsis = FirstPassWith(trace, "\"SELECTED STAR: Tarsis\""),
+               transit = FirstPassWith(trace, "\"TRANSITING\""), focus = FirstPassWith(trace, "\"FOCUS: L5\""),
+               destination = FirstPassWith(trace, "\"JUMP DESTINATION: L5 (Tarsis)\"");
     ASSERT_GT(sol, 0) << trace;
     EXPECT_GT(tarsis, sol);
     EXPECT_GT(transit, tarsis);
@@ -273,10 +263,10 @@ TEST(StarMap, TheFilterButtonsShowWithTheMapAndADragTurnsItsCamera)
     const std::string trace = Slurp(folder / "trace.txt");
 
     // The buttons' captions come and go with the map's status lines.
-    const long opened = FirstPass(trace, "\"CURRENT STAR SYSTEM:"), closed = LastPass(trace, "\"CURRENT STAR SYSTEM:");
+    const long opened = FirstPassWith(trace, "\"CURRENT STAR SYSTEM:"), closed = LastPass(trace, "\"CURRENT STAR SYSTEM:");
     ASSERT_GT(opened, 0) << trace;
     for (const char* caption : {"\"Systems\"", "\"Mission\"", "\"Near\"", "\"Suns\"", "\"Planets\"", "\"Moons\""}) {
-        EXPECT_EQ(FirstPass(trace, caption), opened) << caption;
+        EXPECT_EQ(FirstPassWith(trace, caption), opened) << caption;
         EXPECT_EQ(LastPass(trace, caption), closed) << caption;
     }
 

@@ -38,17 +38,6 @@ std::vector<DrawnText> TextsOf(const std::string& trace)
     return texts;
 }
 
-// The trace's frame of the input table's `state` event at `pass`.
-long FrameOfState(const std::string& trace, long pass)
-{
-    const std::string mark = " pass " + std::to_string(pass);
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() > mark.size() && line.compare(line.size() - mark.size(), mark.size(), mark) == 0)
-            return std::stol(line);
-    return -1;
-}
-
 std::string Walk(const fs::path& folder, const std::string& table, const std::vector<std::string>& args)
 {
     std::ofstream(folder / "table.txt") << table;
