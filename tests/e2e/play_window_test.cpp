@@ -108,6 +108,43 @@ std::string RestOfOutput(const GameProcess& game)
     return said;
 }
 
+// The game started as play.sh starts it (with `args`, on the server's
+// display, `more` added to its environment), its screen dumped to `file`
+// until `shows` accepts it, then closed as a player closes its window.
+// `shown` is false when the screen never came; `ended` names the game's
+// wait status and what it said when it ended before that.
+struct ShownScreen {
+    bool shown = false;
+    std::string ended;
+    GameRun run;
+};
+template <typename Shows>
+ShownScreen ShowUntil(const VirtualXServer& server, const fs::path& folder, const std::vector<std::string>& args,
+                      const std::vector<std::string>& more, const fs::path& file, Screenshot& shot, Shows shows)
+{
+    // The X libraries keep allocations for the whole process that the leak
+    // checker cannot tell from the game's.
+    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                            "SDL_AUDIODRIVER=dummy", "KELVANDRIST_LOCK_DIR=" + folder.string(),
+                                            "ASAN_OPTIONS=detect_leaks=0"};
+    environment.insert(environment.end(), more.begin(), more.end());
+    ShownScreen result;
+    const GameProcess game = LaunchGame(args, environment, folder);
+    if (game.pid <= 0) {
+        result.ended = "the game did not start";
+        return result;
+    }
+    int status = 0;
+    result.shown = WaitForScreen(server, game, file, shot, status, shows);
+    if (status >= 0) {
+        result.ended = "status " + std::to_string(status) + "; it said: " + RestOfOutput(game);
+        return result;
+    }
+    ::kill(game.pid, SIGTERM);
+    result.run = FinishGame(game);
+    return result;
+}
+
 // The environment of a walk in the X server's window: the game held to its
 // input table in the folder, a pass at a fixed frame time.
 std::vector<std::string> WindowWalkEnvironment(const VirtualXServer& server, const fs::path& folder)
@@ -137,28 +174,15 @@ TEST(PlayWindow, TheGameShowsTheLoadingScreenWithItsBuildDateInARealWindow)
     ASSERT_EQ(picture.size(), std::size_t(kWidth) * kHeight);
 
     // As play.sh runs it: no arguments, in the data folder, on the display;
-    // the loading screen held up to ten minutes (the test's quit ends the
-    // hold).
-    // The X libraries keep allocations for the whole process that the leak
-    // checker cannot tell from the game's.
-    const GameProcess game = LaunchGame({},
-                                        {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                         "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0",
-                                         "KELVANDRIST_LOADING_HOLD_MS=600000"},
-                                        folder);
-    ASSERT_GT(game.pid, 0);
-
+    // the loading screen held up to ten minutes (the window's close, as a
+    // player's, ends the hold).
     Screenshot shot;
-    int status = 0;
-    const bool shown = WaitForScreen(server, game, folder / "screen.xwd", shot, status,
-                                     [&](const Screenshot& s) { return ShowsPicture(s, picture); });
-    if (status >= 0)
-        FAIL() << "the game ended during start-up, status " << status << "; it said: " << RestOfOutput(game);
-    // The window's quit, as a player closing it.
-    ::kill(game.pid, SIGTERM);
-    const GameRun run = FinishGame(game);
-    ASSERT_TRUE(shown) << "the loading screen never showed; the game said: " << run.output;
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const ShownScreen screen =
+        ShowUntil(server, folder, {}, {"KELVANDRIST_LOADING_HOLD_MS=600000"}, folder / "screen.xwd", shot,
+                  [&](const Screenshot& s) { return ShowsPicture(s, picture); });
+    ASSERT_EQ(screen.ended, "") << "the game ended during start-up";
+    ASSERT_TRUE(screen.shown) << "the loading screen never showed; the game said: " << screen.run.output;
+    EXPECT_EQ(screen.run.exitCode, 0) << screen.run.output;
 
     // The build date is drawn over the picture's bottom rows.
     int textPixels = 0;
@@ -233,22 +257,13 @@ TEST(PlayWindow, AfterStartUpTheHomeScreenShowsItsCaptionsInTheFrontEndsPalette)
     ASSERT_GT(title.width, 0);
     ASSERT_GT(roster.width, 0);
 
-    const GameProcess game = LaunchGame({},
-                                        {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                         "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0"},
-                                        folder);
-    ASSERT_GT(game.pid, 0);
     Screenshot shot;
-    int status = 0;
-    const bool shown = WaitForScreen(server, game, folder / "home.xwd", shot, status, [&](const Screenshot& s) {
+    const ShownScreen screen = ShowUntil(server, folder, {}, {}, folder / "home.xwd", shot, [&](const Screenshot& s) {
         return ShowsCaption(s, title, 120, 14) && ShowsCaption(s, roster, 100, 128);
     });
-    if (status >= 0)
-        FAIL() << "the game ended before its home screen, status " << status << "; it said: " << RestOfOutput(game);
-    ::kill(game.pid, SIGTERM);
-    const GameRun run = FinishGame(game);
-    ASSERT_TRUE(shown) << "the home screen never showed; the game said: " << run.output;
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(screen.ended, "") << "the game ended before its home screen";
+    ASSERT_TRUE(screen.shown) << "the home screen never showed; the game said: " << screen.run.output;
+    EXPECT_EQ(screen.run.exitCode, 0) << screen.run.output;
     // The screenshot is kept beside the game's output for a reader.
     EXPECT_TRUE(fs::exists(folder / "home.xwd"));
 }
@@ -272,21 +287,12 @@ TEST(PlayWindow, TheHomeScreenInAWindowShowsTheBackdropsSkyInItsColour)
     ASSERT_GT(title.width, 0);
     ASSERT_EQ(backdrop.width, kWidth);
 
-    const GameProcess game = LaunchGame({"-w"},
-                                        {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                         "KELVANDRIST_LOCK_DIR=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0"},
-                                        folder);
-    ASSERT_GT(game.pid, 0);
     Screenshot shot;
-    int status = 0;
-    const bool shown = WaitForScreen(server, game, folder / "home.xwd", shot, status,
-                                     [&](const Screenshot& s) { return ShowsCaption(s, title, 120, 14); });
-    if (status >= 0)
-        FAIL() << "the game ended before its home screen, status " << status << "; it said: " << RestOfOutput(game);
-    ::kill(game.pid, SIGTERM);
-    const GameRun run = FinishGame(game);
-    ASSERT_TRUE(shown) << "the home screen never showed; the game said: " << run.output;
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const ShownScreen screen = ShowUntil(server, folder, {"-w"}, {}, folder / "home.xwd", shot,
+                                         [&](const Screenshot& s) { return ShowsCaption(s, title, 120, 14); });
+    ASSERT_EQ(screen.ended, "") << "the game ended before its home screen";
+    ASSERT_TRUE(screen.shown) << "the home screen never showed; the game said: " << screen.run.output;
+    EXPECT_EQ(screen.run.exitCode, 0) << screen.run.output;
 
     // The sky: the backdrop's commonest entry in the rows between the mouse
     // pointer's place at the top-left corner and the title.
