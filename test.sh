@@ -3,8 +3,8 @@
 # (AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test, fuzz
 # seed corpora included; then builds every target of the other presets the
 # README names, the release preset (the game, its tools and benchmarks, with
-# the tests off) and the fuzz preset (everything again with clang and
-# libFuzzer), so that neither can break unseen.
+# the tests off) and the fuzz preset (the game, its tools and the fuzz
+# targets again with clang and libFuzzer), so that neither can break unseen.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash ./setup-debian.sh
