@@ -163,9 +163,16 @@ struct Recipe {
 
 const Recipe kRecipes[] = {
     {"MissionTwo", "mission02.scr", EscortRecipe, 1200, {"Hauler", "Outpost"}, {"Raider One", "Raider Two"}, true, 10},
-    // The gunship and four fighters at once may be too much in a seed or
-    // two: the walk asks only that the escort and the outpost are spared.
-    {"MissionThree", "mission03.scr", StrikeGroupRecipe, 3610, {"Escort", "Outpost"}, {"Raider Lead"}, false, 0},
+    // A raider badly hit runs from the fight; the mission counts one a
+    // million units off, or beyond 300 000 for half a minute, as gone.
+    {"MissionThree",
+     "mission03.scr",
+     StrikeGroupRecipe,
+     2000,
+     {"Escort", "Outpost"},
+     {"Raider Lead"},
+     true,
+     10},
     {"MissionFour",
      "mission04.scr",
      SupplyRunRecipe,
