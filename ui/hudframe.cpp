@@ -839,7 +839,7 @@ void DrawHudReticle()
     // The health of the player's ship systems, a square each.
     if (gPlayerItem)
         guiDrawSystemHealthSquares(v.canvas, gPlayerItem, 0, 0, Px(v.right - kHealthSquaresRight),
-                                   Px(v.top + kHealthSquaresDown));
+                                   Px(v.top + kHealthSquaresDown), v.clip);
 }
 
 void FormatReadout(float value, char (&text)[32])
