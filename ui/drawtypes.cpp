@@ -1488,8 +1488,9 @@ void guiDrawRemoteViewWindow(WindowHandle* window)
         return;
     // The caption, in the window's font or the HUD's, stands on a dark band
     // across the window's top; the view and its HUD (corner marks, status
-    // lines, the linked vessel's brackets) are drawn below the band and
-    // clipped to it, so that nothing of theirs is drawn over the caption.
+    // lines, the linked vessel's brackets) are drawn in the rows below the
+    // band and clipped to them, so that nothing of theirs lands on the
+    // caption.
     const RasterFont* font = FontOf(window) ? FontOf(window) : gFontV;
     const int32_t band = font ? std::min<int32_t>(font->height + 5, window->height) : 0;
     if (gCameras.remote.linked && gRemoteLinkItem) {
