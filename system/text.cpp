@@ -136,6 +136,30 @@ void TraceText(int x, int y, int colour, const RasterFont* font, const char* tex
     TraceLine("text", "%d %d %d %d %s", x, y, colour, font ? font->height : -1, TraceQuoted(text, quoted, sizeof quoted));
 }
 
+// Whether some glyph of the text, pen at (x, y), lies at least partly
+// inside the clip.
+bool AnyGlyphInClip(int x, int y, const char* text, const RasterFont* font, const ClipRect& clip)
+{
+    int px = x, py = y;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r')
+            continue;
+        if (*p == '\n') {
+            px = x;
+            py += font->height;
+            continue;
+        }
+        if (const Raster* g = font->glyphs[Code(*p)]; *p != ' ' && g && g->width > 0 && g->height > 0) {
+            const int left = px - g->xOffset, top = py - g->yOffset;
+            if (left <= clip.right && left + g->width - 1 >= clip.left && top <= clip.bottom &&
+                top + g->height - 1 >= clip.top)
+                return true;
+        }
+        px += Advance(font, *p);
+    }
+    return false;
+}
+
 } // namespace
 
 void CanvasTextWrap(const Canvas& canvas, int16_t& x, int16_t& y, const char* text, const RasterFont* font,
@@ -179,7 +203,11 @@ void CanvasDrawText(const Canvas& canvas, int16_t& x, int16_t& y, const char* te
 {
     if (!text || !font || EmptyClip(clip))
         return;
-    TraceText(x, y, colour, font, text);
+    // A text whose every glyph falls outside the clip (a view's label on a
+    // ship beyond the view's edge) puts nothing on the screen: it is not
+    // traced as drawn.
+    if (TraceOn() && AnyGlyphInClip(x, y, text, font, clip))
+        TraceText(x, y, colour, font, text);
     const int lineStart = x;
     int px = x, py = y;
     for (const char* p = text; *p; ++p) {

@@ -1486,17 +1486,27 @@ void guiDrawRemoteViewWindow(WindowHandle* window)
     Canvas canvas;
     if (!Placed(window, canvas))
         return;
+    // The caption, in the window's font or the HUD's, stands on a dark band
+    // across the window's top; the view and its HUD (corner marks, status
+    // lines, the linked vessel's brackets) are drawn in the rows below the
+    // band and clipped to them, so that nothing of theirs lands on the
+    // caption.
+    const RasterFont* font = FontOf(window) ? FontOf(window) : gFontV;
+    const int32_t band = font ? std::min<int32_t>(font->height + 5, window->height) : 0;
     if (gCameras.remote.linked && gRemoteLinkItem) {
         const WindowSubject own = window->subject;
         guiSetViewedItems(window, gRemoteLinkItem);
-        guiRenderDisturbedView(window);
+        guiDisturbView(window);
+        RenderViewWindowBelow(window, band);
         window->subject = own;
         // A live view, with its HUD, while the link holds.
         KeepRedrawing(window);
     }
-    // The caption in the window's font, else the HUD's.
-    if (const RasterFont* font = FontOf(window) ? FontOf(window) : gFontV)
+    if (font) {
+        CanvasFillRect(canvas, 0, Narrow(Left(window)), Narrow(Top(window)), Narrow(Right(window)),
+                       Narrow(Top(window) + band - 1));
         DrawAt(canvas, "REM", font, kLevelHigh, Left(window) + 4, Top(window) + font->height + 2, RectOf(window));
+    }
     Outline(canvas, window, kBoxColour);
 }
 
@@ -1838,7 +1848,7 @@ void guiDrawEngSystemListWindow(WindowHandle* window)
 }
 
 void guiDrawSystemHealthSquares(const Canvas& canvas, const SceneItem* ship, int32_t first, int32_t last, int16_t x,
-                                int16_t y)
+                                int16_t y, const ClipRect& clip)
 {
     if (!ship || !ship->sim)
         return;
@@ -1849,7 +1859,7 @@ void guiDrawSystemHealthSquares(const Canvas& canvas, const SceneItem* ship, int
         if (!all && (index < first || index > last))
             continue;
         const auto left = Narrow(x + kSquarePitch * column++);
-        CanvasFillRect(canvas, SquareColour(s->health), left, y, Narrow(left + 1), Narrow(y + 1));
+        CanvasFillRectClipped(canvas, SquareColour(s->health), clip, left, y, Narrow(left + 1), Narrow(y + 1));
     }
 }
 
@@ -1859,6 +1869,6 @@ void guiDrawSystemsHealthWindow(WindowHandle* window)
     SceneItem* ship = guiViewedItems(window);
     if (!ship || ship != gPlayerItem || !Placed(window, canvas))
         return;
-    guiDrawSystemHealthSquares(canvas, ship, Truncate(window->value),
-                               Truncate(window->maximum), Left(window), Top(window));
+    guiDrawSystemHealthSquares(canvas, ship, Truncate(window->value), Truncate(window->maximum), Left(window),
+                               Top(window), CanvasBounds(canvas));
 }

@@ -342,9 +342,14 @@ void DrawJumpLamps(const View& v, bool statusWordDrawn)
     JumpDestinationText(text);
     if (lamps == 0) {
         // The place is taken too while the remote link's caption stands
-        // there (the link on, the message log quiet).
+        // there (the link on, the message log quiet). The small remote
+        // view's HUD is the linked vessel's: COM's destination line is not
+        // its to show, and in so short a view the speed readout stands in
+        // that place.
         const bool remoteCaption = gCameras.remote.linked && gRemoteLinkItem && !gMessageLog.active;
-        if (CurrentStation == kStationCom && !statusWordDrawn && !remoteCaption)
+        const bool remoteView =
+            gView.window && gView.window->window && gView.window->window->draw == guiDrawRemoteViewWindow;
+        if (CurrentStation == kStationCom && !statusWordDrawn && !remoteCaption && !remoteView)
             Text(v, v.left + 8, v.top + 15, text, HudColour());
         return;
     }
@@ -839,7 +844,7 @@ void DrawHudReticle()
     // The health of the player's ship systems, a square each.
     if (gPlayerItem)
         guiDrawSystemHealthSquares(v.canvas, gPlayerItem, 0, 0, Px(v.right - kHealthSquaresRight),
-                                   Px(v.top + kHealthSquaresDown));
+                                   Px(v.top + kHealthSquaresDown), v.clip);
 }
 
 void FormatReadout(float value, char (&text)[32])

@@ -425,16 +425,18 @@ void GrowDirtyRect(int16_t (&rect)[4], const int32_t bounds[4])
     rect[3] = int16_t(std::max<int32_t>(rect[3], bounds[3]));
 }
 
-bool AllocViewPixelmaps(WindowHandle* window)
+bool AllocViewPixelmaps(WindowHandle* window, int32_t band)
 {
-    if (!gView.screen || !gView.depth)
+    if (!gView.screen || !gView.depth || band < 0 || band >= window->height)
         return false;
     ViewWindowRecord* record = TakeViewWindowRecord(window);
     int32_t x = 0, y = 0;
     guiWindowRect(window, &x, &y);
+    y += band;
+    const int32_t height = window->height - band;
     RefreshScreenPixels();
-    hx_pixelmap* colour = HxPixelmapAllocateSub(gView.screen, x, y, window->width, window->height);
-    hx_pixelmap* depth = colour ? HxPixelmapAllocateSub(gView.depth, x, y, window->width, window->height) : nullptr;
+    hx_pixelmap* colour = HxPixelmapAllocateSub(gView.screen, x, y, window->width, height);
+    hx_pixelmap* depth = colour ? HxPixelmapAllocateSub(gView.depth, x, y, window->width, height) : nullptr;
     if (!depth) {
         for (hx_pixelmap* made : {colour, depth})
             if (made)
@@ -442,7 +444,7 @@ bool AllocViewPixelmaps(WindowHandle* window)
         return false;
     }
     colour->origin_x = depth->origin_x = int16_t(window->width / 2);
-    colour->origin_y = depth->origin_y = int16_t(window->height / 2);
+    colour->origin_y = depth->origin_y = int16_t(height / 2);
     record->colour = colour;
     record->depth = depth;
     if (record->left != x || record->top != y)

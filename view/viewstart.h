@@ -38,9 +38,10 @@ void FreeP3DWorlds();
 void PrepareView(SceneItem* item, const ViewRect* viewport);
 
 // Colour and depth sub-pixelmaps of the screen over the window's screen
-// rectangle, each with its origin at its centre. False, with nothing made,
-// when the view has not started or the rectangle lies off the screen.
-bool AllocViewPixelmaps(WindowHandle* window);
+// rectangle less `band` rows at its top, each with its origin at its
+// centre. False, with nothing made, when the view has not started, the
+// band leaves no rows or the rectangle lies off the screen.
+bool AllocViewPixelmaps(WindowHandle* window, int32_t band = 0);
 void FreeViewPixelmaps(WindowHandle* window);
 // Counts a new 3D view window and empties its depth dirty rectangle; a
 // window that holds sub-pixelmaps is counted already and left alone.

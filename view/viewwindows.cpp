@@ -231,17 +231,18 @@ SceneItem* ViewingItem(const WindowHandle* window)
     return item && item->avatar && (item->flags & kItemInUse) ? item : nullptr;
 }
 
-// Draws the window's view; the main world in the given render style.
-void DrawViewWindow(WindowHandle* window, uint8_t worldStyle)
+// Draws the window's view below `band` rows at its top; the main world in
+// the given render style.
+void DrawViewWindow(WindowHandle* window, uint8_t worldStyle, int32_t band = 0)
 {
-    if (!AllocViewPixelmaps(window))
+    if (!AllocViewPixelmaps(window, band))
         return;
     ViewWindowRecord* record = FindViewWindowRecord(window);
     gView.window = record;
     gView.colourTarget = record->colour;
     gView.depthTarget = record->depth;
     const ViewRect viewport = {record->left, record->top, record->left + window->width - 1,
-                               record->top + window->height - 1};
+                               record->top + window->height - band - 1};
     if (SceneItem* item = ViewingItem(window)) {
         SetViewFromSceneItem(item, &viewport);
         MarkProfileSection(gFrameProfiler, "AV-TO-GRF");
@@ -264,6 +265,11 @@ void RenderViewWindow(WindowHandle* window)
 void RenderViewWindowWireframe(WindowHandle* window)
 {
     DrawViewWindow(window, HX_RSTYLE_EDGES);
+}
+
+void RenderViewWindowBelow(WindowHandle* window, int32_t band)
+{
+    DrawViewWindow(window, HX_RSTYLE_DEFAULT, band);
 }
 
 void RenderHudWindow(WindowHandle* window)

@@ -24,6 +24,9 @@ extern int32_t gViewInterference;     // rows of the view jittered this frame, t
 void RenderViewWindow(WindowHandle* window);
 // The same with the main world drawn as edges.
 void RenderViewWindowWireframe(WindowHandle* window);
+// The same over the window less `band` rows at its top: a caption's place
+// that the view and its HUD leave alone (nothing when no row is left).
+void RenderViewWindowBelow(WindowHandle* window, int32_t band);
 // Draws the HUD element the window holds (an orb) into its part of the
 // screen, projected straight from the eye with the scopes' projection
 // distance (227.783 at the weapons station, else 345.244). Nothing when the

@@ -620,14 +620,16 @@ TEST_F(FlightHud, AtALagrangeDeviceTheJumpLampsTheDestinationAndTheFightersSight
 // in the status word's place. The probe picked and linked by the remote
 // link button: the small remote view at COM's right is drawn live, with
 // its caption and the flight HUD of the linked probe's view (its clock
-// going on), while the link holds.
+// going on), while the link holds. The caption stands on a dark band that
+// nothing of the view or its HUD is drawn over, and nothing of them lands
+// outside the window.
 TEST_F(FlightHud, TheRemoteViewIsDrawnLiveWithItsCaptionAndItsHud)
 {
     CopyDemoData(folder);
     std::ofstream(folder / "table.txt") << "25 key F1\n"
                                            "220 click CmComButA\n"
-                                           "420 click CdC0\n"
-                                           "440 click REMLink\n" +
+                                           "420 click CdC0\n" +
+                                               Shot(430, "unlinked.pgm") + "440 click REMLink\n" +
                                                Shot(500, "linked.pgm") + "505 quit\n";
     Play({"-w", "stationshow96.scr"});
     ASSERT_EQ(run.hung, "") << run.output;
@@ -657,6 +659,33 @@ TEST_F(FlightHud, TheRemoteViewIsDrawnLiveWithItsCaptionAndItsHud)
     for (int colour : {64, 97, 160})
         bars += Count(frame, colour, kRemoteLeft + 13, kRemoteBottom - 32, kRemoteLeft + 58, kRemoteBottom - 17);
     EXPECT_GT(bars, 200);
+    // The caption's band inside the outline, rows 205 to 221: dark but for
+    // "REM" in 97, whose ink lies within (514, 208)-(540, 219).
+    constexpr int kCaptionColour = 97;
+    int foreign = 0, caption = 0;
+    for (int y = kRemoteTop + 1; y <= kRemoteTop + 17; ++y)
+        for (int x = kRemoteLeft + 1; x < kRemoteRight; ++x) {
+            const auto index = static_cast<uint8_t>(frame[std::size_t(y) * 640 + x]);
+            const bool inCaption = x >= kRemoteLeft + 4 && x <= kRemoteLeft + 30 && y >= kRemoteTop + 4 && y <= kRemoteTop + 15;
+            caption += inCaption && index == kCaptionColour;
+            foreign += index != 0 && !(inCaption && index == kCaptionColour);
+        }
+    EXPECT_GT(caption, 20) << "the caption";
+    EXPECT_EQ(foreign, 0) << "pixels of the view or its HUD on the caption's band";
+    // Around the window, six pixels to its left, above it and to its right,
+    // the linked frame is the frame before the link.
+    const std::string unlinked = FrameIndices(folder / "unlinked.pgm");
+    ASSERT_FALSE(unlinked.empty());
+    const int strips[3][4] = {{kRemoteLeft - 6, kRemoteTop - 6, kRemoteLeft, kRemoteBottom + 1},
+                              {kRemoteLeft - 6, kRemoteTop - 6, kRemoteRight + 7, kRemoteTop},
+                              {kRemoteRight + 1, kRemoteTop - 6, kRemoteRight + 7, kRemoteBottom + 1}};
+    for (const auto& r : strips) {
+        int changed = 0;
+        for (int y = r[1]; y < r[3]; ++y)
+            for (int x = r[0]; x < r[2]; ++x)
+                changed += frame[std::size_t(y) * 640 + x] != unlinked[std::size_t(y) * 640 + x];
+        EXPECT_EQ(changed, 0) << "drawn outside the remote view beside (" << r[0] << ", " << r[1] << ")";
+    }
 }
 
 // A mission's own windows drawn over NAV, made once the bridge stands: a
@@ -817,8 +846,9 @@ TEST_F(FlightHud, AGuidedMissilesClockShowsWhileItIsFlownAndAFailedMissionBlinks
                 fired = std::stol(m[1]);
     }
     ASSERT_GT(fired, 0) << "the missile was fired";
-    // COM's view: 36, 52 to 497, 235; the remote view's top is 204.
-    constexpr int kComLeft = 36, kComTop = 52, kComRight = 497, kRemoteTop = 204;
+    // COM's view: 36, 52 to 497, 235; the remote view's top is 204, its
+    // HUD's below the caption's band of 18 rows.
+    constexpr int kComLeft = 36, kComTop = 52, kComRight = 497, kRemoteTop = 204 + 18;
     long firstClock = 0;
     int clocks = 0, remoteClocks = 0;
     std::set<long> failed;

@@ -6,8 +6,10 @@
 // is its frame, not one of its windows, and so is a window over the whole
 // screen (a console picture, the end of the flight's backdrop), which hides
 // the windows made before it; a window marked "// clips A" (a 3D view, whose
-// labels follow the ships off its edges) may cut its text. A failure names
-// the screen, the windows and by how many pixels.
+// labels follow the ships off its edges) may cut its text, and the caption
+// of a view marked "// caption A TEXT" has its place to itself: nothing
+// else the view draws as text (its HUD, its labels) meets it. A failure
+// names the screen, the windows and by how many pixels.
 #include "system/res/font.h"
 
 #include "tests/support/game_run.h"
@@ -23,6 +25,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -114,6 +117,7 @@ struct Layouts {
     std::vector<std::pair<std::string, std::string>> windows; // screen, window
     std::set<std::pair<std::string, std::string>> overlaps;   // both orders
     std::set<std::string> mains, clipping;
+    std::map<std::string, std::string> captions; // a view, its caption
 };
 
 void ReadLayout(const fs::path& file, Layouts& layouts)
@@ -121,7 +125,8 @@ void ReadLayout(const fs::path& file, Layouts& layouts)
     std::ifstream in(file);
     std::set<std::string> symbols;
     std::string screen;
-    const std::regex overlap(R"re(//\s*overlap\s+(\S+)\s+(\S+))re"), clips(R"re(//\s*clips\s+(\S+))re");
+    const std::regex overlap(R"re(//\s*overlap\s+(\S+)\s+(\S+))re"), clips(R"re(//\s*clips\s+(\S+))re"),
+        caption(R"re(//\s*caption\s+(\S+)\s+(\S+))re");
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
         if (std::regex_search(line, m, overlap)) {
@@ -131,6 +136,10 @@ void ReadLayout(const fs::path& file, Layouts& layouts)
         }
         if (std::regex_search(line, m, clips)) {
             layouts.clipping.insert(m[1]);
+            continue;
+        }
+        if (std::regex_search(line, m, caption)) {
+            layouts.captions[m[1]] = m[2];
             continue;
         }
         std::istringstream words(line);
@@ -194,6 +203,9 @@ bool StartsInsideOrCentred(const Box& ink, const Box& window)
 // How far past a 3D view's edges its labels may be drawn (and cut): a
 // ship's name and hull beside its box at the view's edge.
 constexpr int kViewLabelReach = 64;
+// A line of a window drawn at this many places along its row or more is a
+// name scrolling in a column.
+constexpr std::size_t kScrollingPlaces = 8;
 // A glyph's ink may reach a pixel past the point it is drawn from (a T's
 // bar, a 0's bowl): text drawn flush with a window's edge, and clipped to
 // it, is not a caption that does not fit.
@@ -212,7 +224,21 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
     // The texts one pass drew in each window so far: two that meet there
     // are drawn over each other.
     std::string textPass;
-    std::map<std::string, std::vector<std::pair<std::string, Box>>> drawn;
+    std::map<std::string, std::vector<std::pair<std::string, Box>>> inCaptionedView;
+    // The texts drawn in each window in this pass, and where along its row
+    // each line of a window has been drawn: a name that scrolls in a
+    // column of its window is drawn at many places along its row, cut by
+    // the column (which the trace does not give), so a meeting with it
+    // is held back and counted only when neither text scrolls.
+    using Line = std::tuple<std::string, std::string, int>; // window, text, baseline
+    struct Drawn {
+        std::string text;
+        Box ink;
+        Line line;
+    };
+    std::map<std::string, std::vector<Drawn>> drawn;
+    std::map<Line, std::set<int>> places;
+    std::vector<std::tuple<std::string, Line, Line>> meetings; // fault, the two lines
     const std::regex window(R"re((\d+) window([+-]) ("(?:[^"\\]|\\.)*") -?\d+ (-?\d+) (-?\d+) (-?\d+) (-?\d+))re");
     const std::regex screenLine(R"re((\d+) screen "(.*)")re");
     const std::regex text(R"re((\d+) text (-?\d+) (-?\d+) -?\d+ (-?\d+) ("(?:[^"\\]|\\.)*"))re");
@@ -280,6 +306,26 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
                     }))
                     shown[named.first] = w.box;
             }
+            if (m[1] != textPass) {
+                textPass = m[1];
+                drawn.clear();
+                inCaptionedView.clear();
+            }
+            // A view's caption and the view's other texts of the pass (drawn
+            // before or after it) must not meet.
+            for (const auto& [view, caption] : layouts.captions) {
+                const auto w = shown.find(view);
+                if (w == shown.end() || !w->second.Holds(ink.left, ink.top))
+                    continue;
+                for (const auto& [other, box] : inCaptionedView[view])
+                    if ((said == caption) != (other == caption) && box.Meets(ink)) {
+                        const bool isCaption = said == caption;
+                        faults.insert(screen + ": \"" + (isCaption ? other : said) + "\" " +
+                                      Describe(isCaption ? box : ink) + " is drawn over the caption \"" + caption +
+                                      "\" " + Describe(isCaption ? ink : box) + " in " + view);
+                    }
+                inCaptionedView[view].push_back({said, ink});
+            }
             // Text that starts inside a 3D view is the view's: its clip cuts
             // what reaches past the view's edge.
             if (std::any_of(shown.begin(), shown.end(), [&](const auto& w) {
@@ -302,16 +348,15 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
                            b.bottom + kViewLabelReach}
                            .Holds(cx, cy);
             });
-            if (m[1] != textPass) {
-                textPass = m[1];
-                drawn.clear();
-            }
             if (in && !layouts.clipping.count(in->first)) {
-                for (const auto& [other, box] : drawn[in->first])
-                    if (box.Meets(ink) && !(other == said && box.left == ink.left && box.top == ink.top))
-                        faults.insert(screen + ": \"" + said + "\" " + Describe(ink) + " is drawn over \"" + other +
-                                      "\" " + Describe(box) + " in " + in->first);
-                drawn[in->first].push_back({said, ink});
+                const Line line{in->first, said, std::stoi(m[3])};
+                places[line].insert(std::stoi(m[2]));
+                for (const Drawn& d : drawn[in->first])
+                    if (d.ink.Meets(ink) && !(d.text == said && d.ink.left == ink.left && d.ink.top == ink.top))
+                        meetings.push_back({screen + ": \"" + said + "\" " + Describe(ink) + " is drawn over \"" +
+                                                d.text + "\" " + Describe(d.ink) + " in " + in->first,
+                                            line, d.line});
+                drawn[in->first].push_back({said, ink, line});
             }
             if (!in && !byAView) {
                 faults.insert(screen + ": text \"" + said + "\" at " + Describe(ink) + " lies in no window");
@@ -326,6 +371,9 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
             }
         }
     }
+    for (const auto& [fault, a, b] : meetings)
+        if (places[a].size() < kScrollingPlaces && places[b].size() < kScrollingPlaces)
+            faults.insert(fault);
     return faults;
 }
 
@@ -341,8 +389,9 @@ Layouts ReadLayouts(const fs::path& folder)
 // front end's home, roster and a new career's timeline, the yes/no question
 // its Delete asks, the disc request that Play makes without the disc's film,
 // the credits and the options, mission 1's four stations, the end of its
-// flight, the demonstration's summary and debrief, and a lost mission's
-// summary.
+// flight, the demonstration's summary and debrief, a lost mission's
+// summary, and COM with the remote link to mission 7's recon probe while
+// the log speaks (the small remote view drawn live with its HUD).
 std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
 {
     std::ofstream(folder / "front.txt") << "100 click FrRosSq\n250 click RosSlot\n400 click TimDelete\n"
@@ -356,11 +405,16 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
     // The demonstration is won after half a minute: its summary and its
     // debrief's text.
     std::ofstream(folder / "debrief.txt") << "700 quit\n";
+    // Mission 7 under a name of its own (its place is taken below): the
+    // probe launched at WEP, then flown from COM.
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    fs::copy_file(missions / "mission07.scr", missions / "laststand.scr", fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "remote.txt") << "610 click CMDObjv\n640 key F1\n1150 click CmComButA\n1200 key F3\n"
+                                            "1220 key M\n1240 key Return\n1320 quit\n";
     // A mission lost at once, with long objective texts that all failed:
     // its summary lists every objective, with its status, down to the score
     // and the rating. It stands in the copy in mission 7's place, so that
     // it has a row of the mission table (a title and a score to rate by).
-    const fs::path missions = folder / "zqk/resource/scripts/missions";
     std::ofstream(folder / "zqk/resource/text/lostobjv.txt")
         << "1:Find the raiders in the belt with a recon probe\n2:Destroy the raiders\n"
            "3:Separate the command section and clear the hull\n4:See the loaded hauler dock at the outpost\n"
@@ -381,7 +435,8 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
                                       {"stations", {"-w", "mission01.scr"}},
                                       {"summary", {"-w", "mission01.scr"}},
                                       {"debrief", {"-w", "demo00.scr"}},
-                                      {"lost", {"-w", "mission07.scr"}}}) {
+                                      {"lost", {"-w", "mission07.scr"}},
+                                      {"remote", {"-w", "laststand.scr"}}}) {
         const fs::path file = folder / (table + ".trace");
         fs::remove(file);
         const GameRun run = RunGame(args,
@@ -471,6 +526,8 @@ TEST(LayoutCheck, EveryScreenOfTheDemoDataPasses)
     for (const char* screen : {"FrontHome", "FrontRoster", "FrontTime", "Confirm", "InsertCD", "FrontCredits",
                                "OptionScreen", "COM", "NAV", "WEP", "ENG"})
         EXPECT_TRUE(shown.count(screen)) << screen << " was not walked";
+    // COM was walked with the recon probe flown by remote link.
+    EXPECT_TRUE(shown["COM"].count("RECON PROBE")) << Join(shown["COM"]);
     // The questions are drawn whole, however long their line.
     EXPECT_TRUE(shown["Confirm"].count("Delete this career and start again?")) << Join(shown["Confirm"]);
     EXPECT_TRUE(shown["InsertCD"].count("Please insert disc 1.")) << Join(shown["InsertCD"]);

@@ -74,6 +74,9 @@ TEST(ViewTexts, NavsSpeedReadoutsStayInsideItsView)
 // Mission 7: the recon probe launched from WEP is flown from COM by the
 // remote link, and once the log is quiet the link's caption stands in the
 // view's top left corner, where no destination line is written under it.
+// While the log still speaks, COM's view names its destination, and the
+// small remote view (510, 204 to 629, 271), whose HUD is the probe's, does
+// not.
 TEST(ViewTexts, TheRemoteLinksCaptionHasItsPlaceToItself)
 {
     ScratchFolder scratch{"viewtexts_remote"};
@@ -81,8 +84,18 @@ TEST(ViewTexts, TheRemoteLinksCaptionHasItsPlaceToItself)
     CopyDemoData(folder);
     const std::string trace = Walk(folder,
                                    "610 click CMDObjv\n640 key F1\n1150 click CmComButA\n1200 key F3\n1220 key M\n"
-                                   "1240 key Return\n1390 state\n1400 quit\n",
+                                   "1240 key Return\n1300 state\n1390 state\n1400 quit\n",
                                    {"-w", "mission07.scr"});
+    const long speaking = FrameOfState(trace, 1300);
+    ASSERT_GT(speaking, 0) << trace;
+    int comDestination = 0, remoteDestination = 0;
+    for (const DrawnText& t : TextsOf(trace))
+        if (t.pass == speaking && t.text == "NO DEST LP") {
+            comDestination += t.x < 120 && t.y < 90;
+            remoteDestination += t.x >= 510 && t.x <= 629 && t.y >= 204 && t.y <= 271;
+        }
+    EXPECT_EQ(comDestination, 1);
+    EXPECT_EQ(remoteDestination, 0);
     const long frame = FrameOfState(trace, 1390);
     ASSERT_GT(frame, 0) << trace;
     bool caption = false, destination = false;

@@ -2,6 +2,8 @@
 // one-colour and mixed-font paths, recolouring, and stroke text.
 #include "system/text.h"
 
+#include "system/trace.h"
+
 #include "canvas_fixture.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,40 @@ TEST(TextDraw, OneColourTextPaintsAllButPixelSixteen)
     EXPECT_EQ(t.At(6, 1), 0); // the blank only advances
     EXPECT_EQ(t.At(1, 7), 9); // "b" on the next line
     EXPECT_EQ(t.Count(9), 30);
+}
+
+// The trace names a text only when some glyph lands inside the clip: a
+// label beyond its view's edge puts nothing on the screen.
+TEST(TextDraw, ATextIsTracedOnlyWhenAGlyphLandsInsideTheClip)
+{
+    TestFont f;
+    TestCanvas t(40, 40, 0);
+    const ClipRect clip{10, 10, 29, 29};
+    struct Case {
+        int16_t x, y;
+        const char* text;
+        bool traced;
+    } const cases[] = {
+        {10, 9, "ab", false},   // the glyphs' rows 5 to 9 end above the clip
+        {10, 10, "ab", true},   // the bottom row touches the clip's top
+        {10, 4, "ab\nc", true}, // only the second line's glyph inside
+        {0, 20, "ab", false},   // ends at x = 8, left of the clip
+        {0, 20, "ab c", true},  // "c" at x = 15
+        {20, 36, "g", false},   // below the clip, hanging lower still
+        {20, 31, "g", true},    // "g" hangs 2 rows: its top row is 29
+    };
+    for (const Case& c : cases) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        gTraceFile = file;
+        int16_t x = c.x, y = c.y;
+        CanvasDrawText(t.canvas, x, y, c.text, &f.font, 9, clip);
+        gTraceFile = nullptr;
+        const long size = std::ftell(file);
+        std::fclose(file);
+        EXPECT_EQ(size > 0, c.traced) << c.x << "," << c.y << " " << c.text;
+    }
+    EXPECT_GT(t.Count(9), 0) << "the traced texts are drawn";
 }
 
 TEST(TextDraw, MixedFontsSkipUnknownNumbersAndNullFonts)
