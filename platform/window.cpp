@@ -4,6 +4,9 @@
 #include "platform/host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +32,10 @@ int gWindowedWidth = 0;
 // its windowed size is the one it was asked for, not the one it has.
 bool gOpenedCovering = false;
 int gWindowedHeight = 0;
+// Full screen without the window system's word: no window manager runs to
+// answer the request, so the window covering the display without a frame
+// is the full screen, and SDL is not asked (it would wait for an answer).
+bool gCoveringAlone = false;
 
 // SDL scancodes (USB usage ids) to PC set-1 scan codes. An extended key
 // (E0 prefix) reports its base code: the arrows share codes with the keypad.
@@ -307,6 +314,77 @@ bool OpenWindow(const char* title, int width, int height, bool fullScreen)
     return true;
 }
 
+namespace {
+
+// Whether a window manager runs on the window's X display to answer a
+// request to go full screen: a manager that keeps the desktop conventions
+// names a check window on the root window, and that window names itself
+// (one that has gone leaves the root's name behind, naming a window that
+// is gone or no longer its own). Asked each time, as a manager may start or
+// stop while the game runs. On other window systems (and the dummy driver),
+// or when the X library cannot be reached, the answer is taken as yes: SDL
+// is asked.
+bool WindowManagerAnswers()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(gWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    // The X library SDL has already loaded (it is never loaded for this).
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11)
+        return true;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                      unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    using Sync = int (*)(Display*, Bool);
+    using ErrorHandler = int (*)(Display*, XErrorEvent*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+    auto internAtom = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+    auto getProperty = reinterpret_cast<GetWindowProperty>(dlsym(x11, "XGetWindowProperty"));
+    auto xFree = reinterpret_cast<Free>(dlsym(x11, "XFree"));
+    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+    auto setErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+    bool answers = true;
+    if (internAtom && getProperty && xFree && sync && setErrorHandler) {
+        Display* display = info.info.x11.display;
+        // The check window a property names, or 0. A window that is gone
+        // raises an error, which must not end the program.
+        static bool failed;
+        auto named = [&](Window holder, Atom name) -> Window {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            failed = false;
+            sync(display, False);
+            ErrorHandler before = setErrorHandler([](Display*, XErrorEvent*) {
+                failed = true;
+                return 0;
+            });
+            const int status = getProperty(display, holder, name, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                           &after, &data);
+            sync(display, False);
+            setErrorHandler(before);
+            Window window = 0;
+            if (status == Success && !failed && data && type == XA_WINDOW && format == 32 && count == 1)
+                window = *reinterpret_cast<const Window*>(data);
+            if (data)
+                xFree(data);
+            return window;
+        };
+        // Without the name on the server no manager has ever run there.
+        const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+        const Window window = check ? named(DefaultRootWindow(display), check) : 0;
+        answers = window != 0 && named(window, check) == window;
+    }
+    dlclose(x11);
+    return answers;
+}
+
+} // namespace
+
 bool SetWindowFullScreen(bool on)
 {
     if (!gWindow)
@@ -314,7 +392,9 @@ bool SetWindowFullScreen(bool on)
     if (on == WindowIsFullScreen())
         return true;
     if (!on) {
-        if (SDL_SetWindowFullscreen(gWindow, 0) != 0)
+        if (gCoveringAlone)
+            gCoveringAlone = false;
+        else if (SDL_SetWindowFullscreen(gWindow, 0) != 0)
             return false;
         SDL_SetWindowBordered(gWindow, SDL_TRUE);
         SDL_SetWindowSize(gWindow, gWindowedWidth, gWindowedHeight);
@@ -324,9 +404,9 @@ bool SetWindowFullScreen(bool on)
     if (!gOpenedCovering)
         SDL_GetWindowSize(gWindow, &gWindowedWidth, &gWindowedHeight);
     gOpenedCovering = false;
-    // With no window manager nobody answers the request to go full screen,
-    // though SDL then takes the window for the display's size: the window
-    // is made that size, without a frame, where the display starts.
+    // The window is made the display's size, without a frame, where the
+    // display starts: with no window manager that is the full screen, and
+    // with one it is where the manager puts a full-screen window anyway.
     // Each of these waits a moment for the window system to answer, so a
     // window that already covers the display (opened full screen) is left
     // as it is.
@@ -340,13 +420,19 @@ bool SetWindowFullScreen(bool on)
             SDL_SetWindowPosition(gWindow, display.x, display.y);
         if (now.w != display.w || now.h != display.h)
             SDL_SetWindowSize(gWindow, display.w, display.h);
+        // SDL asks the window manager and waits a tenth of a second for
+        // the window to change: with no manager nothing ever answers.
+        if (!WindowManagerAnswers()) {
+            gCoveringAlone = true;
+            return true;
+        }
     }
     return SDL_SetWindowFullscreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
 bool WindowIsFullScreen()
 {
-    return gWindow && (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    return gWindow && (gCoveringAlone || (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 void CloseWindow()
@@ -359,6 +445,7 @@ void CloseWindow()
     if (gWindow)
         SDL_DestroyWindow(gWindow);
     gWindow = nullptr;
+    gCoveringAlone = false;
 }
 
 bool WindowIsOpen()
