@@ -281,39 +281,6 @@ void VideoShutdown()
     gPending.clear();
 }
 
-bool OpenWindow(const char* title, int width, int height, bool fullScreen)
-{
-    if (gWindow)
-        return true;
-    if (!VideoAvailable())
-        return false;
-    // Full screen from the first: made without a frame where the display
-    // starts and of its size, as SetWindowFullScreen makes it, which then
-    // has only to mark it full screen. (Marked at once, the renderer that
-    // the screen makes next would take the mark off again.)
-    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED, w = width, h = height;
-    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
-    if (SDL_Rect display; fullScreen && SDL_GetDisplayBounds(0, &display) == 0) {
-        x = display.x;
-        y = display.y;
-        w = display.w;
-        h = display.h;
-        flags |= SDL_WINDOW_BORDERLESS;
-    }
-    gOpenedCovering = (flags & SDL_WINDOW_BORDERLESS) != 0;
-    gWindow = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), x, y, w, h, flags);
-    if (!gWindow)
-        return false;
-    gCursors = {SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR),
-                SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT)};
-    SDL_EventState(SDL_DROPFILE, SDL_ENABLE); // the window accepts dropped files
-    gButtons = 0;
-    gControl = false;
-    gWindowedWidth = width;
-    gWindowedHeight = height;
-    return true;
-}
-
 namespace {
 
 // Whether a window manager runs on the window's X display to answer a
@@ -383,7 +350,68 @@ bool WindowManagerAnswers()
     return answers;
 }
 
+// Makes the window cover its display without a frame, where the display
+// starts and of its size. Each change waits a moment for the window system
+// to answer, so what is already so is left as it is.
+void CoverDisplay()
+{
+    SDL_Rect display, now;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(gWindow), 0), &display) != 0)
+        return;
+    SDL_GetWindowPosition(gWindow, &now.x, &now.y);
+    SDL_GetWindowSize(gWindow, &now.w, &now.h);
+    if (!(SDL_GetWindowFlags(gWindow) & SDL_WINDOW_BORDERLESS))
+        SDL_SetWindowBordered(gWindow, SDL_FALSE);
+    if (now.x != display.x || now.y != display.y)
+        SDL_SetWindowPosition(gWindow, display.x, display.y);
+    if (now.w != display.w || now.h != display.h)
+        SDL_SetWindowSize(gWindow, display.w, display.h);
+}
+
 } // namespace
+
+bool OpenWindow(const char* title, int width, int height, bool fullScreen)
+{
+    if (gWindow)
+        return true;
+    if (!VideoAvailable())
+        return false;
+    // Full screen from the first: made covering the display without a
+    // frame, as SetWindowFullScreen makes it with no window manager, which
+    // then has only to take it as full screen (the window is never moved or
+    // sized once shown). Made hidden, for a window manager to see it first
+    // as a window of its own size: the manager makes it full screen when
+    // asked, while a window that already had the display's place and size
+    // would keep SDL waiting for a change that never comes.
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED, w = width, h = height;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (SDL_Rect display; fullScreen && SDL_GetDisplayBounds(0, &display) == 0) {
+        x = display.x;
+        y = display.y;
+        w = display.w;
+        h = display.h;
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    gWindow = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), x, y, w, h, flags);
+    if (!gWindow)
+        return false;
+    gWindowedWidth = width;
+    gWindowedHeight = height;
+    gOpenedCovering = (flags & SDL_WINDOW_BORDERLESS) != 0;
+    if (gOpenedCovering && WindowManagerAnswers()) {
+        gOpenedCovering = false;
+        SDL_SetWindowBordered(gWindow, SDL_TRUE);
+        SDL_SetWindowSize(gWindow, width, height);
+        SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_ShowWindow(gWindow);
+    gCursors = {SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR),
+                SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT)};
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE); // the window accepts dropped files
+    gButtons = 0;
+    gControl = false;
+    return true;
+}
 
 bool SetWindowFullScreen(bool on)
 {
@@ -404,30 +432,14 @@ bool SetWindowFullScreen(bool on)
     if (!gOpenedCovering)
         SDL_GetWindowSize(gWindow, &gWindowedWidth, &gWindowedHeight);
     gOpenedCovering = false;
-    // The window is made the display's size, without a frame, where the
-    // display starts: with no window manager that is the full screen, and
-    // with one it is where the manager puts a full-screen window anyway.
-    // Each of these waits a moment for the window system to answer, so a
-    // window that already covers the display (opened full screen) is left
-    // as it is.
-    SDL_Rect display, now;
-    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(gWindow), 0), &display) == 0) {
-        SDL_GetWindowPosition(gWindow, &now.x, &now.y);
-        SDL_GetWindowSize(gWindow, &now.w, &now.h);
-        if (!(SDL_GetWindowFlags(gWindow) & SDL_WINDOW_BORDERLESS))
-            SDL_SetWindowBordered(gWindow, SDL_FALSE);
-        if (now.x != display.x || now.y != display.y)
-            SDL_SetWindowPosition(gWindow, display.x, display.y);
-        if (now.w != display.w || now.h != display.h)
-            SDL_SetWindowSize(gWindow, display.w, display.h);
-        // SDL asks the window manager and waits a tenth of a second for
-        // the window to change: with no manager nothing ever answers.
-        if (!WindowManagerAnswers()) {
-            gCoveringAlone = true;
-            return true;
-        }
-    }
-    return SDL_SetWindowFullscreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    // A window manager makes the window cover the display when SDL asks it
+    // (SDL waits until the window changes, or a tenth of a second). With no
+    // manager nothing would answer: the window covers the display itself.
+    if (WindowManagerAnswers())
+        return SDL_SetWindowFullscreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    CoverDisplay();
+    gCoveringAlone = true;
+    return true;
 }
 
 bool WindowIsFullScreen()
