@@ -376,12 +376,12 @@ bool OpenWindow(const char* title, int width, int height, bool fullScreen)
         return true;
     if (!VideoAvailable())
         return false;
-    // Full screen from the first: made covering the display without a
-    // frame, as SetWindowFullScreen makes it with no window manager, which
+    // Full screen from the first: made hidden, covering the display without
+    // a frame, as SetWindowFullScreen makes it with no window manager, which
     // then has only to take it as full screen (the window is never moved or
-    // sized once shown). Made hidden, for a window manager to see it first
-    // as a window of its own size: the manager makes it full screen when
-    // asked, while a window that already had the display's place and size
+    // sized once shown). With a window manager it becomes a window of its
+    // own size marked full screen before it shows, so that the manager
+    // shows it full screen at once: a window already covering the display
     // would keep SDL waiting for a change that never comes.
     int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED, w = width, h = height;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
@@ -403,6 +403,7 @@ bool OpenWindow(const char* title, int width, int height, bool fullScreen)
         SDL_SetWindowBordered(gWindow, SDL_TRUE);
         SDL_SetWindowSize(gWindow, width, height);
         SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_SetWindowFullscreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     SDL_ShowWindow(gWindow);
     gCursors = {SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR),
