@@ -420,11 +420,21 @@ bool SetWindowFullScreen(bool on)
         return false;
     if (on == WindowIsFullScreen())
         return true;
-    if (!on) {
-        if (gCoveringAlone)
-            gCoveringAlone = false;
-        else if (SDL_SetWindowFullscreen(gWindow, 0) != 0)
+    if (!on && !gCoveringAlone) {
+        // The window manager gives the window back the place and size it
+        // had (SDL keeps them). Each change made here would wait a moment
+        // for the manager to answer, so only a size that is not yet right
+        // is asked for.
+        if (SDL_SetWindowFullscreen(gWindow, 0) != 0)
             return false;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(gWindow, &width, &height);
+        if (width != gWindowedWidth || height != gWindowedHeight)
+            SDL_SetWindowSize(gWindow, gWindowedWidth, gWindowedHeight);
+        return true;
+    }
+    if (!on) {
+        gCoveringAlone = false;
         SDL_SetWindowBordered(gWindow, SDL_TRUE);
         SDL_SetWindowSize(gWindow, gWindowedWidth, gWindowedHeight);
         SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
