@@ -293,6 +293,7 @@ namespace {
 // is asked.
 bool WindowManagerAnswers()
 {
+#if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(gWindow, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -348,6 +349,9 @@ bool WindowManagerAnswers()
     }
     dlclose(x11);
     return answers;
+#else
+    return true; // an SDL without X: never asked
+#endif
 }
 
 // Makes the window cover its display without a frame, where the display
