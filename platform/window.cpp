@@ -26,11 +26,9 @@ bool gControl = false; // either Ctrl held, for control characters
 std::deque<WindowMessage> gPending;
 std::vector<std::string> gDropping;
 bool gInDrop = false;
-// The window's size before it went full screen, to give back.
+// The window's size before it went full screen (or the one it was asked
+// for, when it opened full screen), to give back.
 int gWindowedWidth = 0;
-// The window was opened covering the display, full screen in all but name:
-// its windowed size is the one it was asked for, not the one it has.
-bool gOpenedCovering = false;
 int gWindowedHeight = 0;
 // Full screen without the window system's word: no window manager runs to
 // answer the request, so the window covering the display without a frame
@@ -381,12 +379,12 @@ bool OpenWindow(const char* title, int width, int height, bool fullScreen)
     if (!VideoAvailable())
         return false;
     // Full screen from the first: made hidden, covering the display without
-    // a frame, as SetWindowFullScreen makes it with no window manager, which
-    // then has only to take it as full screen (the window is never moved or
-    // sized once shown). With a window manager it becomes a window of its
-    // own size marked full screen before it shows, so that the manager
-    // shows it full screen at once: a window already covering the display
-    // would keep SDL waiting for a change that never comes.
+    // a frame, as SetWindowFullScreen makes it with no window manager (the
+    // window is never moved or sized once shown). With a window manager it
+    // becomes a window of its own size marked full screen before it shows,
+    // so that the manager shows it full screen at once: a window already
+    // covering the display would keep SDL waiting for a change that never
+    // comes.
     int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED, w = width, h = height;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (SDL_Rect display; fullScreen && SDL_GetDisplayBounds(0, &display) == 0) {
@@ -401,9 +399,9 @@ bool OpenWindow(const char* title, int width, int height, bool fullScreen)
         return false;
     gWindowedWidth = width;
     gWindowedHeight = height;
-    gOpenedCovering = (flags & SDL_WINDOW_BORDERLESS) != 0;
-    if (gOpenedCovering && WindowManagerAnswers()) {
-        gOpenedCovering = false;
+    gCoveringAlone = (flags & SDL_WINDOW_BORDERLESS) != 0;
+    if (gCoveringAlone && WindowManagerAnswers()) {
+        gCoveringAlone = false;
         SDL_SetWindowBordered(gWindow, SDL_TRUE);
         SDL_SetWindowSize(gWindow, width, height);
         SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -444,9 +442,7 @@ bool SetWindowFullScreen(bool on)
         SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         return true;
     }
-    if (!gOpenedCovering)
-        SDL_GetWindowSize(gWindow, &gWindowedWidth, &gWindowedHeight);
-    gOpenedCovering = false;
+    SDL_GetWindowSize(gWindow, &gWindowedWidth, &gWindowedHeight);
     // A window manager makes the window cover the display when SDL asks it
     // (SDL waits until the window changes, or a tenth of a second). With no
     // manager nothing would answer: the window covers the display itself.

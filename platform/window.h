@@ -29,11 +29,11 @@ const std::string& VideoError();
 // Ends video; the next VideoAvailable starts it again.
 void VideoShutdown();
 
-// Opens the main window of width x height. With `fullScreen` and no window
-// manager it opens already covering the display (as SetWindowFullScreen(true)
-// leaves it), so that a game starting full screen need not wait for the
-// window system to move and size a window it has just shown; with a manager
-// it opens as a window, for the manager to make full screen. Leaving full
+// Opens the main window of width x height. With `fullScreen` it opens full
+// screen (as SetWindowFullScreen(true) leaves it): with no window manager
+// already covering the display, so that a game starting full screen need
+// not wait for the window system to move and size a window it has just
+// shown; with a manager marked full screen before it shows. Leaving full
 // screen gives it width x height either way.
 bool OpenWindow(const char* title, int width, int height, bool fullScreen = false);
 void CloseWindow();
