@@ -153,6 +153,9 @@ bool OpenScreen(int width, int height, ScreenKind kind)
 
 void CloseScreen()
 {
+    // Only a screen that was open gives the window back: a window opened
+    // full screen keeps it until its first screen opens.
+    const bool wasOpen = gRenderer != nullptr;
     SDL_DelEventWatch(RepaintOnWindowChange, nullptr);
     if (gTexture)
         SDL_DestroyTexture(gTexture);
@@ -165,7 +168,8 @@ void CloseScreen()
     gLast565.clear();
     gHaveFrame = false;
     gShownCurrent = false;
-    SetWindowFullScreen(false);
+    if (wasOpen)
+        SetWindowFullScreen(false);
 }
 
 bool ScreenIsOpen()

@@ -4,6 +4,9 @@
 #include "platform/host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -23,12 +26,14 @@ bool gControl = false; // either Ctrl held, for control characters
 std::deque<WindowMessage> gPending;
 std::vector<std::string> gDropping;
 bool gInDrop = false;
-// The window's size before it went full screen, to give back.
+// The window's size before it went full screen (or the one it was asked
+// for, when it opened full screen), to give back.
 int gWindowedWidth = 0;
-// The window was opened covering the display, full screen in all but name:
-// its windowed size is the one it was asked for, not the one it has.
-bool gOpenedCovering = false;
 int gWindowedHeight = 0;
+// Full screen without the window system's word: no window manager runs to
+// answer the request, so the window covering the display without a frame
+// is the full screen, and SDL is not asked (it would wait for an answer).
+bool gCoveringAlone = false;
 
 // SDL scancodes (USB usage ids) to PC set-1 scan codes. An extended key
 // (E0 prefix) reports its base code: the arrows share codes with the keypad.
@@ -274,18 +279,114 @@ void VideoShutdown()
     gPending.clear();
 }
 
+namespace {
+
+// Whether a window manager runs on the window's X display to answer a
+// request to go full screen: a manager that keeps the desktop conventions
+// names a check window on the root window, and that window names itself
+// (one that has gone leaves the root's name behind, naming a window that
+// is gone or no longer its own). Asked each time, as a manager may start or
+// stop while the game runs. On other window systems (and the dummy driver),
+// or when the X library cannot be reached, the answer is taken as yes: SDL
+// is asked.
+bool WindowManagerAnswers()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(gWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    // The X library SDL has already loaded (it is never loaded for this).
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11)
+        return true;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                      unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    using Sync = int (*)(Display*, Bool);
+    using ErrorHandler = int (*)(Display*, XErrorEvent*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+    auto internAtom = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+    auto getProperty = reinterpret_cast<GetWindowProperty>(dlsym(x11, "XGetWindowProperty"));
+    auto xFree = reinterpret_cast<Free>(dlsym(x11, "XFree"));
+    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+    auto setErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+    bool answers = true;
+    if (internAtom && getProperty && xFree && sync && setErrorHandler) {
+        Display* display = info.info.x11.display;
+        // The check window a property names, or 0. A window that is gone
+        // raises an error, which must not end the program.
+        static bool failed;
+        auto named = [&](Window holder, Atom name) -> Window {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            failed = false;
+            sync(display, False);
+            ErrorHandler before = setErrorHandler([](Display*, XErrorEvent*) {
+                failed = true;
+                return 0;
+            });
+            const int status = getProperty(display, holder, name, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                           &after, &data);
+            sync(display, False);
+            setErrorHandler(before);
+            Window window = 0;
+            if (status == Success && !failed && data && type == XA_WINDOW && format == 32 && count == 1)
+                window = *reinterpret_cast<const Window*>(data);
+            if (data)
+                xFree(data);
+            return window;
+        };
+        // Without the name on the server no manager has ever run there.
+        const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+        const Window window = check ? named(DefaultRootWindow(display), check) : 0;
+        answers = window != 0 && named(window, check) == window;
+    }
+    dlclose(x11);
+    return answers;
+#else
+    return true; // an SDL without X: never asked
+#endif
+}
+
+// Makes the window cover its display without a frame, where the display
+// starts and of its size. Each change waits a moment for the window system
+// to answer, so what is already so is left as it is.
+void CoverDisplay()
+{
+    SDL_Rect display, now;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(gWindow), 0), &display) != 0)
+        return;
+    SDL_GetWindowPosition(gWindow, &now.x, &now.y);
+    SDL_GetWindowSize(gWindow, &now.w, &now.h);
+    if (!(SDL_GetWindowFlags(gWindow) & SDL_WINDOW_BORDERLESS))
+        SDL_SetWindowBordered(gWindow, SDL_FALSE);
+    if (now.x != display.x || now.y != display.y)
+        SDL_SetWindowPosition(gWindow, display.x, display.y);
+    if (now.w != display.w || now.h != display.h)
+        SDL_SetWindowSize(gWindow, display.w, display.h);
+}
+
+} // namespace
+
 bool OpenWindow(const char* title, int width, int height, bool fullScreen)
 {
     if (gWindow)
         return true;
     if (!VideoAvailable())
         return false;
-    // Full screen from the first: made without a frame where the display
-    // starts and of its size, as SetWindowFullScreen makes it, which then
-    // has only to mark it full screen. (Marked at once, the renderer that
-    // the screen makes next would take the mark off again.)
+    // Full screen from the first: made hidden, covering the display without
+    // a frame, as SetWindowFullScreen makes it with no window manager (the
+    // window is never moved or sized once shown). With a window manager it
+    // becomes a window of its own size marked full screen before it shows,
+    // so that the manager shows it full screen at once: a window already
+    // covering the display would keep SDL waiting for a change that never
+    // comes.
     int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED, w = width, h = height;
-    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (SDL_Rect display; fullScreen && SDL_GetDisplayBounds(0, &display) == 0) {
         x = display.x;
         y = display.y;
@@ -293,17 +394,25 @@ bool OpenWindow(const char* title, int width, int height, bool fullScreen)
         h = display.h;
         flags |= SDL_WINDOW_BORDERLESS;
     }
-    gOpenedCovering = (flags & SDL_WINDOW_BORDERLESS) != 0;
     gWindow = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), x, y, w, h, flags);
     if (!gWindow)
         return false;
+    gWindowedWidth = width;
+    gWindowedHeight = height;
+    gCoveringAlone = (flags & SDL_WINDOW_BORDERLESS) != 0;
+    if (gCoveringAlone && WindowManagerAnswers()) {
+        gCoveringAlone = false;
+        SDL_SetWindowBordered(gWindow, SDL_TRUE);
+        SDL_SetWindowSize(gWindow, width, height);
+        SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_SetWindowFullscreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    SDL_ShowWindow(gWindow);
     gCursors = {SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR),
                 SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT)};
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE); // the window accepts dropped files
     gButtons = 0;
     gControl = false;
-    gWindowedWidth = width;
-    gWindowedHeight = height;
     return true;
 }
 
@@ -313,40 +422,40 @@ bool SetWindowFullScreen(bool on)
         return false;
     if (on == WindowIsFullScreen())
         return true;
-    if (!on) {
+    if (!on && !gCoveringAlone) {
+        // The window manager gives the window back the place and size it
+        // had (SDL keeps them). Each change made here would wait a moment
+        // for the manager to answer, so only a size that is not yet right
+        // is asked for.
         if (SDL_SetWindowFullscreen(gWindow, 0) != 0)
             return false;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(gWindow, &width, &height);
+        if (width != gWindowedWidth || height != gWindowedHeight)
+            SDL_SetWindowSize(gWindow, gWindowedWidth, gWindowedHeight);
+        return true;
+    }
+    if (!on) {
+        gCoveringAlone = false;
         SDL_SetWindowBordered(gWindow, SDL_TRUE);
         SDL_SetWindowSize(gWindow, gWindowedWidth, gWindowedHeight);
         SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         return true;
     }
-    if (!gOpenedCovering)
-        SDL_GetWindowSize(gWindow, &gWindowedWidth, &gWindowedHeight);
-    gOpenedCovering = false;
-    // With no window manager nobody answers the request to go full screen,
-    // though SDL then takes the window for the display's size: the window
-    // is made that size, without a frame, where the display starts.
-    // Each of these waits a moment for the window system to answer, so a
-    // window that already covers the display (opened full screen) is left
-    // as it is.
-    SDL_Rect display, now;
-    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(gWindow), 0), &display) == 0) {
-        SDL_GetWindowPosition(gWindow, &now.x, &now.y);
-        SDL_GetWindowSize(gWindow, &now.w, &now.h);
-        if (!(SDL_GetWindowFlags(gWindow) & SDL_WINDOW_BORDERLESS))
-            SDL_SetWindowBordered(gWindow, SDL_FALSE);
-        if (now.x != display.x || now.y != display.y)
-            SDL_SetWindowPosition(gWindow, display.x, display.y);
-        if (now.w != display.w || now.h != display.h)
-            SDL_SetWindowSize(gWindow, display.w, display.h);
-    }
-    return SDL_SetWindowFullscreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    SDL_GetWindowSize(gWindow, &gWindowedWidth, &gWindowedHeight);
+    // A window manager makes the window cover the display when SDL asks it
+    // (SDL waits until the window changes, or a tenth of a second). With no
+    // manager nothing would answer: the window covers the display itself.
+    if (WindowManagerAnswers())
+        return SDL_SetWindowFullscreen(gWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    CoverDisplay();
+    gCoveringAlone = true;
+    return true;
 }
 
 bool WindowIsFullScreen()
 {
-    return gWindow && (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    return gWindow && (gCoveringAlone || (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 void CloseWindow()
@@ -359,6 +468,7 @@ void CloseWindow()
     if (gWindow)
         SDL_DestroyWindow(gWindow);
     gWindow = nullptr;
+    gCoveringAlone = false;
 }
 
 bool WindowIsOpen()

@@ -29,18 +29,19 @@ const std::string& VideoError();
 // Ends video; the next VideoAvailable starts it again.
 void VideoShutdown();
 
-// Opens the main window of width x height; with `fullScreen` it opens
-// already covering the display (as SetWindowFullScreen(true) leaves it), so
-// that a game starting full screen need not wait for the window system to
-// move and size a window it has just shown. Leaving full screen gives it
-// width x height either way.
+// Opens the main window of width x height. With `fullScreen` it opens full
+// screen (as SetWindowFullScreen(true) leaves it): with no window manager
+// already covering the display, so that a game starting full screen need
+// not wait for the window system to move and size a window it has just
+// shown; with a manager marked full screen before it shows. Leaving full
+// screen gives it width x height either way.
 bool OpenWindow(const char* title, int width, int height, bool fullScreen = false);
 void CloseWindow();
 // Covers the whole display with the window (on), or gives it back its frame
 // and the width x height it had before (off). Works with or without a
-// window manager: the window is moved and sized to the display itself
-// before the manager is asked. False when there is no window or the host
-// refuses.
+// window manager: a manager is asked to make the window full screen; with
+// none, the window covering the display without a frame is the full screen.
+// False when there is no window or the host refuses.
 bool SetWindowFullScreen(bool on);
 bool WindowIsFullScreen();
 bool WindowIsOpen();

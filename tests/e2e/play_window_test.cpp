@@ -799,7 +799,8 @@ long Shown(const Screenshot& shot, const Fit& fit, const std::vector<uint32_t>& 
 // window manager: full screen shows the whole picture, enlarged with its
 // aspect kept between black bars; a click where the roster's square is
 // shown opens the roster; Alt+Enter puts the game back in a window of its
-// own size in the middle of the screen.
+// own size in the middle of the screen, and Alt+Enter again covers the
+// screen once more.
 TEST(PlayWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTakesClicksWhereItIsShown)
 {
     VirtualXServer server;
@@ -814,7 +815,7 @@ TEST(PlayWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTakesClic
     CopyDemoData(folder);
     std::ofstream(folder / "table.txt") << "100 shot " << (folder / "home.ppm").string()
                                         << "\n100 hold\n120 hold\n250 state\n250 hold\n260 shot "
-                                        << (folder / "roster.ppm").string() << "\n260 hold\n270 quit\n";
+                                        << (folder / "roster.ppm").string() << "\n260 hold\n280 hold\n290 quit\n";
     const GameProcess game =
         LaunchGame({}, WindowWalkEnvironment(server, folder),
                    folder);
@@ -824,7 +825,7 @@ TEST(PlayWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTakesClic
     // the pointer rests there a stop before the click.
     const std::string roster = "mousemove " + std::to_string(full.X(200)) + " " + std::to_string(full.Y(140));
     std::string output;
-    Screenshot home, window;
+    Screenshot home, window, again;
     bool ok = WaitForOutput(game, output, "hold 100\n", kHangMs) && server.TakeScreenshot(folder / "home.xwd", home) &&
               server.SendInput(roster) && server.ReleaseHold();
     ok = ok && WaitForOutput(game, output, "hold 120\n", kHangMs) && server.SendInput("click 1") &&
@@ -832,7 +833,10 @@ TEST(PlayWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTakesClic
     ok = ok && WaitForOutput(game, output, "hold 250\n", kHangMs) && server.SendInput("key alt+Return") &&
          server.ReleaseHold();
     ok = ok && WaitForOutput(game, output, "hold 260\n", kHangMs) &&
-         server.TakeScreenshot(folder / "window.xwd", window) && server.ReleaseHold();
+         server.TakeScreenshot(folder / "window.xwd", window) && server.SendInput("key alt+Return") &&
+         server.ReleaseHold();
+    ok = ok && WaitForOutput(game, output, "hold 280\n", kHangMs) &&
+         server.TakeScreenshot(folder / "again.xwd", again) && server.ReleaseHold();
     GameRun run = FinishGame(game);
     run.output = output + run.output;
     ASSERT_TRUE(ok) << run.output;
@@ -863,6 +867,13 @@ TEST(PlayWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTakesClic
     windowed.left = (kScreenWidth - kWidth) / 2;
     windowed.top = (kScreenHeight - kHeight) / 2;
     EXPECT_GT(Shown(window, windowed, rosterPicture), long(kWidth) * kHeight * 99 / 100);
+
+    // Alt+Enter from the window: the screen covered again, the picture
+    // scaled to fit between black bars.
+    ASSERT_EQ(again.width, kScreenWidth);
+    EXPECT_GT(Shown(again, full, rosterPicture), long(kWidth) * kHeight * 99 / 100);
+    EXPECT_EQ(again.At(full.left - 1, kScreenHeight / 2), 0u);
+    EXPECT_EQ(again.At(kScreenWidth - full.left, kScreenHeight / 2), 0u);
 }
 
 // The game's window made larger, to another shape than the picture's (as a

@@ -53,6 +53,24 @@ TEST(Screen, PresentsIndexedAnd565FramesThroughTheHook)
     platform::VideoShutdown();
 }
 
+// A window opened full screen is full screen from the first; closing a
+// screen that was never open leaves it so (the game closes its screen
+// before opening one), and only closing the screen that opened gives the
+// window back.
+TEST(Screen, AWindowOpenedFullScreenStaysSoUntilItsScreenCloses)
+{
+    ASSERT_TRUE(platform::VideoAvailable());
+    ASSERT_TRUE(platform::OpenWindow("Vorn", 640, 480, true));
+    EXPECT_TRUE(platform::WindowIsFullScreen());
+    platform::CloseScreen();
+    EXPECT_TRUE(platform::WindowIsFullScreen());
+    ASSERT_TRUE(platform::OpenScreen(640, 480, platform::ScreenKind::FullScreen));
+    EXPECT_TRUE(platform::WindowIsFullScreen());
+    platform::CloseScreen();
+    EXPECT_FALSE(platform::WindowIsFullScreen());
+    platform::VideoShutdown();
+}
+
 // A still screen is not scaled and shown again frame after frame: a
 // present of the very picture on screen gives the host nothing, while any
 // change of pixel or palette, or a frame of the other depth, is shown, and
