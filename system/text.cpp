@@ -137,9 +137,11 @@ void TraceText(int x, int y, int colour, const RasterFont* font, const char* tex
 }
 
 // Whether some glyph of the text, pen at (x, y), lies at least partly
-// inside the clip.
+// inside the clip. A text of a font without pictures for its characters
+// cannot be placed this way: it counts as inside.
 bool AnyGlyphInClip(int x, int y, const char* text, const RasterFont* font, const ClipRect& clip)
 {
+    bool placed = false;
     int px = x, py = y;
     for (const char* p = text; *p; ++p) {
         if (*p == '\r')
@@ -150,6 +152,7 @@ bool AnyGlyphInClip(int x, int y, const char* text, const RasterFont* font, cons
             continue;
         }
         if (const Raster* g = font->glyphs[Code(*p)]; *p != ' ' && g && g->width > 0 && g->height > 0) {
+            placed = true;
             const int left = px - g->xOffset, top = py - g->yOffset;
             if (left <= clip.right && left + g->width - 1 >= clip.left && top <= clip.bottom &&
                 top + g->height - 1 >= clip.top)
@@ -157,7 +160,7 @@ bool AnyGlyphInClip(int x, int y, const char* text, const RasterFont* font, cons
         }
         px += Advance(font, *p);
     }
-    return false;
+    return !placed;
 }
 
 } // namespace
