@@ -136,31 +136,44 @@ void TraceText(int x, int y, int colour, const RasterFont* font, const char* tex
     TraceLine("text", "%d %d %d %d %s", x, y, colour, font ? font->height : -1, TraceQuoted(text, quoted, sizeof quoted));
 }
 
+// Walks an unwrapped text from the pen at (x, y): calls visit(character,
+// x, y) for every character but blanks and line ends (a newline starts the
+// next line under the first, a carriage return is passed over), and leaves
+// the pen after the text.
+template <class Visit>
+void WalkText(const char* text, const RasterFont* font, int& x, int& y, Visit visit)
+{
+    const int lineStart = x;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r')
+            continue;
+        if (*p == '\n') {
+            x = lineStart;
+            y += font->height;
+            continue;
+        }
+        if (*p != ' ')
+            visit(*p, x, y);
+        x += Advance(font, *p);
+    }
+}
+
 // Whether some glyph of the text, pen at (x, y), lies at least partly
 // inside the clip. A text of a font without pictures for its characters
 // cannot be placed this way: it counts as inside.
 bool AnyGlyphInClip(int x, int y, const char* text, const RasterFont* font, const ClipRect& clip)
 {
-    bool placed = false;
-    int px = x, py = y;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\r')
-            continue;
-        if (*p == '\n') {
-            px = x;
-            py += font->height;
-            continue;
-        }
-        if (const Raster* g = font->glyphs[Code(*p)]; *p != ' ' && g && g->width > 0 && g->height > 0) {
-            placed = true;
-            const int left = px - g->xOffset, top = py - g->yOffset;
-            if (left <= clip.right && left + g->width - 1 >= clip.left && top <= clip.bottom &&
-                top + g->height - 1 >= clip.top)
-                return true;
-        }
-        px += Advance(font, *p);
-    }
-    return !placed;
+    bool placed = false, inside = false;
+    WalkText(text, font, x, y, [&](char c, int gx, int gy) {
+        const Raster* g = font->glyphs[Code(c)];
+        if (!g || g->width <= 0 || g->height <= 0)
+            return;
+        placed = true;
+        const int left = gx - g->xOffset, top = gy - g->yOffset;
+        inside = inside || (left <= clip.right && left + g->width - 1 >= clip.left && top <= clip.bottom &&
+                            top + g->height - 1 >= clip.top);
+    });
+    return inside || !placed;
 }
 
 } // namespace
@@ -211,20 +224,9 @@ void CanvasDrawText(const Canvas& canvas, int16_t& x, int16_t& y, const char* te
     // traced as drawn.
     if (TraceOn() && AnyGlyphInClip(x, y, text, font, clip))
         TraceText(x, y, colour, font, text);
-    const int lineStart = x;
     int px = x, py = y;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\r')
-            continue;
-        if (*p == '\n') {
-            px = lineStart;
-            py += font->height;
-            continue;
-        }
-        if (*p != ' ')
-            DrawGlyph(canvas, font->glyphs[Code(*p)], px, py, clip, colour);
-        px += Advance(font, *p);
-    }
+    WalkText(text, font, px, py,
+             [&](char c, int gx, int gy) { DrawGlyph(canvas, font->glyphs[Code(c)], gx, gy, clip, colour); });
     x = Narrow(px);
     y = Narrow(py);
 }
