@@ -6,7 +6,8 @@
 // positions are 32.32 fixed-point frames, and a voice advances by its step
 // (source frames per output frame) whether or not it is heard, so a silent
 // looping sound stays in time. The voices are summed into a float
-// accumulator, one chunk at a time, then clamped into the 16-bit output.
+// accumulator, one chunk at a time, then pass the peak limiter into the
+// 16-bit output.
 #include "platform/audio.h"
 
 #include <SDL.h>
@@ -25,6 +26,8 @@ namespace {
 constexpr int kChunkFrames = 1024;
 constexpr float kFractionScale = 1.0f / 4294967296.0f;
 constexpr float kHalfFractionScale = 1.0f / 2147483648.0f;
+// The limiter's gain comes back towards 1 with this time constant.
+constexpr float kLimiterReleaseSeconds = 0.1f;
 
 struct Voice {
     uint32_t serial = 0; // bumped when released: old handles go stale
@@ -55,6 +58,10 @@ struct Mixer {
     AudioOutput output = AudioOutput::Capture;
     int rate = 44100;
     SDL_AudioDeviceID device = 0;
+    bool muted = false;
+    bool held = false;
+    float limiterGain = 1.0f;    // the peak limiter's present gain
+    float limiterRelease = 0.0f; // its share of the way back to 1 per frame
     Voice voices[kAudioBufferLimit];
 };
 
@@ -244,6 +251,31 @@ bool ChangeVoice(AudioBuffer buffer, Change change)
     return true;
 }
 
+// The summed chunk into 16-bit output through the peak limiter (one gain
+// for both sides, so the stereo picture stays). A frame whose peak would pass
+// the ceiling takes the gain that puts it exactly there; after it the gain
+// climbs back, and snaps to 1 once it is within a hair of it, so that a
+// quiet mix after a loud one is again passed unchanged.
+void LimitInto(const float* acc, int16_t* out, int frames)
+{
+    constexpr float kCeiling = static_cast<float>(kAudioLimitLevel);
+    float gain = gMixer.limiterGain;
+    for (int k = 0; k < frames; ++k) {
+        const float left = acc[2 * k], right = acc[2 * k + 1];
+        const float peak = std::max(std::fabs(left), std::fabs(right));
+        if (peak * gain > kCeiling)
+            gain = kCeiling / peak;
+        out[2 * k] = static_cast<int16_t>(std::clamp(left * gain, -kCeiling, kCeiling));
+        out[2 * k + 1] = static_cast<int16_t>(std::clamp(right * gain, -kCeiling, kCeiling));
+        if (gain < 1.0f) {
+            gain += (1.0f - gain) * gMixer.limiterRelease;
+            if (gain > 0.9999f)
+                gain = 1.0f;
+        }
+    }
+    gMixer.limiterGain = gain;
+}
+
 void Callback(void*, Uint8* stream, int length)
 {
     AudioRender(reinterpret_cast<int16_t*>(stream), length / 4);
@@ -299,6 +331,8 @@ bool AudioOpen(AudioOutput output, int rate)
     gMixer.rate = rate;
     if (output == AudioOutput::Device && !OpenDevice(rate))
         return false;
+    gMixer.limiterGain = 1.0f;
+    gMixer.limiterRelease = 1.0f - std::exp(-1.0f / (kLimiterReleaseSeconds * static_cast<float>(gMixer.rate)));
     [[maybe_unused]] static const bool closedAtExit = std::atexit(CloseAtExit) == 0;
     {
         std::lock_guard<std::mutex> hold(gMixer.lock);
@@ -326,6 +360,7 @@ void AudioClose()
         }
     }
     gMixer.open = false;
+    gMixer.held = false;
 }
 
 bool AudioIsOpen()
@@ -342,6 +377,10 @@ void AudioRender(int16_t* out, int frames)
 {
     float acc[2 * kChunkFrames];
     std::lock_guard<std::mutex> hold(gMixer.lock);
+    if (gMixer.held) {
+        std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(std::max(frames, 0)), int16_t{0});
+        return;
+    }
     while (frames > 0) {
         const int n = std::min(frames, kChunkFrames);
         std::fill(acc, acc + 2 * n, 0.0f);
@@ -355,11 +394,29 @@ void AudioRender(int16_t* out, int frames)
                     MixStatic(v, acc, n);
             }
         }
-        for (int k = 0; k < 2 * n; ++k)
-            out[k] = static_cast<int16_t>(std::clamp(acc[k], -32768.0f, 32767.0f));
+        LimitInto(acc, out, n);
+        if (gMixer.muted)
+            std::fill(out, out + 2 * n, int16_t{0});
         out += 2 * n;
         frames -= n;
     }
+}
+
+void AudioSetMuted(bool muted)
+{
+    std::lock_guard<std::mutex> hold(gMixer.lock);
+    gMixer.muted = muted;
+}
+
+bool AudioIsMuted()
+{
+    return gMixer.muted;
+}
+
+void AudioHold(bool held)
+{
+    std::lock_guard<std::mutex> hold(gMixer.lock);
+    gMixer.held = held;
 }
 
 AudioBuffer AudioCreateBuffer(const AudioFormat& format, const uint8_t* data, uint32_t bytes)

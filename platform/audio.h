@@ -18,6 +18,12 @@
 // Resampling is linear interpolation; a looping buffer interpolates across
 // its seam, so a loop plays without a click.
 //
+// The sum of the voices passes a peak limiter before it becomes 16-bit
+// output: a sum that would reach beyond kAudioLimitLevel is turned down at
+// once, by just enough, and the gain then comes back within about a tenth
+// of a second, so loud sounds that overlap are never clipped flat at full
+// scale. A sum that stays below the level passes unchanged.
+//
 // Everything the mixer reads is guarded by one lock that every call below
 // and the audio callback take. Calls come from the game's main thread.
 //
@@ -46,7 +52,8 @@ using AudioBuffer = uint32_t;
 constexpr int32_t kAudioSilent = -10000;
 constexpr uint32_t kAudioMinFrequency = 100;
 constexpr uint32_t kAudioMaxFrequency = 200000;
-constexpr int kAudioBufferLimit = 256; // buffers and streams at once
+constexpr int kAudioBufferLimit = 256;  // buffers and streams at once
+constexpr int kAudioLimitLevel = 29491; // the limiter's ceiling: 0.9 of full scale
 
 enum class AudioOutput : uint8_t {
     Device,  // SDL's audio device, mixed in its callback
@@ -64,6 +71,17 @@ int AudioOutputRate();
 // Mixes the next `frames` stereo frames (left, right) into `out`. The
 // device's callback calls it; with the capture output, tests do.
 void AudioRender(int16_t* out, int frames);
+
+// While muted the output is silence; every voice plays on in time, so that
+// what plays is heard at once, where it has got to, when the mute ends.
+// Kept across AudioClose and AudioOpen: it is the player's choice.
+void AudioSetMuted(bool muted);
+bool AudioIsMuted();
+
+// While held the output is silence and no voice moves: everything plays on
+// from where it stood when the hold ends (the game holds it while its
+// window is inactive and no frame runs). Cleared by AudioClose.
+void AudioHold(bool held);
 
 // A buffer holding a copy of `bytes` bytes of samples; stopped, at
 // position 0, volume 0, pan 0, its own rate. 0 when the output is closed,

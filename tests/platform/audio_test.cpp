@@ -1,11 +1,13 @@
 // The mixer, checked on its captured output: levels in hundredths of a
 // decibel, the pan law, resampling, seamless loops, the sample layouts,
-// the stream voice, stale handles, and the device's callback.
+// the stream voice, stale handles, the peak limiter, mute and hold, and the
+// device's callback.
 #include "platform/audio.h"
 #include "tests/support/tone.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -178,28 +180,80 @@ TEST_F(AudioTest, StopKeepsThePositionAndPlayGoesOnFromIt)
     EXPECT_EQ(status.position, 100u);
 }
 
-TEST_F(AudioTest, VoicesAddUpAndClampAtFullScale)
+TEST_F(AudioTest, VoicesAddUpAndLoudOnesAreLimitedBelowFullScale)
 {
     AudioBuffer a = Tone(22050, 16, 1, 440, 0.5, 0.25);
     AudioBuffer b = Tone(22050, 16, 1, 440, 0.5, 0.25);
     ASSERT_TRUE(AudioPlay(a, false));
     ASSERT_TRUE(AudioPlay(b, false));
     std::vector<int16_t> out = Render(kRate / 4);
-    EXPECT_NEAR(tone::Rms(out, 0, 0, kRate / 4), 0.5 / std::sqrt(2.0), 0.002);
+    EXPECT_NEAR(tone::Rms(out, 0, 0, kRate / 4), 0.5 / std::sqrt(2.0), 0.002); // below the ceiling: as summed
 
+    // Four full-scale tones at once: four times what the output can hold.
     AudioBuffer loud[4];
     for (AudioBuffer& l : loud) {
         l = Tone(22050, 16, 1, 440, 0.5, 1.0);
         ASSERT_TRUE(AudioPlay(l, false));
     }
-    out = Render(kRate / 4);
-    int16_t highest = 0, lowest = 0;
+    out = Render(kRate / 2);
+    int highest = 0;
+    long atCeiling = 0;
     for (int16_t s : out) {
-        highest = std::max(highest, s);
-        lowest = std::min(lowest, s);
+        highest = std::max(highest, std::abs(int(s)));
+        atCeiling += std::abs(int(s)) >= kAudioLimitLevel * 199 / 200;
     }
-    EXPECT_EQ(highest, 32767);
-    EXPECT_EQ(lowest, -32768);
+    EXPECT_LE(highest, kAudioLimitLevel) << "never beyond the ceiling";
+    EXPECT_GE(highest, kAudioLimitLevel - 1) << "turned down only as far as needed";
+    // Clipping four times too much flattens five sixths of the tone at the
+    // ceiling; the limiter turns the gain down and holds it, so only the
+    // tips of the crests touch it and the tone keeps its shape.
+    EXPECT_LT(atCeiling, long(out.size()) / 10);
+    EXPECT_GT(tone::Rms(out, 0, kRate / 4, kRate / 8), 0.5);
+    // Three periods later in the sine: its shape, scaled, not a square.
+    const std::size_t from = kRate / 4;
+    double sumXY = 0, sumXX = 0, sumYY = 0;
+    for (std::size_t i = from; i < from + kRate / 100; ++i) {
+        const double x = std::sin(2 * 3.14159265358979 * 440 * (i / double(kRate)));
+        const double y = out[2 * i];
+        sumXY += x * y;
+        sumXX += x * x;
+        sumYY += y * y;
+    }
+    EXPECT_GT(std::fabs(sumXY) / std::sqrt(sumXX * sumYY), 0.99) << "a sine still";
+
+    // Once the loud tones are over, the gain comes back: a quiet tone a
+    // second later is heard at its own level.
+    Render(kRate);
+    AudioBuffer quiet = Tone(22050, 16, 1, 440, 0.5, 0.5);
+    ASSERT_TRUE(AudioPlay(quiet, false));
+    out = Render(kRate / 4);
+    EXPECT_NEAR(tone::Rms(out, 0, 0, kRate / 4), 0.5 / std::sqrt(2.0), 0.002);
+}
+
+// Muted, the output is silent while the voices play on in time, so that a
+// tone heard again afterwards is where it would have been; a hold silences
+// the output and keeps every voice where it stood.
+TEST_F(AudioTest, MuteSilencesAndPlaysOnWhileAHoldStopsTime)
+{
+    AudioBuffer b = Tone(22050, 16, 1, 440, 1.0);
+    ASSERT_TRUE(AudioPlay(b, true));
+    AudioSetMuted(true);
+    EXPECT_EQ(tone::Rms(Render(kRate / 10), 0, 0, kRate / 10), 0.0);
+    AudioStatus status{};
+    ASSERT_TRUE(AudioGetStatus(b, &status));
+    EXPECT_EQ(status.position, 4410u); // 0.1 s of 22,050 16-bit frames
+    AudioSetMuted(false);
+    EXPECT_GT(tone::Rms(Render(kRate / 10), 0, 0, kRate / 10), 0.3);
+
+    AudioHold(true);
+    EXPECT_EQ(tone::Rms(Render(kRate / 10), 0, 0, kRate / 10), 0.0);
+    ASSERT_TRUE(AudioGetStatus(b, &status));
+    EXPECT_EQ(status.position, 8820u);
+    EXPECT_TRUE(status.playing);
+    AudioHold(false);
+    EXPECT_GT(tone::Rms(Render(kRate / 10), 0, 0, kRate / 10), 0.3);
+    ASSERT_TRUE(AudioGetStatus(b, &status));
+    EXPECT_EQ(status.position, 13230u);
 }
 
 TEST_F(AudioTest, AStreamPlaysWhatIsQueuedThenFallsSilent)
