@@ -1027,7 +1027,7 @@ void ApplyGamma(const GameOption& o)
 }
 void ApplyNebula(const GameOption& o)
 {
-    gNebulaOn = o.value != 0 ? 255 : 0;
+    gNebulaDrawing = o.value != 0 ? 255 : 0;
 }
 void ApplyWeaponLight(const GameOption& o)
 {

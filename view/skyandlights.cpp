@@ -38,6 +38,7 @@
 #include "world/universe.h"
 
 uint8_t gNebulaOn = 0;
+uint8_t gNebulaDrawing = 255;
 int16_t gStarTrailCountdown = 0;
 int16_t gStarPassesDrawn = 0;
 uint8_t gStarFieldReset = 0;
@@ -45,6 +46,11 @@ uint8_t gExplosionLights = 255;
 LightSource gLightSources[kLightSources];
 BackgroundStar gBackgroundStars[kBackgroundStars];
 int32_t gBackgroundStarCount = 0;
+
+bool NebulaDrawn()
+{
+    return gNebulaOn && gNebulaDrawing;
+}
 
 namespace {
 

@@ -15,7 +15,13 @@ struct TDP;
 struct hx_actor;
 struct hx_model;
 
-extern uint8_t gNebulaOn; // 255 while the nebula background is on
+extern uint8_t gNebulaOn; // 255 while the mission's sky has its nebula (STARFIELD)
+// The player's nebula-drawing option: 255 (the default) lets the nebula be
+// drawn, 0 keeps every sky plain. The sky shows its nebula only while the
+// mission and the player both allow it (NebulaDrawn); the option can change
+// in flight, so the sphere is built for the mission either way.
+extern uint8_t gNebulaDrawing;
+bool NebulaDrawn();
 // The star-trail countdown: the window update sets it to the count of the
 // frame's star passes before drawing them (BeginStarPasses); each star pass
 // counts it down and the pass that reaches 0 draws trails.

@@ -341,7 +341,7 @@ void RunRenderPasses(SceneItem* item, const ViewRect* viewport)
     }
     if (gView.planetWorld && gView.planetCamera) {
         CameraFromAvatar(gView.planetCamera, item->avatar->matrix);
-        if (gNebulaOn && gView.nebulaCamera)
+        if (NebulaDrawn() && gView.nebulaCamera)
             CameraFromAvatar(gView.nebulaCamera, item->avatar->matrix);
         if (gView.celestialSphere) {
             gView.celestialSphere->t.type = HX_TRANSFORM_MATRIX;
@@ -356,7 +356,7 @@ void RunRenderPasses(SceneItem* item, const ViewRect* viewport)
     if (!g3DSuppressed && worlds) {
         const float aspect = float(width) / float(height);
         if (gView.planetWorld && gView.planetCamera && gScreenClearColour == kSkyIndex) {
-            if (gNebulaOn && gView.nebulaWorld && gView.nebulaCamera) {
+            if (NebulaDrawn() && gView.nebulaWorld && gView.nebulaCamera) {
                 AimCamera(gView.nebulaCamera, gView.fieldOfView, aspect);
                 HxZbSceneRender(gView.nebulaWorld, gView.nebulaCamera, colour, nullptr);
             }

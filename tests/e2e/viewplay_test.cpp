@@ -425,6 +425,34 @@ TEST_F(ViewPlay, MissionThreesSkyIsTheNebulaInTheSystemsColours)
     EXPECT_GT(blue, green) << "purple";
 }
 
+// The player's "Nebula: Off", saved in the options file, keeps mission 3's
+// sky plain although the mission asks for its nebula; turned on again on
+// the options screen in flight, the nebula is back.
+TEST_F(ViewPlay, NebulaOffKeepsMissionThreesSkyPlainUntilTurnedOnAgain)
+{
+    CopyDemoData(folder);
+    std::ofstream(folder / "Kelvandrist.ini", std::ios::app) << "INIT_VAR \"nebula\" 0\n";
+    const GameRun run = RunOnCopy("610 click CMDObjv\n650 key F2\n680 key V\n" + Shot(700) +
+                                      "710 key Left Shift+O\n740 click OptB_nebula\n770 click SystemExit\n" +
+                                      Shot(830) + "840 quit\n",
+                                  {"-w", "mission03.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto skyShare = [](const Indices& frame) {
+        int sky = 0;
+        for (int y = kNavigationView.top; y <= kNavigationView.bottom; ++y)
+            for (int x = kNavigationView.left; x <= kNavigationView.right; ++x)
+                sky += frame.At(x, y) > 176 && frame.At(x, y) <= 207;
+        return double(sky) / ((kNavigationView.right - kNavigationView.left + 1) *
+                              (kNavigationView.bottom - kNavigationView.top + 1));
+    };
+    const Indices off = Frame(700), on = Frame(830);
+    ASSERT_FALSE(off.Empty());
+    ASSERT_FALSE(on.Empty());
+    EXPECT_LT(skyShare(off), 0.05) << "no nebula behind the ships";
+    EXPECT_GT(skyShare(on), 0.5) << "the nebula fills the sky again";
+}
+
 // Mission 2 flies in the Sol system from Earth's leading Lagrange point,
 // the sun straight ahead: from the external view the sun is its glow, an
 // orange spot round the middle of the view (the star's own dummy model
