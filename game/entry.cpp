@@ -3,6 +3,7 @@
 
 #include "game/frameloop.h"
 #include "game/inputscript.h"
+#include "game/soundrecording.h"
 #include "game/startup.h"
 
 #include "platform/host.h"
@@ -60,6 +61,8 @@ int WinMain(const char* commandLine, int showCommand)
     SeedFromEnvironment();
     if (std::string error; !LoadInputTableFromEnvironment(error))
         return Fail(("Kelvandrist: input table " + error + "\n").c_str());
+    if (!StartSoundRecordingFromEnvironment())
+        return Fail("Kelvandrist: the sound recording cannot be made\n");
     if (!RegisterWindowClasses())
         return Fail("Kelvandrist: cannot register the window classes\n");
     if (!CreateMainWindow(showCommand))

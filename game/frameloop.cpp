@@ -2,6 +2,7 @@
 #include "game/frameloop.h"
 
 #include "game/inputscript.h"
+#include "game/soundrecording.h"
 #include "game/startup.h"
 #include "system/crand.h"
 
@@ -128,10 +129,20 @@ uint64_t gFixedStep = 0; // 0: the real counter
 uint64_t ReadFixedCounter() { return gFixedCounter; }
 double FixedFilmSeconds() { return static_cast<double>(gFixedCounter) / kFixedCounterFrequency; }
 
+constexpr double kPacedPassesPerSecond = 60.0; // the display's rate when it is not known
+
+// The time one pass stands for in a sound recording: the fixed frame
+// time, else the pace of passes.
+double PassSeconds()
+{
+    return gFixedStep ? static_cast<double>(gFixedStep) / kFixedCounterFrequency : 1.0 / kPacedPassesPerSecond;
+}
+
 // One pass with no message waiting.
 void IdlePass()
 {
     PlayInputTablePass();
+    RecordSoundPass(PassSeconds());
     if (gFullStartupPending) {
         RunPendingStartup();
         return;
@@ -168,8 +179,6 @@ void IdlePass()
 // than the period waits for nothing. Game time comes from the frame clock
 // alone, so pacing changes how often frames run, never what they do.
 // $KELVANDRIST_UNPACED (any value but "0") lifts it for tests and benchmarks.
-constexpr double kPacedPassesPerSecond = 60.0; // the display's rate when it is not known
-
 bool PacingLifted()
 {
     const char* value = std::getenv(kUnpacedVariable);

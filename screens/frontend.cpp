@@ -1069,6 +1069,11 @@ void ApplyJoystickHat(const GameOption& o)
     if (v >= 0 && v <= 2)
         gPlayerInput.hatMode = kHatModes[v];
 }
+// "Off" silences the game's output; the sounds play on unheard.
+void ApplySoundOnOff(const GameOption& o)
+{
+    SoundSetHeard(o.value != 0);
+}
 void ApplySoundLevel(const GameOption& o)
 {
     gSoundMasterVolume = o.value;
@@ -1108,7 +1113,7 @@ GameOption gGameOptions[] = {
     {"control_method", kOptionSwitch, 0, 0, 1, ApplyControlMethod, 0, 0, {}, {}},
     {"joystick_axis", kOptionSwitch, 0, 0, 1, ApplyJoystickAxis, 0, 0, {}, {}},
     {"joystick_hat", kOptionSwitch, 0, 0, 2, ApplyJoystickHat, 0, 0, {}, {}},
-    {"sound_onoff", kOptionSwitch, 1, 0, 1, nullptr, 1, 0, {}, {}},
+    {"sound_onoff", kOptionSwitch, 1, 0, 1, ApplySoundOnOff, 1, 0, {}, {}},
     {"sound_level", kOptionSlider, 100, 0, 100, ApplySoundLevel, 100, 0, {}, {}},
     {"write_dialogue", kOptionSwitch, 1, 0, 1, nullptr, 1, 0, {}, {}},
     {"collisions", kOptionSwitch, 0, 0, 1, ApplyCollisions, 0, 0, {}, {}},

@@ -3,7 +3,8 @@
 // briefing: numbered sections of dialogue, speech, film and pauses, played
 // on the command screen, and the player's forward, back, hold and leave
 // requests (gScriptMission.briefingSections); and ResetPresentationState,
-// which ends a running briefing from outside.
+// which ends a running briefing from outside. A briefing's start pauses
+// every sound; either end resumes them.
 //
 // A statement that waits puts the cursor back on itself and stops the run;
 // while it waits the speech countdown runs down by the frame's ticks.
@@ -218,6 +219,9 @@ void BriefingEnd(uint32_t& position)
         gPresentation.running = 0;
         gObjectivesViewOpen = 255;
         gInterpreter.missionPause = 0;
+        // The briefing's start paused every sound (the engine's hum and
+        // thrust among them): the flight's sounds play on.
+        SoundResumeAll();
         guiClearMessageLog();
         DisplaySetPalette(gBriefingGamePalette);
         // The bridge's viewer panel fades in after the briefing.
@@ -253,6 +257,7 @@ void ForgetBriefingSections()
 
 void ResetPresentationState()
 {
+    const bool briefingRan = gScriptMission.briefingActive || gPresentation.running;
     gPresentation = PresentationState{};
     if (gScriptMission.briefingActive)
         Request(kBriefingLeave) = 255;
@@ -265,6 +270,9 @@ void ResetPresentationState()
     CloseBriefingClip();
     guiClearMessageLog();
     SpeechStop();
+    // A briefing left before its end gives back the sounds its start paused.
+    if (briefingRan)
+        SoundResumeAll();
     DisplaySetPalette(DisplayLastPalette());
     guiRequestFullRedraw();
 }

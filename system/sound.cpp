@@ -422,6 +422,11 @@ void SoundShutdown()
     platform::AudioClose();
 }
 
+void SoundSetHeard(bool heard)
+{
+    platform::AudioSetMuted(!heard);
+}
+
 SoundSlot* SpeechPlay(const char* path)
 {
     if (!SoundOn())

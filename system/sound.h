@@ -102,6 +102,13 @@ void SoundReleaseMission();
 // SoundReleaseAll, then closes the audio output.
 void SoundShutdown();
 
+// The player's Sound option (on the options screen and in the options
+// file): off silences everything the game plays, sounds, speech and film
+// sound alike, at the output; what plays goes on in time, so that on again
+// is heard at once. The -xsound switch, by contrast, keeps the sound system
+// from starting at all.
+void SoundSetHeard(bool heard);
+
 // Plays a WAV file once on the speech channel (centred, volume 0, its own
 // rate), releasing what it held; the channel, or null when the file cannot
 // be played.

@@ -14,6 +14,7 @@
 #include "system/res/resman.h"
 #include "system/settings.h"
 #include "tests/support/log_font.h"
+#include "tests/support/sound_fixture.h"
 #include "ui/messagelog.h"
 #include "view/lwoloader.h"
 
@@ -239,6 +240,40 @@ TEST_F(BriefingStatementTest, TheEndShowsTheObjectivesAndAReplayStartsAtTheBegin
     Frame(position);
     EXPECT_EQ(Number("declared"), 1);
     EXPECT_EQ(Number("s0"), 2);
+}
+
+// The flight's looping sounds (the engine's hum here) stop while the
+// briefing runs and play on from where they were once it ends, by its own
+// end or left from outside.
+TEST_F(BriefingStatementTest, TheSoundsTheBriefingPausedPlayOnWhenItEnds)
+{
+    for (const bool leftFromOutside : {false, true}) {
+        SCOPED_TRACE(leftFromOutside ? "left from outside" : "its own end");
+        ResetMissionScript();
+        guiClearMessageLog();
+        gPresentation.running = 1;
+        CapturedSound sound;
+        sound.LoadSlots({0});
+        SoundPlay(0, 0, 0, 0, 1);
+        CapturedSound::Render(4410);
+        uint32_t position = Briefing("BRF_SECT 0\nDIALOGUE one");
+        Frame(position);
+        ASSERT_EQ(gScriptMission.briefingActive, 255);
+        EXPECT_FALSE(SoundIsPlaying(&gSoundSlots[0]));
+        EXPECT_EQ(tone::Rms(CapturedSound::Render(4410), 0, 0, 4410), 0.0);
+        if (leftFromOutside) {
+            ResetPresentationState();
+        } else {
+            Typed();
+            gSpeechCountdown = 0;
+            Frame(position);
+        }
+        EXPECT_EQ(gScriptMission.briefingActive, 0);
+        EXPECT_TRUE(SoundIsPlaying(&gSoundSlots[0]));
+        EXPECT_TRUE(CapturedSound::Status(gSoundSlots[0]).looping);
+        EXPECT_GT(tone::Rms(CapturedSound::Render(4410), 0, 0, 4410), 0.3);
+        gScriptMission.briefingSections[kBriefingLeave] = 0;
+    }
 }
 
 } // namespace

@@ -1,0 +1,125 @@
+// What the game sounds like, walked in the game itself (the dummy drivers, a
+// fixed frame time and an input table) with its mixer's output recorded
+// pass by pass ($KELVANDRIST_SOUND_RECORD): the engine after a briefing and
+// the options screen's "Sound: Off".
+#include "game/soundrecording.h"
+#include "tests/support/game_run.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/ship_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kFramesPerPass = 2205; // a frame time of 0.05 s
+// Quieter than this (of full scale) is silence: the engine's hum at its
+// volume is several times as loud.
+constexpr double kHeard = 0.001;
+
+// A recording read back: 16-bit stereo at 44,100 frames a second.
+struct Recording {
+    std::vector<int16_t> stereo;
+
+    std::size_t Passes() const { return stereo.size() / 2 / kFramesPerPass; }
+    // The root mean square of both sides over the pass, of full scale.
+    double Level(long pass) const
+    {
+        double sum = 0.0;
+        const std::size_t first = static_cast<std::size_t>(pass) * kFramesPerPass * 2;
+        for (std::size_t i = first; i < first + 2 * kFramesPerPass && i < stereo.size(); ++i)
+            sum += (stereo[i] / 32767.0) * (stereo[i] / 32767.0);
+        return std::sqrt(sum / (2 * kFramesPerPass));
+    }
+    // The share of the passes [from, to) in which something is heard.
+    double HeardShare(long from, long to) const
+    {
+        int heard = 0;
+        for (long pass = from; pass < to; ++pass)
+            heard += Level(pass) > kHeard;
+        return static_cast<double>(heard) / static_cast<double>(to - from);
+    }
+    bool SilentFrom(long pass) const
+    {
+        for (std::size_t i = static_cast<std::size_t>(pass) * kFramesPerPass * 2; i < stereo.size(); ++i)
+            if (stereo[i] != 0)
+                return false;
+        return true;
+    }
+};
+
+Recording ReadRecording(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Recording r;
+    constexpr std::size_t kHeader = 44;
+    if (bytes.size() < kHeader || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0)
+        return r;
+    for (std::size_t i = kHeader; i + 1 < bytes.size(); i += 2)
+        r.stereo.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+    return r;
+}
+
+class FlightSound : public ::testing::Test {
+protected:
+    void SetUp() override { CopyDemoData(folder); }
+
+    // Runs the game with the table, recording its sound.
+    GameRun Walk(const std::string& table, const std::vector<std::string>& args)
+    {
+        std::ofstream(folder / "table.txt") << table;
+        std::vector<std::string> env = WalkEnvironment(folder);
+        env.push_back(std::string(kSoundRecordVariable) + "=" + (folder / "sound.wav").string());
+        GameRun run = RunGame(args, env, folder);
+        EXPECT_EQ(run.hung, "") << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run;
+    }
+    Recording Heard() const { return ReadRecording(folder / "sound.wav"); }
+
+    ScratchFolder scratch{"flightsound"};
+    const fs::path& folder = scratch.Path();
+};
+
+// Mission 1 opens on its briefing, which stops every sound; once it is over
+// and its objectives are closed, the engine's hum is heard all the way.
+TEST_F(FlightSound, MissionOnesEngineIsHeardAfterItsBriefing)
+{
+    Walk("610 click CMDObjv\n900 quit\n", {"-w", "mission01.scr"});
+    const Recording sound = Heard();
+    ASSERT_GE(sound.Passes(), 890u);
+    EXPECT_GT(sound.HeardShare(640, 890), 0.99);
+}
+
+// "Sound: Off" on the options screen opened in flight silences the game at
+// once, the engine's loops with the rest; the choice is saved, and the next
+// run is silent from its first pass.
+TEST_F(FlightSound, SoundOffOnTheOptionsScreenSilencesTheGame)
+{
+    const GameRun run = Walk("610 click CMDObjv\n650 key F2\n680 key Left Shift+O\n720 click OptB_sound_onoff\n"
+                             "760 click SystemExit\n790 state\n900 quit\n",
+                             {"-w", "mission01.scr"});
+    const WalkLines lines = ReadWalkLines(run.output);
+    ASSERT_TRUE(lines.states.count(790)) << run.output;
+    EXPECT_EQ(lines.states.at(790).screen, "NAV") << "back in flight";
+    Recording sound = Heard();
+    ASSERT_GE(sound.Passes(), 890u);
+    EXPECT_GT(sound.HeardShare(620, 670), 0.99) << "heard before";
+    EXPECT_TRUE(sound.SilentFrom(730)) << "silent after";
+
+    Walk("610 click CMDObjv\n700 quit\n", {"-w", "mission01.scr"});
+    sound = Heard();
+    ASSERT_GE(sound.Passes(), 690u);
+    EXPECT_TRUE(sound.SilentFrom(0));
+}
+
+} // namespace
