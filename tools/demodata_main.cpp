@@ -28,6 +28,7 @@
 #include "tools/demodata_bridge.h"
 #include "tools/keylist.h"
 #include "tools/demodata_charts.h"
+#include "tools/demodata_sounds.h"
 #include "tools/demodata_palette.h"
 #include "tools/demodata_stations.h"
 #include "tools/demodata_view.h"
@@ -773,44 +774,6 @@ bool SaveSmallFontPictures()
     return ok;
 }
 
-enum class Voice {
-    Beam,
-    Explosion,
-    Alarm,
-    Engine
-};
-
-// A short 8-bit mono sound of the voice.
-bool SaveSound(const std::string& name, Voice voice, int variant)
-{
-    const std::size_t count = kSampleRate / 5;
-    std::vector<uint8_t> samples(count);
-    CRandSeed(static_cast<uint32_t>(variant) * 7919u + 1u);
-    for (std::size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kSampleRate;
-        const double fade = 1.0 - static_cast<double>(i) / count;
-        double v = 0.0;
-        switch (voice) {
-        case Voice::Beam: // a falling sine sweep
-            v = std::sin(2 * kPi * (1800.0 - 3000.0 * t + 40.0 * variant) * t) * fade;
-            break;
-        case Voice::Explosion: // noise that dies away
-            v = (CRand() / static_cast<double>(kCRandMax) * 2.0 - 1.0) * fade * fade;
-            break;
-        case Voice::Alarm: // a square wave switching between two pitches
-            v = std::sin(2 * kPi * ((i / 1100) % 2 ? 660.0 : 880.0) * t) > 0 ? 0.5 : -0.5;
-            break;
-        case Voice::Engine: // a low saw, whole periods so that it loops cleanly
-            v = 0.6 * (std::fmod(t * 110.25, 1.0) * 2.0 - 1.0);
-            break;
-        }
-        samples[i] = static_cast<uint8_t>(128 + std::lround(v * 100.0));
-    }
-    WaveFormat pcm = {1, 1, kSampleRate, kSampleRate, 1, 8, 0};
-    return WavSave(PathOf("sounds/" + name + ".wav").c_str(), static_cast<uint32_t>(count),
-                   static_cast<uint32_t>(count), &pcm, samples.data()) == kWavOk;
-}
-
 // A spoken line's stand-in: a voiced buzz (a 120 Hz pulse through two
 // vowel-like resonances that change from syllable to syllable), cut into
 // syllables of about a quarter second with short gaps between words. 8-bit
@@ -1097,18 +1060,7 @@ int main(int argc, char** argv)
     ok = ok && SaveBriefingCharts(gFolder, rgb);
     ok = ok && WriteBridgeDemoData(gFolder, rgb);
 
-    // The sounds of every slot that names a file: "10" (slot 0) is the engine
-    // loop, the rest take turns.
-    const char* names[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12a", "12b",
-                           "13", "14", "15", "16", "17", "18", "19a", "19b", "20", "21", "22", "23", "24",
-                           "25", "26", "27", "28", "29", "30", "31", "32", "33", "34", "35", "43",
-                           "36", "37", "38", "39", "40", "41", "42"};
-    int variant = 0;
-    for (const char* name : names) {
-        const Voice voice = std::string(name) == "10" ? Voice::Engine : static_cast<Voice>(variant % 3);
-        ok = ok && SaveSound(name, voice, variant);
-        ++variant;
-    }
+    ok = ok && SaveDemoSounds(gFolder);
     // The briefing demonstration's two lines are spoken: the first as it
     // is typed, the second from its '#' mark on; each outlasts its typing.
     ok = ok && SaveSpeech("mxt_brfdemo1_0", 7.0, 1);

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -359,6 +361,104 @@ TEST_F(DemoTree, EverySoundSlotsFileIsThereAndLoads)
         ++named;
     }
     EXPECT_EQ(named, 45);
+}
+
+// The sounds fit the events the game plays their slots for, and each leaves
+// the mix room (several play at once in a fight): the engine's hum and the
+// thrust are loops long enough not to buzz, joined without a click; the
+// guns' bolts are tones whose pitch falls; hits die away.
+TEST_F(DemoTree, TheSoundsFitTheirEventsAndLeaveTheMixRoom)
+{
+    // A slot's file as samples of full scale 1.
+    const auto samplesOf = [](int slot) {
+        const std::string name = std::string("zqk\\resource\\sounds\\") + gSoundSlots[slot].name + ".wav";
+        uint32_t length = 0;
+        WaveFormat* format = nullptr;
+        uint8_t* data = nullptr;
+        std::vector<double> samples;
+        if (WavLoad(InTree(name).c_str(), &length, &format, &data) == kWavOk && format->channels == 1) {
+            for (uint32_t i = 0; format->bitsPerSample == 8 && i < length; ++i)
+                samples.push_back((data[i] - 128) / 128.0);
+            for (uint32_t i = 0; format->bitsPerSample == 16 && i + 1 < length; i += 2)
+                samples.push_back(static_cast<int16_t>(data[i] | data[i + 1] << 8) / 32768.0);
+            samples.resize(std::min<std::size_t>(samples.size(), format->samplesPerSec * 10)); // enough to judge
+            samples.push_back(format->samplesPerSec);                                          // the rate, last
+        }
+        std::free(data);
+        WavFreeFormat(format);
+        return samples;
+    };
+    const auto rms = [](const std::vector<double>& s, std::size_t from, std::size_t to) {
+        double sum = 0;
+        for (std::size_t i = from; i < to; ++i)
+            sum += s[i] * s[i];
+        return std::sqrt(sum / static_cast<double>(to - from));
+    };
+    // The pitch of [from, to) in hertz, by the lag (a period of 100 Hz to
+    // 3 kHz) at which the stretch best matches itself, and how well it does
+    // (1 for a steady tone, near 0 for noise).
+    struct Pitch {
+        double hz, match;
+    };
+    const auto pitchOf = [](const std::vector<double>& s, std::size_t from, std::size_t to, double rate) {
+        Pitch best{0, -1};
+        for (std::size_t lag = static_cast<std::size_t>(rate / 3000); lag <= static_cast<std::size_t>(rate / 100); ++lag) {
+            double xy = 0, xx = 0, yy = 0;
+            for (std::size_t i = from; i + lag < to; ++i) {
+                xy += s[i] * s[i + lag];
+                xx += s[i] * s[i];
+                yy += s[i + lag] * s[i + lag];
+            }
+            const double match = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+            if (match > best.match)
+                best = {rate / static_cast<double>(lag), match};
+        }
+        return best;
+    };
+
+    for (int slot = 0; slot < kSoundSlotCount; ++slot) {
+        if (!gSoundSlots[slot].name)
+            continue;
+        std::vector<double> s = samplesOf(slot);
+        ASSERT_GT(s.size(), 1u) << gSoundSlots[slot].name;
+        s.pop_back();
+        double peak = 0;
+        for (double x : s)
+            peak = std::max(peak, std::fabs(x));
+        EXPECT_LE(peak, 0.5) << "slot " << slot << " (" << gSoundSlots[slot].name << ".wav) leaves the mix room";
+    }
+
+    constexpr int kHum = 0, kThrust = 2;
+    for (int slot : {kHum, kThrust}) {
+        std::vector<double> s = samplesOf(slot);
+        const double rate = s.back();
+        s.pop_back();
+        EXPECT_GE(static_cast<double>(s.size()), rate / 2) << "slot " << slot << ": a loop of half a second or more";
+        double largestStep = 0;
+        for (std::size_t i = 1; i < s.size(); ++i)
+            largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
+        EXPECT_LE(std::fabs(s.front() - s.back()), largestStep) << "slot " << slot << ": its seam as smooth as its inside";
+    }
+
+    constexpr int kPlayerBolt = 6, kOtherBolt = 7;
+    for (int slot : {kPlayerBolt, kOtherBolt}) {
+        std::vector<double> s = samplesOf(slot);
+        const double rate = s.back();
+        const std::size_t window = static_cast<std::size_t>(rate * 0.03);
+        s.pop_back();
+        ASSERT_GE(s.size(), 4 * window) << "slot " << slot;
+        const Pitch early = pitchOf(s, 0, window, rate), late = pitchOf(s, 3 * window, 4 * window, rate);
+        EXPECT_GT(late.match, 0.5) << "slot " << slot << ": a tone, not noise";
+        EXPECT_GT(early.hz, 1.4 * late.hz) << "slot " << slot << ": its pitch falls";
+    }
+
+    constexpr int kHit = 10, kImpact = 20;
+    for (int slot : {kHit, kImpact}) {
+        std::vector<double> s = samplesOf(slot);
+        s.pop_back();
+        const std::size_t quarter = s.size() / 4;
+        EXPECT_LT(rms(s, 3 * quarter, s.size()), rms(s, 0, quarter) / 4) << "slot " << slot << ": it dies away";
+    }
 }
 
 // The ship's documents open on "home.htm", whose first link leads to the

@@ -1,8 +1,9 @@
 // What the game sounds like, walked in the game itself (the dummy drivers, a
 // fixed frame time and an input table) with its mixer's output recorded
-// pass by pass ($KELVANDRIST_SOUND_RECORD): the engine after a briefing and
-// the options screen's "Sound: Off".
+// pass by pass ($KELVANDRIST_SOUND_RECORD): the engine after a briefing, a
+// fight's loud sounds, and the options screen's "Sound: Off".
 #include "game/soundrecording.h"
+#include "platform/audio.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -98,6 +100,29 @@ TEST_F(FlightSound, MissionOnesEngineIsHeardAfterItsBriefing)
     const Recording sound = Heard();
     ASSERT_GE(sound.Passes(), 890u);
     EXPECT_GT(sound.HeardShare(640, 890), 0.99);
+}
+
+// A minute of Instant Action's fight, the gun firing all the while among the
+// raiders' bolts and hits: loud sounds overlap, yet no sample reaches full
+// scale, and the mix seldom even needs its limiter.
+TEST_F(FlightSound, AFightsLoudSoundsOverlapWithoutClipping)
+{
+    std::string table = "10 key F3\n20 key T\n30 key G\n36 key G\n";
+    constexpr long kEnd = 1250;
+    for (long pass = 50; pass < kEnd - 10; pass += 4)
+        table += std::to_string(pass) + (pass % 200 == 2 ? " key T\n" : " key Return\n");
+    table += std::to_string(kEnd) + " quit\n";
+    Walk(table, {"-w", "mission99.scr"});
+    const Recording sound = Heard();
+    ASSERT_GE(sound.Passes(), std::size_t(kEnd - 10));
+    long fullScale = 0, limited = 0;
+    for (int16_t s : sound.stereo) {
+        fullScale += s == 32767 || s == -32768;
+        limited += std::abs(int(s)) >= platform::kAudioLimitLevel - 1;
+    }
+    EXPECT_EQ(fullScale, 0);
+    EXPECT_LT(limited, long(sound.stereo.size() / 10000)) << "of " << sound.stereo.size() << " samples";
+    EXPECT_GT(sound.HeardShare(60, kEnd - 10), 0.99);
 }
 
 // "Sound: Off" on the options screen opened in flight silences the game at
