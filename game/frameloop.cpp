@@ -21,7 +21,9 @@
 #include "system/settings.h"
 #include "system/sound.h"
 #include "system/trace.h"
+#include "system/text.h"
 #include "ui/dialogue.h"
+#include "ui/messagelog.h"
 #include "ui/screens.h"
 #include "ui/windows.h"
 #include "view/cameras.h"
@@ -138,6 +140,52 @@ double PassSeconds()
     return gFixedStep ? static_cast<double>(gFixedStep) / kFixedCounterFrequency : 1.0 / kPacedPassesPerSecond;
 }
 
+// While the window is inactive no frame runs and nothing is drawn: the
+// screen as last shown gets a notice that the game is paused, once.
+bool gInactiveNoticeShown = false;
+
+void DrawInactiveNotice(const Canvas& screen)
+{
+    static constexpr const char* kNotice[3] = {"PAUSED: THE WINDOW IS INACTIVE", "PAUSE : LA FENETRE EST INACTIVE",
+                                               "PAUSE: DAS FENSTER IST INAKTIV"};
+    constexpr uint8_t kInk = 255, kPaper = 0;
+    if (!screen.pixels || !gFontB)
+        return;
+    const char* text = kNotice[gSettings.language <= 2 ? gSettings.language : 0];
+    int16_t width = 0, height = 0;
+    TextMeasure(text, gFontB, width, height);
+    const int16_t boxWidth = static_cast<int16_t>(std::min<int>(width + 24, screen.rowLength));
+    const int16_t boxHeight = static_cast<int16_t>(gFontB->height + 16);
+    const int16_t left = static_cast<int16_t>((screen.rowLength - boxWidth) / 2);
+    const int16_t top = static_cast<int16_t>((screen.height - boxHeight) / 2);
+    const ClipRect box = {left, top, static_cast<int16_t>(left + boxWidth - 1), static_cast<int16_t>(top + boxHeight - 1)};
+    CanvasFillRectClipped(screen, kPaper, box, box.left, box.top, box.right, box.bottom);
+    CanvasLine(screen, box.left, box.top, box.right, box.top, kInk);
+    CanvasLine(screen, box.left, box.bottom, box.right, box.bottom, kInk);
+    CanvasLine(screen, box.left, box.top, box.left, box.bottom, kInk);
+    CanvasLine(screen, box.right, box.top, box.right, box.bottom, kInk);
+    CanvasDrawTextCentred(screen, text, gFontB, box);
+}
+
+void HeldByInactiveWindowPass()
+{
+    if (gInactiveNoticeShown || gSettings.intro)
+        return;
+    gInactiveNoticeShown = true;
+    DisplayLock(gScreenMode);
+    DrawInactiveNotice(ScreenCanvas());
+    DisplayPresent(gScreenMode);
+}
+
+// Active again: the next frame draws every window afresh over the notice.
+void LeaveInactiveWindowHold()
+{
+    if (!gInactiveNoticeShown)
+        return;
+    gInactiveNoticeShown = false;
+    guiRequestFullRedraw();
+}
+
 // One pass with no message waiting.
 void IdlePass()
 {
@@ -149,7 +197,10 @@ void IdlePass()
     }
     if (gLoopFlags.pause) {
         PausedPass();
-    } else if (gLoopFlags.applicationActive || gSettings.runInBack || gSettings.console) {
+    } else if (WindowInactivityHoldsGame()) {
+        HeldByInactiveWindowPass();
+    } else {
+        LeaveInactiveWindowHold();
         gFixedCounter += gFixedStep;
         UpdateFrameTime();
         if (gLoopFlags.startupDelay > 0)

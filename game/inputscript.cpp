@@ -33,7 +33,8 @@ enum class Action {
     ClickElement,
     Move,
     Shot,
-    Drop, // a file dropped on the window
+    Drop,  // a file dropped on the window
+    Focus, // the window gains (x 1) or loses (x 0) the focus
     State,
     Ships,
     Hold,
@@ -235,6 +236,14 @@ const char* ParseLine(const std::string& line, InputEvent& event)
         event.text = Rest(words);
         return event.text.empty() ? "a file is needed" : nullptr;
     }
+    if (action == "focus") {
+        const std::string way = Rest(words);
+        if (way != "on" && way != "off")
+            return "focus is \"on\" or \"off\"";
+        event.action = Action::Focus;
+        event.x = way == "on" ? 1 : 0;
+        return nullptr;
+    }
     if (action == "state" || action == "ships" || action == "quit" || action == "hold") {
         event.action = action == "state"   ? Action::State
                        : action == "ships" ? Action::Ships
@@ -387,6 +396,9 @@ void Play(const InputEvent& event)
         break;
     case Action::Drop:
         platform::InjectDrop({event.text});
+        break;
+    case Action::Focus:
+        platform::InjectFocus(event.x != 0);
         break;
     case Action::State:
         std::printf("state %ld screen=%s station=%d end=%d\n", gTable.pass,

@@ -28,6 +28,9 @@
 //                                   writer's header, the palette shown)
 //   <pass> drop <path>              the file dropped on the window (a path
 //                                   of the host, as a file manager gives)
+//   <pass> focus on|off             the window gains or loses the focus, as
+//                                   when the player switches to another
+//                                   window and back
 //   <pass> state                    prints "state <pass> screen=<name>
 //                                   station=<n> end=<n>" and then "shown
 //                                   <pass> <n>", the frames the host was

@@ -1,6 +1,7 @@
 // The main window and its procedures. See mainwindow.h.
 #include "system/mainwindow.h"
 
+#include "platform/audio.h"
 #include "platform/host.h"
 #include "system/display.h"
 #include "system/film.h"
@@ -46,6 +47,9 @@ void Activate(const WindowMessage& m)
     gLoopFlags.applicationActive = m.active ? 1 : 0;
     if (m.active && gSettings.fullScreen)
         DisplayRestoreSurfaces();
+    // The sounds stop with the frames, the looping ones too, and go on with
+    // them from where they were.
+    platform::AudioHold(WindowInactivityHoldsGame());
 }
 
 void Mouse(const WindowMessage& m)
@@ -208,6 +212,11 @@ intptr_t MainWindowProc(const WindowMessage& m)
     default:
         return 0;
     }
+}
+
+bool WindowInactivityHoldsGame()
+{
+    return !gLoopFlags.applicationActive && !gSettings.runInBack && !gSettings.console;
 }
 
 intptr_t DispatchWindowMessage(const WindowMessage& message)

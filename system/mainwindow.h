@@ -30,6 +30,11 @@ bool CreateMainWindow(int showCommand);
 intptr_t EarlyWindowProc(const WindowMessage& message);
 intptr_t MainWindowProc(const WindowMessage& message);
 
+// True while the window is inactive and that holds the game: no frame runs
+// and the sound output holds where it is (platform::AudioHold), unless the
+// switch "runinback" or the console mode lets frames run on.
+bool WindowInactivityHoldsGame();
+
 // Runs a message through the main window's class procedure.
 intptr_t DispatchWindowMessage(const WindowMessage& message);
 

@@ -1,7 +1,8 @@
 // What the game sounds like, walked in the game itself (the dummy drivers, a
 // fixed frame time and an input table) with its mixer's output recorded
 // pass by pass ($KELVANDRIST_SOUND_RECORD): the engine after a briefing, a
-// fight's loud sounds, and the options screen's "Sound: Off".
+// fight's loud sounds, the options screen's "Sound: Off", and a window that
+// loses the focus.
 #include "game/soundrecording.h"
 #include "platform/audio.h"
 #include "tests/support/game_run.h"
@@ -145,6 +146,47 @@ TEST_F(FlightSound, SoundOffOnTheOptionsScreenSilencesTheGame)
     sound = Heard();
     ASSERT_GE(sound.Passes(), 690u);
     EXPECT_TRUE(sound.SilentFrom(0));
+}
+
+// The window losing the focus holds the flight: the screen says so in the
+// middle, and every sound, the looping ones too, holds with it; with the
+// focus back the notice goes and the sounds go on.
+TEST_F(FlightSound, AWindowWithoutTheFocusShowsThePauseAndFallsSilent)
+{
+    const auto shot = [this](long pass) {
+        return std::to_string(pass) + " shot " + (folder / ("shot" + std::to_string(pass) + ".pgm")).string() + "\n";
+    };
+    Walk("610 click CMDObjv\n" + shot(640) + "650 focus off\n" + shot(700) + "750 focus on\n" +
+                                 shot(800) + "850 quit\n",
+                             {"-w", "mission01.scr"});
+    const Recording sound = Heard();
+    ASSERT_GE(sound.Passes(), 840u);
+    EXPECT_GT(sound.HeardShare(620, 650), 0.99) << "heard before";
+    for (long pass = 652; pass < 750; ++pass)
+        ASSERT_LE(sound.Level(pass), 0.0) << "held at pass " << pass;
+    EXPECT_GT(sound.HeardShare(752, 840), 0.99) << "heard again";
+
+    // The notice: a box in the middle of the screen, its outline in the
+    // notice's ink, where the flight's frames showed none.
+    const auto frame = [this](long pass) {
+        std::ifstream in(folder / ("shot" + std::to_string(pass) + ".pgm"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string header = "P5\n640 480\n255\n";
+        return bytes.compare(0, header.size(), header) == 0 ? bytes.substr(header.size()) : std::string();
+    };
+    const std::string before = frame(640), held = frame(700), after = frame(800);
+    ASSERT_EQ(held.size(), 640u * 480u);
+    ASSERT_EQ(before.size(), held.size());
+    ASSERT_EQ(after.size(), held.size());
+    const auto inkInMiddleRow = [](const std::string& pixels) {
+        int ink = 0;
+        for (int y = 200; y < 280; ++y)
+            for (int x = 100; x < 540; ++x)
+                ink += static_cast<uint8_t>(pixels[static_cast<std::size_t>(y) * 640 + x]) == 255;
+        return ink;
+    };
+    EXPECT_GT(inkInMiddleRow(held), inkInMiddleRow(before) + 200) << "the notice is shown";
+    EXPECT_LT(inkInMiddleRow(after), inkInMiddleRow(held)) << "and gone again";
 }
 
 } // namespace

@@ -50,6 +50,7 @@ TEST_F(InputTable, ALineThatCannotBeReadEndsTheProgramNamingIt)
         {"10 shot", "(2) : a file is needed"},
         {"10 drop", "(2) : a file is needed"},
         {"10 hold 50", "(2) : nothing follows this event word"},
+        {"10 focus away", "(2) : focus is \"on\" or \"off\""},
     };
     for (const auto& c : cases) {
         const GameRun run = Run(std::string("# first line\n") + c.line + "\n");
