@@ -13,7 +13,7 @@ packages=(cmake ninja-build g++ pkg-config
           libswscale-dev libfreetype-dev)
 if [ "${1:-}" != play ]; then
   packages+=(ccache fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-             xvfb x11-apps xdotool libosmesa6-dev
+             xvfb x11-apps xdotool openbox libosmesa6-dev
              clang libclang-rt-dev clang-format gcovr)
 fi
 missing=()

@@ -26,10 +26,16 @@ bool gControl = false; // either Ctrl held, for control characters
 std::deque<WindowMessage> gPending;
 std::vector<std::string> gDropping;
 bool gInDrop = false;
-// The window's size before it went full screen (or the one it was asked
-// for, when it opened full screen), to give back.
+// The window's place, size and maximised state before it went full screen
+// (or the size it was asked for, and no place, when it opened full screen),
+// to give back exactly: a round trip through full screen leaves the window
+// as it was.
 int gWindowedWidth = 0;
 int gWindowedHeight = 0;
+bool gWindowedPlaced = false; // gWindowedX and gWindowedY hold its place
+int gWindowedX = 0;
+int gWindowedY = 0;
+bool gWindowedMaximised = false;
 // Full screen without the window system's word: no window manager runs to
 // answer the request, so the window covering the display without a frame
 // is the full screen, and SDL is not asked (it would wait for an answer).
@@ -399,6 +405,8 @@ bool OpenWindow(const char* title, int width, int height, bool fullScreen)
         return false;
     gWindowedWidth = width;
     gWindowedHeight = height;
+    gWindowedPlaced = false;
+    gWindowedMaximised = false;
     gCoveringAlone = (flags & SDL_WINDOW_BORDERLESS) != 0;
     if (gCoveringAlone && WindowManagerAnswers()) {
         gCoveringAlone = false;
@@ -423,26 +431,43 @@ bool SetWindowFullScreen(bool on)
     if (on == WindowIsFullScreen())
         return true;
     if (!on && !gCoveringAlone) {
-        // The window manager gives the window back the place and size it
-        // had (SDL keeps them). Each change made here would wait a moment
-        // for the manager to answer, so only a size that is not yet right
+        // The window manager gives the window back much of what it had, not
+        // all: a maximised window comes back unmaximised, and a placed one
+        // may land a frame's pixel off. Each change made here would wait a
+        // moment for the manager to answer, so only what is not yet right
         // is asked for.
         if (SDL_SetWindowFullscreen(gWindow, 0) != 0)
             return false;
-        int width = 0, height = 0;
+        if (gWindowedMaximised) {
+            SDL_MaximizeWindow(gWindow);
+            return true;
+        }
+        int width = 0, height = 0, x = 0, y = 0;
         SDL_GetWindowSize(gWindow, &width, &height);
         if (width != gWindowedWidth || height != gWindowedHeight)
             SDL_SetWindowSize(gWindow, gWindowedWidth, gWindowedHeight);
+        SDL_GetWindowPosition(gWindow, &x, &y);
+        if (gWindowedPlaced && (x != gWindowedX || y != gWindowedY))
+            SDL_SetWindowPosition(gWindow, gWindowedX, gWindowedY);
         return true;
     }
     if (!on) {
         gCoveringAlone = false;
         SDL_SetWindowBordered(gWindow, SDL_TRUE);
         SDL_SetWindowSize(gWindow, gWindowedWidth, gWindowedHeight);
-        SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        // A game that opened full screen had no place yet: the middle.
+        if (gWindowedPlaced)
+            SDL_SetWindowPosition(gWindow, gWindowedX, gWindowedY);
+        else
+            SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        if (gWindowedMaximised)
+            SDL_MaximizeWindow(gWindow);
         return true;
     }
+    gWindowedMaximised = (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_MAXIMIZED) != 0;
     SDL_GetWindowSize(gWindow, &gWindowedWidth, &gWindowedHeight);
+    SDL_GetWindowPosition(gWindow, &gWindowedX, &gWindowedY);
+    gWindowedPlaced = true;
     // A window manager makes the window cover the display when SDL asks it
     // (SDL waits until the window changes, or a tenth of a second). With no
     // manager nothing would answer: the window covers the display itself.

@@ -876,6 +876,178 @@ TEST(PlayWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTakesClic
     EXPECT_EQ(again.At(kScreenWidth - full.left, kScreenHeight / 2), 0u);
 }
 
+// A window the player has put somewhere (here with no window manager) goes
+// full screen with Alt+Enter and comes back with Alt+Enter where it was,
+// however often: two round trips leave the picture at the very pixel.
+TEST(PlayWindow, AltEnterRoundTripsBringTheWindowBackWhereItWas)
+{
+    VirtualXServer server;
+    if (!server.CanSendInput())
+        GTEST_SKIP() << "Xvfb, xwd or xdotool is absent: full screen round trips are not checked "
+                        "(install xvfb, x11-apps and xdotool)";
+    constexpr int kScreenWidth = 1000, kScreenHeight = 600, kLeft = 37, kTop = 41;
+    ASSERT_TRUE(server.Start(kScreenWidth, kScreenHeight)) << "Xvfb did not start";
+    ScratchFolder scratch{"playwindow_roundtrip"};
+    const fs::path& folder = scratch.Path();
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << "100 hold\n120 hold\n140 hold\n160 hold\n180 hold\n200 shot "
+                                        << (folder / "home.ppm").string() << "\n200 hold\n210 quit\n";
+    const GameProcess game = LaunchGame({"-w"}, WindowWalkEnvironment(server, folder), folder);
+    ASSERT_GT(game.pid, 0);
+    std::string output;
+    Screenshot shot;
+    bool ok = WaitForOutput(game, output, "hold 100\n", kHangMs) &&
+              server.SendInput("search --name Vorn windowmove %@ " + std::to_string(kLeft) + " " +
+                               std::to_string(kTop)) &&
+              server.ReleaseHold();
+    for (const char* hold : {"hold 120\n", "hold 140\n", "hold 160\n", "hold 180\n"})
+        ok = ok && WaitForOutput(game, output, hold, kHangMs) && server.SendInput("key alt+Return") &&
+             server.ReleaseHold();
+    ok = ok && WaitForOutput(game, output, "hold 200\n", kHangMs) &&
+         server.TakeScreenshot(folder / "back.xwd", shot) && server.ReleaseHold();
+    GameRun run = FinishGame(game);
+    run.output = output + run.output;
+    ASSERT_TRUE(ok) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    const std::vector<uint32_t> picture = ReadPpm(folder / "home.ppm");
+    ASSERT_EQ(picture.size(), std::size_t(kWidth) * kHeight);
+    Fit placed(kWidth, kHeight);
+    placed.left = kLeft;
+    placed.top = kTop;
+    EXPECT_GT(Shown(shot, placed, picture), long(kWidth) * kHeight * 99 / 100);
+}
+
+// A window manager of the desktop's conventions (Openbox) on the server,
+// ended with the object: started with the game's display and ready once
+// its start-up command has run.
+class WindowManager {
+public:
+    explicit WindowManager(const VirtualXServer& server, const fs::path& folder) : program_(FindProgram("openbox"))
+    {
+        if (program_.empty())
+            return;
+        const fs::path ready = folder / "wm.ready";
+        const std::string display = "DISPLAY=" + server.Display(), home = "HOME=" + folder.string();
+        const std::string startup = "touch " + ready.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Its notes (a menu file it lacks) are not the test's output.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::execle(program_.c_str(), "openbox", "--startup", startup.c_str(), static_cast<char*>(nullptr),
+                     std::vector<char*>{const_cast<char*>(display.c_str()), const_cast<char*>(home.c_str()), nullptr}.data());
+            ::_exit(127);
+        }
+        for (int attempt = 0; pid_ > 0 && attempt < 1200 && !fs::exists(ready); ++attempt)
+            ::usleep(100000);
+        ready_ = fs::exists(ready);
+    }
+    ~WindowManager()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Installed() const { return !program_.empty(); }
+    bool Ready() const { return ready_; }
+
+private:
+    std::string program_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// The game's window's place and size as the X server has them ("Position:
+// x,y ... Geometry: wxh"), or empty.
+std::string WindowGeometry(const VirtualXServer& server)
+{
+    const std::string command =
+        "DISPLAY=" + server.Display() + " " + FindProgram("xdotool") + " search --name Vorn getwindowgeometry %@ 2>/dev/null";
+    std::string text;
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, out))
+            text += line;
+        ::pclose(out);
+    }
+    const std::size_t at = text.find("Position:");
+    return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+// The geometry once it has stayed the same over a few dumps of the screen
+// (a window manager still busy with a change on a slow machine is waited
+// for), at most the hang limit.
+std::string SettledGeometry(VirtualXServer& server, const fs::path& folder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+    std::string last = WindowGeometry(server);
+    Screenshot shot;
+    for (int same = 0; same < 5 && std::chrono::steady_clock::now() < deadline;) {
+        server.TakeScreenshot(folder / "settle.xwd", shot); // a round trip to the server between looks
+        const std::string now = WindowGeometry(server);
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+// Under a window manager a maximised window goes full screen with Alt+Enter
+// and comes back maximised, where it was, round trip after round trip.
+TEST(PlayWindow, AMaximisedWindowComesBackFromFullScreenMaximised)
+{
+    VirtualXServer server;
+    if (!server.CanSendInput())
+        GTEST_SKIP() << "Xvfb, xwd or xdotool is absent: full screen round trips are not checked "
+                        "(install xvfb, x11-apps and xdotool)";
+    constexpr int kScreenWidth = 1000, kScreenHeight = 700;
+    ASSERT_TRUE(server.Start(kScreenWidth, kScreenHeight)) << "Xvfb did not start";
+    ScratchFolder scratch{"playwindow_maximised"};
+    const fs::path& folder = scratch.Path();
+    WindowManager manager(server, folder);
+    if (!manager.Installed())
+        GTEST_SKIP() << "openbox is absent: a window manager's full screen is not checked (install openbox)";
+    ASSERT_TRUE(manager.Ready()) << "openbox did not start";
+    CopyDemoData(folder);
+    std::ofstream(folder / "table.txt") << "100 hold\n150 hold\n170 hold\n190 hold\n210 hold\n230 hold\n250 hold\n260 quit\n";
+    const GameProcess game = LaunchGame({"-w"}, WindowWalkEnvironment(server, folder), folder);
+    ASSERT_GT(game.pid, 0);
+    std::string output, placed, maximised;
+    std::vector<std::string> after;
+    // The frame's title bar, double-clicked, maximises the window.
+    bool ok = WaitForOutput(game, output, "hold 100\n", kHangMs) &&
+              server.SendInput("search --name Vorn windowmove %@ 100 100");
+    placed = SettledGeometry(server, folder);
+    ok = ok && server.SendInput("mousemove 300 110 click --repeat 2 --delay 100 1") &&
+         server.SendInput("mousemove 500 400") && server.ReleaseHold();
+    ok = ok && WaitForOutput(game, output, "hold 150\n", kHangMs);
+    maximised = SettledGeometry(server, folder);
+    ok = ok && server.ReleaseHold();
+    for (const char* hold : {"hold 170\n", "hold 190\n", "hold 210\n", "hold 230\n", "hold 250\n"}) {
+        ok = ok && WaitForOutput(game, output, hold, kHangMs);
+        after.push_back(SettledGeometry(server, folder));
+        ok = ok && (std::string(hold) == "hold 250\n" || server.SendInput("key alt+Return")) && server.ReleaseHold();
+    }
+    GameRun run = FinishGame(game);
+    run.output = output + run.output;
+    ASSERT_TRUE(ok) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    ASSERT_FALSE(maximised.empty());
+    EXPECT_NE(maximised, placed) << "the double click maximised the window";
+    EXPECT_NE(maximised.find(std::to_string(kScreenWidth) + "x"), std::string::npos) << maximised;
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[0], maximised) << "before the first Alt+Enter";
+    EXPECT_NE(after[1], maximised) << "full screen";
+    EXPECT_EQ(after[2], maximised) << "after one round trip";
+    EXPECT_EQ(after[4], maximised) << "after two";
+}
+
 // The game's window made larger, to another shape than the picture's (as a
 // player drags its corner): the whole picture is shown, scaled to fit with
 // its aspect kept between black bars.
