@@ -34,13 +34,13 @@ void WriteHeader()
 {
     uint8_t h[kHeaderBytes] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     PutLe(h + 4, 36 + gRecording.dataBytes, 4);
-    PutLe(h + 16, 16, 4);                 // format chunk size
-    PutLe(h + 20, 1, 2);                  // PCM
-    PutLe(h + 22, 2, 2);                  // channels
-    PutLe(h + 24, kRecordRate, 4);        // frames a second
-    PutLe(h + 28, kRecordRate * 4, 4);    // bytes a second
-    PutLe(h + 32, 4, 2);                  // bytes a frame
-    PutLe(h + 34, 16, 2);                 // bits a sample
+    PutLe(h + 16, 16, 4);              // format chunk size
+    PutLe(h + 20, 1, 2);               // PCM
+    PutLe(h + 22, 2, 2);               // channels
+    PutLe(h + 24, kRecordRate, 4);     // frames a second
+    PutLe(h + 28, kRecordRate * 4, 4); // bytes a second
+    PutLe(h + 32, 4, 2);               // bytes a frame
+    PutLe(h + 34, 16, 2);              // bits a sample
     h[36] = 'd';
     h[37] = 'a';
     h[38] = 't';

@@ -198,8 +198,7 @@ Samples MissileLaunch()
         s[i] = (s[i] - 0.8 * low[i]) * Strike(TimeOf(i), 0.05, 0.25);
     Normalise(s);
     Mix(s, Sweep(
-               0.7, [](double t) { return 90.0 + 160.0 * t; }, [](double t) { return Strike(t, 0.03, 0.2); },
-               {1.0, 0.4}),
+               0.7, [](double t) { return 90.0 + 160.0 * t; }, [](double t) { return Strike(t, 0.03, 0.2); }, {1.0, 0.4}),
         0.3);
     return s;
 }
@@ -227,8 +226,7 @@ Samples Explosion()
     for (std::size_t i = 0; i < s.size(); ++i)
         s[i] *= Strike(TimeOf(i), 0.003, 0.35);
     Mix(s, Sweep(
-               0.6, [](double t) { return 35.0 + 60.0 * std::exp(-t / 0.08); },
-               [](double t) { return Strike(t, 0.003, 0.15); }, {1.0}),
+               0.6, [](double t) { return 35.0 + 60.0 * std::exp(-t / 0.08); }, [](double t) { return Strike(t, 0.003, 0.15); }, {1.0}),
         0.8);
     return s;
 }
@@ -248,8 +246,9 @@ Samples Impact()
 // A beep of the bridge: one short tone.
 Samples Beep(double hz, double seconds, double decay)
 {
-    return Sweep(seconds, [hz](double) { return hz; }, [decay](double t) { return Strike(t, 0.003, decay); },
-                 {1.0, 0.1});
+    return Sweep(
+        seconds, [hz](double) { return hz; }, [decay](double t) { return Strike(t, 0.003, decay); },
+        {1.0, 0.1});
 }
 
 // A held tone of a soft square (odd harmonics), on from `start` for `length`.
@@ -304,8 +303,8 @@ Samples Refused()
 {
     Samples s(Count(0.3));
     for (double start : {0.0, 0.14})
-        Mix(s, Sweep(0.1, [](double) { return 196.0; }, [](double t) { return Strike(t, 0.003, 0.04); },
-                     {1.0, 0.5, 0.3}),
+        Mix(s, Sweep(
+                   0.1, [](double) { return 196.0; }, [](double t) { return Strike(t, 0.003, 0.04); }, {1.0, 0.5, 0.3}),
             1.0, Count(start));
     return s;
 }

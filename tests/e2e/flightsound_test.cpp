@@ -157,8 +157,8 @@ TEST_F(FlightSound, AWindowWithoutTheFocusShowsThePauseAndFallsSilent)
         return std::to_string(pass) + " shot " + (folder / ("shot" + std::to_string(pass) + ".pgm")).string() + "\n";
     };
     Walk("610 click CMDObjv\n" + shot(640) + "650 focus off\n" + shot(700) + "750 focus on\n" +
-                                 shot(800) + "850 quit\n",
-                             {"-w", "mission01.scr"});
+             shot(800) + "850 quit\n",
+         {"-w", "mission01.scr"});
     const Recording sound = Heard();
     ASSERT_GE(sound.Passes(), 840u);
     EXPECT_GT(sound.HeardShare(620, 650), 0.99) << "heard before";
