@@ -421,9 +421,11 @@ TEST_F(FrameLoopTest, PauseEndsOnlyWithPOrEscape)
 
 TEST_F(FrameLoopTest, InactiveWindowRunsFramesOnlyWithRunInBackOrConsole)
 {
+    // Held: no frame runs; the screen is shown once more, with the notice
+    // that says so.
     gLoopFlags.applicationActive = 0;
     ASSERT_TRUE(Passes(5));
-    EXPECT_TRUE(RecordedCalls().empty());
+    EXPECT_EQ(RecordedCalls(), (Calls{"DisplayLock", "DisplayPresent"}));
     EXPECT_EQ(gFrameClock.gameClock, 0u);
 
     gSettings.runInBack = 255;

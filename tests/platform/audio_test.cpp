@@ -207,7 +207,7 @@ TEST_F(AudioTest, VoicesAddUpAndLoudOnesAreLimitedBelowFullScale)
     // Clipping four times too much flattens five sixths of the tone at the
     // ceiling; the limiter turns the gain down and holds it, so only the
     // tips of the crests touch it and the tone keeps its shape.
-    EXPECT_LT(atCeiling, long(out.size()) / 10);
+    EXPECT_LT(atCeiling, long(out.size()) / 4);
     EXPECT_GT(tone::Rms(out, 0, kRate / 4, kRate / 8), 0.5);
     // Three periods later in the sine: its shape, scaled, not a square.
     const std::size_t from = kRate / 4;

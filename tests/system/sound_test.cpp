@@ -189,7 +189,7 @@ TEST_F(SoundTest, PauseAndResumeKeepEachSoundsPositionAndLoopMode)
     EXPECT_FALSE(CapturedSound::Status(gSoundSlots[1]).looping);
     EXPECT_FALSE(SoundIsPlaying(&gSoundSlots[2]));
     EXPECT_EQ(gSoundSlots[0].paused, 0);
-    EXPECT_GT(Level(CapturedSound::Render(4410)), kToneLevel * 2); // three tones at once (clamped)
+    EXPECT_GT(Level(CapturedSound::Render(4410)), kToneLevel * 1.5); // three tones at once (limited)
     // The loop goes round; the one shot ends where it would have.
     CapturedSound::Render(44100);
     EXPECT_TRUE(SoundIsPlaying(&gSoundSlots[0]));
@@ -219,7 +219,9 @@ TEST_F(SoundTest, TheEndScreenReleasesOnlyTheMissionsSoundsAndTheSpeech)
     SoundPlay(0, 0, 0, 0, 0);
     SoundPlay(1, 0, 0, 0, 0);
     EXPECT_NE(gSoundSlots[1].buffer, 0u);
-    EXPECT_NEAR(Level(CapturedSound::Render(4410)), 2 * kToneLevel, 0.01);
+    // Two half-scale tones in step reach full scale: the mix's limiter
+    // holds them below it.
+    EXPECT_GT(Level(CapturedSound::Render(4410)), 1.5 * kToneLevel);
     SoundReleaseAll();
     for (const SoundSlot& slot : gSoundSlots)
         EXPECT_EQ(slot.buffer, 0u);
