@@ -980,21 +980,20 @@ std::string WindowGeometry(const VirtualXServer& server)
     return at == std::string::npos ? std::string() : text.substr(at);
 }
 
-// The geometry once it has stayed the same over a few dumps of the screen
-// (a window manager still busy with a change on a slow machine is waited
-// for), at most the hang limit.
-std::string SettledGeometry(VirtualXServer& server, const fs::path& folder)
+// The geometry once it is as `wanted` says, looked at again and again (a
+// window manager still busy with a change on a slow machine is waited for)
+// for at most a minute; the last look either way.
+template <typename Wanted>
+std::string GeometryWhen(VirtualXServer& server, const fs::path& folder, Wanted wanted)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
-    std::string last = WindowGeometry(server);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::string now = WindowGeometry(server);
     Screenshot shot;
-    for (int same = 0; same < 5 && std::chrono::steady_clock::now() < deadline;) {
+    while (!wanted(now) && std::chrono::steady_clock::now() < deadline) {
         server.TakeScreenshot(folder / "settle.xwd", shot); // a round trip to the server between looks
-        const std::string now = WindowGeometry(server);
-        same = now == last ? same + 1 : 0;
-        last = now;
+        now = WindowGeometry(server);
     }
-    return last;
+    return now;
 }
 
 // Under a window manager a maximised window goes full screen with Alt+Enter
@@ -1017,33 +1016,43 @@ TEST(PlayWindow, AMaximisedWindowComesBackFromFullScreenMaximised)
     std::ofstream(folder / "table.txt") << "100 hold\n150 hold\n170 hold\n190 hold\n210 hold\n230 hold\n250 hold\n260 quit\n";
     const GameProcess game = LaunchGame({"-w"}, WindowWalkEnvironment(server, folder), folder);
     ASSERT_GT(game.pid, 0);
-    std::string output, placed, maximised;
+    std::string output;
+    const std::string maximisedSize = "Geometry: " + std::to_string(kScreenWidth) + "x";
+    const std::string fullScreen =
+        "Position: 0,0 (screen: 0)\n  Geometry: " + std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
     std::vector<std::string> after;
     // The frame's title bar, double-clicked, maximises the window.
     bool ok = WaitForOutput(game, output, "hold 100\n", kHangMs) &&
               server.SendInput("search --name Vorn windowmove %@ 100 100");
-    placed = SettledGeometry(server, folder);
     ok = ok && server.SendInput("mousemove 300 110 click --repeat 2 --delay 100 1") &&
          server.SendInput("mousemove 500 400") && server.ReleaseHold();
     ok = ok && WaitForOutput(game, output, "hold 150\n", kHangMs);
-    maximised = SettledGeometry(server, folder);
+    const std::string maximised = GeometryWhen(server, folder, [&](const std::string& g) {
+        return g.find(maximisedSize) != std::string::npos && g.find("Position: 0,0") == std::string::npos;
+    });
     ok = ok && server.ReleaseHold();
+    // At each hold: full screen after an odd number of Alt+Enter, else the
+    // maximised window back (or, wrongly, something else, looked at for a
+    // minute).
+    int presses = 0;
     for (const char* hold : {"hold 170\n", "hold 190\n", "hold 210\n", "hold 230\n", "hold 250\n"}) {
         ok = ok && WaitForOutput(game, output, hold, kHangMs);
-        after.push_back(SettledGeometry(server, folder));
+        const bool full = presses % 2 == 1;
+        after.push_back(GeometryWhen(server, folder, [&](const std::string& g) {
+            return full ? g.find(fullScreen) != std::string::npos : g == maximised;
+        }));
         ok = ok && (std::string(hold) == "hold 250\n" || server.SendInput("key alt+Return")) && server.ReleaseHold();
+        ++presses;
     }
     GameRun run = FinishGame(game);
     run.output = output + run.output;
     ASSERT_TRUE(ok) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
 
-    ASSERT_FALSE(maximised.empty());
-    EXPECT_NE(maximised, placed) << "the double click maximised the window";
-    EXPECT_NE(maximised.find(std::to_string(kScreenWidth) + "x"), std::string::npos) << maximised;
+    ASSERT_NE(maximised.find(maximisedSize), std::string::npos) << "the double click maximised the window: " << maximised;
     ASSERT_EQ(after.size(), 5u);
     EXPECT_EQ(after[0], maximised) << "before the first Alt+Enter";
-    EXPECT_NE(after[1], maximised) << "full screen";
+    EXPECT_NE(after[1].find(fullScreen), std::string::npos) << "full screen: " << after[1];
     EXPECT_EQ(after[2], maximised) << "after one round trip";
     EXPECT_EQ(after[4], maximised) << "after two";
 }
