@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -309,6 +310,60 @@ TEST_P(Recipes, WinWithNoFriendHitByThePlayer)
     RecordProperty("SeedsWon", won);
     RecordProperty("LatestWinPass", static_cast<int>(latest));
     EXPECT_GE(won, recipe.wins) << "the recipe wins";
+}
+
+// Mission 5 with the corvette stopped: F6 for the wing to follow, T for a
+// net gun, W 3 to send the wing at it once. The wingmen destroy the gun and
+// fall back in on the corvette: they keep their station off it, never
+// flying into it, under every seed.
+TEST(FriendlyFire, TheWingSentAtAGunRejoinsItsStoppedLeaderWithoutRammingIt)
+{
+    ScratchFolder scratch{"friendlyfire_wingrejoins"};
+    constexpr long kLast = 1800; // the wing back in station by 1500
+    std::string table = At(kObjectivesClosed, "click CMDObjv") + At(700, "key F6") + At(720, "key T") +
+                        At(730, "key W") + At(732, "key 3");
+    for (long pass = 740; pass < kLast; pass += 5)
+        table += At(pass, "ships");
+    table = SortedByPass(table + At(kLast, "quit"));
+    std::vector<Flight> flights(kSeeds);
+    constexpr uint32_t kAtOnce = 4;
+    for (uint32_t first = 0; first < kSeeds; first += kAtOnce) {
+        std::vector<std::thread> runs;
+        for (uint32_t i = first; i < std::min(kSeeds, first + kAtOnce); ++i)
+            runs.emplace_back([&, i] {
+                flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "mission05.scr", table, i + 1);
+            });
+        for (std::thread& run : runs)
+            run.join();
+    }
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        EXPECT_EQ(f.run.hung, "") << f.run.output;
+        // A net gun destroyed: the wing went out and came back.
+        const auto guns = f.lines.ships.rbegin()->second;
+        EXPECT_TRUE(std::any_of(guns.begin(), guns.end(), [](const ShipLine& s) { return s.name == "Net Gun" && s.gone; }));
+        for (const char* name : {"Blue One", "Blue Two"}) {
+            SCOPED_TRACE(name);
+            const auto track = f.lines.Track(name);
+            ASSERT_FALSE(track.empty());
+            // The corvette stays at the origin, its station some 55 000 off
+            // (the wing starts nearer): the nearest the wingman came after it
+            // went out toward the guns.
+            double nearest = 1e18;
+            bool wentOut = false;
+            for (const auto& [pass, line] : track) {
+                ASSERT_FALSE(line.gone) << pass;
+                const double distance = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
+                wentOut = wentOut || distance > 100000.0;
+                if (wentOut)
+                    nearest = std::min(nearest, distance);
+            }
+            EXPECT_TRUE(wentOut);
+            EXPECT_GT(nearest, 25000.0);
+        }
+        EXPECT_EQ(f.trace.find("destroyed a friendly ship"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FriendlyFire, Recipes, testing::ValuesIn(kRecipes),
