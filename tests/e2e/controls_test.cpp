@@ -203,6 +203,9 @@ TEST_F(Controls, AFlightEndedBeforeItsTargetTimeScoresItsTimeBonusOnce)
     }
     EXPECT_LT(figure("Time bonus", 500, 600), figure("Time bonus", 300, 400)) << "less time is left";
     EXPECT_EQ(walk.screens.at(500), "NAV") << "Escape went back to the flight";
+    // Neither won nor lost, the flight goes on behind the summary.
+    EXPECT_TRUE(walk.Drew("Mission in progress.", 300, 400)) << "the outcome line";
+    EXPECT_TRUE(walk.Drew("Escape: back to the bridge", 300, 400)) << "the foot";
 }
 
 // Mission 3 flown into the raider group until the corvette is lost: the
@@ -229,7 +232,7 @@ TEST_F(Controls, AfterTheShipIsLostEscapeGoesOnAsTheStatusPanelSays)
     EXPECT_EQ(walk.screens.at(400), "FrontTime") << walk.run.output;
     EXPECT_EQ(walk.screens.at(3300), "NAV") << walk.run.output;
     EXPECT_NE(walk.run.output.find("state 3300 screen=NAV station=2 end=1"), std::string::npos) << walk.run.output;
-    EXPECT_TRUE(walk.Drew("Escape: on to the debrief", 400, 3400)) << "the status panel's foot";
+    EXPECT_TRUE(walk.Drew("Escape: end the mission", 400, 3400)) << "the status panel's foot";
     EXPECT_FALSE(walk.Drew("Escape: back to the bridge", 3300, 3400));
     EXPECT_EQ(walk.screens.at(3400), "FrontTime") << "Escape leaves the lost flight";
 }
