@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -268,6 +269,37 @@ double ChildCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The ships the tally counts as the player's kills that were last seen
+// more than 300 000 from the player's ship: a raider the mission lets go
+// as having left the fight (a million units off, or beyond 300 000 for half
+// a minute) is gone, never the player's kill, however the player grazed
+// it before it ran. Ships are told apart by their place in the lines (the
+// tally's order), as several share a name.
+std::vector<std::string> FarKills(const WalkLines& lines)
+{
+    std::vector<std::string> far;
+    const auto player = lines.Track("Vorn");
+    std::map<std::size_t, std::pair<long, ShipLine>> lastSeen;
+    for (const auto& [pass, fleet] : lines.ships)
+        for (std::size_t k = 0; k < fleet.size(); ++k) {
+            const ShipLine& ship = fleet[k];
+            if (ship.hull >= 0) {
+                lastSeen[k] = {pass, ship};
+                continue;
+            }
+            const auto seen = lastSeen.find(k);
+            const auto at = seen == lastSeen.end() ? player.end() : player.find(seen->second.first);
+            if (!ship.destroyed || at == player.end())
+                continue;
+            const ShipLine& last = seen->second.second;
+            const double dx = last.x - at->second.x, dy = last.y - at->second.y, dz = last.z - at->second.z;
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) > 300000.0)
+                far.push_back(ship.name + " at " + std::to_string(pass));
+            lastSeen.erase(seen);
+        }
+    return far;
+}
+
 class Recipes : public testing::TestWithParam<Recipe> {};
 
 } // namespace
@@ -296,6 +328,7 @@ TEST_P(Recipes, WinWithNoFriendHitByThePlayer)
                 EXPECT_FALSE(line.destroyed) << pass << ": destroyed by the player";
             }
         }
+        EXPECT_EQ(FarKills(f.lines), std::vector<std::string>{});
         bool all = !f.lines.ships.empty();
         for (const std::string& name : recipe.hostiles) {
             const auto track = f.lines.Track(name);
