@@ -136,6 +136,8 @@ TEST_F(Controls, ANameTypedReplacesTheDefaultShowsEachKeyAndIsSeenOnTheRoster)
     EXPECT_TRUE(walk.Drew(" 1: Unknown Captain", -1, 250, kSlotLeft, kSlotTop, kSlotRight, kSlotBottom));
     EXPECT_TRUE(walk.Drew(" 2: Unknown Captain", 250, 400, kSlotLeft, kSlotTop, kSlotRight, kSlotBottom))
         << "the roster shows the slot it steps to";
+    // The slot's number once, in its row: no number of its own beside the arrow.
+    EXPECT_EQ(walk.LastIn(250, 128, 240, 185, 280), "") << "the row's left end";
     EXPECT_EQ(walk.screens.at(520), "FrontTime");
     EXPECT_TRUE(walk.Drew("A", 540, 550, kNameLeft, kNameTop, kNameRight, kNameBottom)) << "the first key, at once";
     EXPECT_TRUE(walk.Drew("AB", 550, 570, kNameLeft, kNameTop, kNameRight, kNameBottom)) << "the second";
@@ -448,6 +450,12 @@ TEST_F(Controls, TheCommsArmShowsATalkThatIsAnsweredAndGoesBackByItself)
             changed += talk[static_cast<std::size_t>(y) * 640 + x] != after[static_cast<std::size_t>(y) * 640 + x];
     EXPECT_TRUE(walk.Drew("Link it", -1, 200, 504, 368, 633, 385));
     EXPECT_TRUE(walk.Drew("Not yet", -1, 200, 504, 386, 633, 403));
+    // The question stands beside them, in the MESSAGES panel the arm leaves
+    // in view, until it is answered.
+    std::string question = walk.LastIn(200, 314, 378, 497, 475);
+    std::replace(question.begin(), question.end(), '\n', ' ');
+    EXPECT_EQ(question, "Weapons - Captain, the probe is out. Link it to the command station?");
+    EXPECT_EQ(walk.LastIn(560, 314, 378, 497, 475), "MESSAGES") << "answered, the question goes";
     // The answer and the talk that follows it.
     EXPECT_EQ(PassOf(walk.logs, "You - Link it to my station."), 200);
     EXPECT_EQ(PassOf(walk.logs, "Weapons - Aye, it answers the REM link."), 200);
