@@ -273,7 +273,9 @@ void AssignHardPointTarget(SceneItem* ship, int32_t n, uint32_t includeMask, uin
 // once, with the hit record: the impact point (half the striker's position
 // minus the struck item's), the striker's velocity, the damage, the
 // penetration, the striker's mass and the striker.
-void PostImpactMessage(SceneItem* striker, SceneItem* struck, int32_t penetration, int32_t damage)
+namespace {
+
+void PostImpact(SceneItem* striker, SceneItem* struck, int32_t penetration, int32_t damage, bool named)
 {
     if (!striker || !struck || !striker->sim || !struck->sim)
         return;
@@ -289,8 +291,20 @@ void PostImpactMessage(SceneItem* striker, SceneItem* struck, int32_t penetratio
     record.amount = damage;
     record.armour = penetration;
     record.mass = a.mass;
-    record.attacker = ItemHandle(striker);
+    record.attacker = named ? ItemHandle(striker) : SceneItemHandle{};
     PostItemMessage(striker->receiver, struck->receiver, 0, kMsgImpact, record);
+}
+
+} // namespace
+
+void PostImpactMessage(SceneItem* striker, SceneItem* struck, int32_t penetration, int32_t damage)
+{
+    PostImpact(striker, struck, penetration, damage, true);
+}
+
+void PostUnattributedImpact(SceneItem* striker, SceneItem* struck, int32_t penetration, int32_t damage)
+{
+    PostImpact(striker, struck, penetration, damage, false);
 }
 
 void ApplyHitDamage(SceneItem* item, ItemMessage* message)

@@ -30,6 +30,9 @@ uint8_t AddHardPoint(SceneItem* item, int32_t chance);
 void AssignHardPointTarget(SceneItem* ship, int32_t n, uint32_t includeMask, uint32_t excludeMask);
 // The collisions' impact: kind 7 from the striker to the struck item, due at once.
 void PostImpactMessage(SceneItem* striker, SceneItem* struck, int32_t penetration, int32_t damage);
+// The same impact naming no attacker: a collision the striker did not
+// cause is nobody's kill.
+void PostUnattributedImpact(SceneItem* striker, SceneItem* struck, int32_t penetration, int32_t damage);
 // An impact (kind 7) on a ship: Actions, randomised and armour-halved
 // damage to the hull, the hard points re-aimed; a kill notes the
 // destruction and posts the hit message (kind 6) to the ship itself.

@@ -269,8 +269,18 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
         enemy = a;
     if (enemy != item && enemy != commander)
         FireAt(item, enemy);
-    if (Distance(item, commander) > station) {
-        SteerOnto(item, commander);
+    // Out of station, and inside half of it, the follower flies to its
+    // station with the stand-off profile: it arrives there at the
+    // commander's own speed, and backs off when too close. Flying at the
+    // commander at top speed and braking only at the station, it rammed a
+    // commander that had stopped.
+    const double d = Distance(item, commander);
+    if (d > station || d <= station / 2.0) {
+        if (item->avatar)
+            item->avatar->params[kParamSize] = CutToInt(station);
+        const Vector3 p = Translation(commander->sim);
+        const Vector3 velocity = commander->sim->velocity;
+        SteerToPoint(item, p.x, p.y, p.z, &velocity, nullptr, item->avatar ? ApproachSpeedWithStandoff : nullptr);
     } else {
         SteerToVelocity(item, commander->sim->velocity, sim->flightModel);
         const Vector3 heading = IntoFrame(AxisZ(commander->sim->matrix), sim->matrix);

@@ -405,6 +405,7 @@ void Play(const InputEvent& event)
                     gScreens.current && gScreens.current->name ? gScreens.current->name : "", CurrentStation,
                     static_cast<int>(MissionEndState));
         std::printf("shown %ld %llu\n", gTable.pass, static_cast<unsigned long long>(platform::ShownFrameCount()));
+        std::printf("title %ld %s\n", gTable.pass, platform::WindowTitle().c_str());
         // The trace marks the pass too, so that a walk can tell what the
         // game drew before and after it.
         TraceLine("pass", "%ld", gTable.pass);

@@ -566,6 +566,8 @@ void ShowEndScreen()
     gDirectorOn = 0;
     RecordMissionResult();
     CloseCommsFilms();
+    // The front end is no mission: the caption that named the flown one goes.
+    SetMainWindowCaption(kMainWindowCaption);
     ReturnToFrontEnd();
     TearDownMission();
     ResetShipLog();

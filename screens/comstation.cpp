@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 int32_t gStationMouseOrigin[2] = {0, 0};
 uint8_t gPresentationDone = 0;
@@ -382,6 +383,66 @@ void guiIndicatorFrame(WindowHandle* window)
     guiTickWindow(window);
 }
 
+namespace {
+
+// The text with its blanks turned to line feeds wherever the next word
+// would pass `width`: the lines are laid out here, so the trace of the
+// drawing shows them as drawn.
+std::string WrappedToWidth(const char* text, const RasterFont* font, int32_t width)
+{
+    std::string wrapped, line;
+    auto fits = [&](const std::string& candidate) {
+        int16_t w = 0, h = 0;
+        TextMeasure(candidate.c_str(), font, w, h);
+        return w <= width;
+    };
+    for (const char* at = text; *at;) {
+        const char* end = at;
+        while (*end && *end != ' ')
+            ++end;
+        const std::string word(at, end);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (line.empty() || fits(longer)) {
+            line = longer;
+        } else {
+            wrapped += line + "\n";
+            line = word;
+        }
+        at = *end ? end + 1 : end;
+    }
+    return wrapped + line;
+}
+
+// The MESSAGES panel: its titled box, and while the comms arm offers
+// replies the line they answer, wrapped below the title. The arm leaves the
+// panel in view beside the replies, so the question stands there after the
+// log has blanked.
+void DrawMessagesBox(WindowHandle* window)
+{
+    guiDrawTitledBoxWindow(window);
+    const char* question = CommsQuestion();
+    const auto* font = window->font ? static_cast<const RasterFont*>(ResGet(window->font)) : nullptr;
+    if (!question || !font || !guiWindowRect(window, nullptr, nullptr))
+        return;
+    const Canvas canvas = ScreenCanvas();
+    if (!canvas.pixels)
+        return;
+    // Drawn again each frame while the question stands: the replies come
+    // and go with the arm.
+    window->redrawCount = gWindows.redrawValue > 0 ? gWindows.redrawValue : 1;
+    // Lines a font height apart, so that a question of a few sentences fits.
+    constexpr int16_t kInset = 4;
+    const ClipRect inside{static_cast<int16_t>(window->rect[0] + kInset),
+                          static_cast<int16_t>(window->rect[1] + font->height + kInset),
+                          static_cast<int16_t>(window->rect[2] - kInset),
+                          static_cast<int16_t>(window->rect[3] - kInset)};
+    const int16_t width = static_cast<int16_t>(inside.right - inside.left + 1);
+    int16_t x = inside.left, y = static_cast<int16_t>(inside.top + font->height);
+    CanvasTextWrapWidth(canvas, x, y, WrappedToWidth(question, font, width).c_str(), font, inside, width);
+}
+
+} // namespace
+
 void guiDrawLampButton(WindowHandle* window, bool lit)
 {
     constexpr int16_t kLitColour = 249;
@@ -671,9 +732,10 @@ void guiSetupComStation()
 
     BindStationComms("Cm");
     // The log frame types the briefing and the flight's log; the MESSAGES
-    // panel beside it is a titled box.
+    // panel beside it is a titled box that holds a question put to the
+    // player over the comms.
     guiBindDraw("CmLogFrame", guiDrawMessageLogWindow);
-    if (WindowHandle* w = guiBindDraw("CmMsgBox", guiDrawTitledBoxWindow))
+    if (WindowHandle* w = guiBindDraw("CmMsgBox", DrawMessagesBox))
         w->font = FontResource("ConsFont");
     CreateSolarMapWindow();
 }

@@ -126,7 +126,7 @@ bool CreateMainWindow(int showCommand)
 {
     // A full-screen game's window covers the display from the first.
     if (!gClassesRegistered ||
-        !platform::OpenWindow("Vorn", gScreenMode.width, gScreenMode.height, gSettings.fullScreen != 0))
+        !platform::OpenWindow(kMainWindowCaption, gScreenMode.width, gScreenMode.height, gSettings.fullScreen != 0))
         return false;
     SelectCursor(CursorShape::CrossHair);
     ShowMainCursor(true);

@@ -20,6 +20,10 @@ extern DroppedFileHandler gDroppedFileHandler;
 // procedure); returns the second registration's result.
 bool RegisterWindowClasses();
 
+// The main window's own caption; a mission's caption names the mission
+// while it is flown.
+constexpr const char* kMainWindowCaption = "Vorn";
+
 // Opens the main window, captioned "Vorn": loads the cursors and shows the
 // cross-hair, starts the frame clock, clears the mouse counters. Full screen
 // captures the mouse. Returns false when no window could be made.

@@ -425,8 +425,10 @@ bool Step(Conversation& c)
         c.current = After(c, n);
         return false;
     }
-    if (!(n->flags & kNodePlayer))
+    if (!(n->flags & kNodePlayer)) {
         gDialogue.commsPartner = c.partner;
+        c.lastLine = n;
+    }
     SpeakLine(c, *n);
     c.current = After(c, n);
     return true;
@@ -812,6 +814,14 @@ void guiDrawCommsReply(WindowHandle* window)
     guiDrawStringWindow(window);
     if (MouseIn(window))
         gDialogue.preview = slot;
+}
+
+const char* CommsQuestion()
+{
+    const OfferedReply& first = gDialogue.slots[0];
+    if (gDialogue.offered.empty() || !first.node || !first.conversation || !first.conversation->lastLine)
+        return nullptr;
+    return first.conversation->lastLine->line.c_str();
 }
 
 void guiDrawCommsReplyPreview(WindowHandle* window)

@@ -78,6 +78,7 @@ struct Conversation {
     int32_t speakingTime; // ticks
     int32_t* resultVariable;
     SceneItem* item;                // the one taking part, for IsInConversation
+    const DialogueNode* lastLine;   // the last line another speaker spoke, or null
     const Resource* text;           // the text it was started from
     std::deque<DialogueNode> nodes; // all of its nodes, freed with it
 };
@@ -151,3 +152,7 @@ void guiDrawCommsReplyPreview(WindowHandle* window);
 void guiClickCommsReply(WindowHandle* window);
 // Fills the reply slots with the offered replies of that caller, in order.
 void guiFillCommsReplies(const char* callerName);
+
+// While the comms panel offers replies, the line they answer ("Name - text",
+// the last another speaker spoke in their conversation); null otherwise.
+const char* CommsQuestion();

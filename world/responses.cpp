@@ -108,7 +108,10 @@ Vector3 UnitBetween(const WorldPosition& to, const WorldPosition& from)
 // The amount and armour of the impact `striker` deals `struck` in a bounce.
 // Between bodies without both ShipInfos the amount comes from `bodyMass`:
 // the mass of the item whose response runs, whichever way the damage goes.
-void PostBounceImpact(SceneItem* striker, SceneItem* struck, float f, float bodyMass)
+// `caused` says whether the striker drove into the struck item: a collision
+// the player's ship did not cause names no attacker, so it is no kill of
+// the player's.
+void PostBounceImpact(SceneItem* striker, SceneItem* struck, float f, float bodyMass, bool caused)
 {
     const ShipInfo* a = striker->sim->shipInfo;
     const ShipInfo* b = struck->sim->shipInfo;
@@ -124,7 +127,17 @@ void PostBounceImpact(SceneItem* striker, SceneItem* struck, float f, float body
             std::min(static_cast<float>(kBodyDamageCap), f * bodyMass / kBodyDamageDivisor));
         armour = kBodyArmour;
     }
-    PostImpactMessage(striker, struck, armour, amount);
+    if (striker == gPlayerItem && !caused)
+        PostUnattributedImpact(striker, struck, armour, amount);
+    else
+        PostImpactMessage(striker, struck, armour, amount);
+}
+
+// Whether `a` drove into `b`: its speed toward `b` exceeds `b`'s toward it.
+bool DroveInto(const Sim& a, const Sim& b)
+{
+    const Vector3 toB = UnitBetween(b.position, a.position);
+    return VecDot(a.velocity, toB) > -VecDot(b.velocity, toB);
 }
 
 void PlayBounceSound(SceneItem* item)
@@ -181,6 +194,7 @@ void CollideShips(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* handle
         return;
     Sim& a = *self->sim;
     Sim& b = *other->sim;
+    const bool selfCaused = DroveInto(a, b), otherCaused = DroveInto(b, a);
     const Vector3 n = UnitBetween(a.position, b.position);
     Vector3 w{a.velocity.x - b.velocity.x, a.velocity.y - b.velocity.y, a.velocity.z - b.velocity.z};
     const float s = VecNormalise(w);
@@ -233,9 +247,9 @@ void CollideShips(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* handle
     }
     const float f = std::min(closing / divisor, kMostDamageFactor);
     if (!otherSpared)
-        PostBounceImpact(self, other, f, a.mass);
+        PostBounceImpact(self, other, f, a.mass, selfCaused);
     if (!selfSpared)
-        PostBounceImpact(other, self, f, a.mass);
+        PostBounceImpact(other, self, f, a.mass, otherCaused);
 }
 
 void CrushOnContact(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_t* handled, const Vector3*)

@@ -136,6 +136,8 @@ TEST_F(Controls, ANameTypedReplacesTheDefaultShowsEachKeyAndIsSeenOnTheRoster)
     EXPECT_TRUE(walk.Drew(" 1: Unknown Captain", -1, 250, kSlotLeft, kSlotTop, kSlotRight, kSlotBottom));
     EXPECT_TRUE(walk.Drew(" 2: Unknown Captain", 250, 400, kSlotLeft, kSlotTop, kSlotRight, kSlotBottom))
         << "the roster shows the slot it steps to";
+    // The slot's number once, in its row: no number of its own beside the arrow.
+    EXPECT_EQ(walk.LastIn(250, 128, 240, 185, 280), "") << "the row's left end";
     EXPECT_EQ(walk.screens.at(520), "FrontTime");
     EXPECT_TRUE(walk.Drew("A", 540, 550, kNameLeft, kNameTop, kNameRight, kNameBottom)) << "the first key, at once";
     EXPECT_TRUE(walk.Drew("AB", 550, 570, kNameLeft, kNameTop, kNameRight, kNameBottom)) << "the second";
@@ -203,6 +205,9 @@ TEST_F(Controls, AFlightEndedBeforeItsTargetTimeScoresItsTimeBonusOnce)
     }
     EXPECT_LT(figure("Time bonus", 500, 600), figure("Time bonus", 300, 400)) << "less time is left";
     EXPECT_EQ(walk.screens.at(500), "NAV") << "Escape went back to the flight";
+    // Neither won nor lost, the flight goes on behind the summary.
+    EXPECT_TRUE(walk.Drew("Mission in progress.", 300, 400)) << "the outcome line";
+    EXPECT_TRUE(walk.Drew("Escape: back to the bridge", 300, 400)) << "the foot";
 }
 
 // Mission 3 flown into the raider group until the corvette is lost: the
@@ -229,7 +234,7 @@ TEST_F(Controls, AfterTheShipIsLostEscapeGoesOnAsTheStatusPanelSays)
     EXPECT_EQ(walk.screens.at(400), "FrontTime") << walk.run.output;
     EXPECT_EQ(walk.screens.at(3300), "NAV") << walk.run.output;
     EXPECT_NE(walk.run.output.find("state 3300 screen=NAV station=2 end=1"), std::string::npos) << walk.run.output;
-    EXPECT_TRUE(walk.Drew("Escape: on to the debrief", 400, 3400)) << "the status panel's foot";
+    EXPECT_TRUE(walk.Drew("Escape: end the mission", 400, 3400)) << "the status panel's foot";
     EXPECT_FALSE(walk.Drew("Escape: back to the bridge", 3300, 3400));
     EXPECT_EQ(walk.screens.at(3400), "FrontTime") << "Escape leaves the lost flight";
 }
@@ -445,6 +450,12 @@ TEST_F(Controls, TheCommsArmShowsATalkThatIsAnsweredAndGoesBackByItself)
             changed += talk[static_cast<std::size_t>(y) * 640 + x] != after[static_cast<std::size_t>(y) * 640 + x];
     EXPECT_TRUE(walk.Drew("Link it", -1, 200, 504, 368, 633, 385));
     EXPECT_TRUE(walk.Drew("Not yet", -1, 200, 504, 386, 633, 403));
+    // The question stands beside them, in the MESSAGES panel the arm leaves
+    // in view, until it is answered.
+    std::string question = walk.LastIn(200, 314, 378, 497, 475);
+    std::replace(question.begin(), question.end(), '\n', ' ');
+    EXPECT_EQ(question, "Weapons - Captain, the probe is out. Link it to the command station?");
+    EXPECT_EQ(walk.LastIn(560, 314, 378, 497, 475), "MESSAGES") << "answered, the question goes";
     // The answer and the talk that follows it.
     EXPECT_EQ(PassOf(walk.logs, "You - Link it to my station."), 200);
     EXPECT_EQ(PassOf(walk.logs, "Weapons - Aye, it answers the REM link."), 200);

@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -267,6 +269,37 @@ double ChildCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The ships the tally counts as the player's kills that were last seen
+// more than 300 000 from the player's ship: a raider the mission lets go
+// as having left the fight (a million units off, or beyond 300 000 for half
+// a minute) is gone, never the player's kill, however the player grazed
+// it before it ran. Ships are told apart by their place in the lines (the
+// tally's order), as several share a name.
+std::vector<std::string> FarKills(const WalkLines& lines)
+{
+    std::vector<std::string> far;
+    const auto player = lines.Track("Vorn");
+    std::map<std::size_t, std::pair<long, ShipLine>> lastSeen;
+    for (const auto& [pass, fleet] : lines.ships)
+        for (std::size_t k = 0; k < fleet.size(); ++k) {
+            const ShipLine& ship = fleet[k];
+            if (ship.hull >= 0) {
+                lastSeen[k] = {pass, ship};
+                continue;
+            }
+            const auto seen = lastSeen.find(k);
+            const auto at = seen == lastSeen.end() ? player.end() : player.find(seen->second.first);
+            if (!ship.destroyed || at == player.end())
+                continue;
+            const ShipLine& last = seen->second.second;
+            const double dx = last.x - at->second.x, dy = last.y - at->second.y, dz = last.z - at->second.z;
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) > 300000.0)
+                far.push_back(ship.name + " at " + std::to_string(pass));
+            lastSeen.erase(seen);
+        }
+    return far;
+}
+
 class Recipes : public testing::TestWithParam<Recipe> {};
 
 } // namespace
@@ -295,6 +328,7 @@ TEST_P(Recipes, WinWithNoFriendHitByThePlayer)
                 EXPECT_FALSE(line.destroyed) << pass << ": destroyed by the player";
             }
         }
+        EXPECT_EQ(FarKills(f.lines), std::vector<std::string>{});
         bool all = !f.lines.ships.empty();
         for (const std::string& name : recipe.hostiles) {
             const auto track = f.lines.Track(name);
@@ -309,6 +343,60 @@ TEST_P(Recipes, WinWithNoFriendHitByThePlayer)
     RecordProperty("SeedsWon", won);
     RecordProperty("LatestWinPass", static_cast<int>(latest));
     EXPECT_GE(won, recipe.wins) << "the recipe wins";
+}
+
+// Mission 5 with the corvette stopped: F6 for the wing to follow, T for a
+// net gun, W 3 to send the wing at it once. The wingmen destroy the gun and
+// fall back in on the corvette: they keep their station off it, never
+// flying into it, under every seed.
+TEST(FriendlyFire, TheWingSentAtAGunRejoinsItsStoppedLeaderWithoutRammingIt)
+{
+    ScratchFolder scratch{"friendlyfire_wingrejoins"};
+    constexpr long kLast = 1800; // the wing back in station by 1500
+    std::string table = At(kObjectivesClosed, "click CMDObjv") + At(700, "key F6") + At(720, "key T") +
+                        At(730, "key W") + At(732, "key 3");
+    for (long pass = 740; pass < kLast; pass += 5)
+        table += At(pass, "ships");
+    table = SortedByPass(table + At(kLast, "quit"));
+    std::vector<Flight> flights(kSeeds);
+    constexpr uint32_t kAtOnce = 4;
+    for (uint32_t first = 0; first < kSeeds; first += kAtOnce) {
+        std::vector<std::thread> runs;
+        for (uint32_t i = first; i < std::min(kSeeds, first + kAtOnce); ++i)
+            runs.emplace_back([&, i] {
+                flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "mission05.scr", table, i + 1);
+            });
+        for (std::thread& run : runs)
+            run.join();
+    }
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        EXPECT_EQ(f.run.hung, "") << f.run.output;
+        // A net gun destroyed: the wing went out and came back.
+        const auto guns = f.lines.ships.rbegin()->second;
+        EXPECT_TRUE(std::any_of(guns.begin(), guns.end(), [](const ShipLine& s) { return s.name == "Net Gun" && s.gone; }));
+        for (const char* name : {"Blue One", "Blue Two"}) {
+            SCOPED_TRACE(name);
+            const auto track = f.lines.Track(name);
+            ASSERT_FALSE(track.empty());
+            // The corvette stays at the origin, its station some 55 000 off
+            // (the wing starts nearer): the nearest the wingman came after it
+            // went out toward the guns.
+            double nearest = 1e18;
+            bool wentOut = false;
+            for (const auto& [pass, line] : track) {
+                ASSERT_FALSE(line.gone) << pass;
+                const double distance = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
+                wentOut = wentOut || distance > 100000.0;
+                if (wentOut)
+                    nearest = std::min(nearest, distance);
+            }
+            EXPECT_TRUE(wentOut);
+            EXPECT_GT(nearest, 25000.0);
+        }
+        EXPECT_EQ(f.trace.find("destroyed a friendly ship"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FriendlyFire, Recipes, testing::ValuesIn(kRecipes),

@@ -515,6 +515,10 @@ TEST_F(MainRoad, InstantActionStartsFromTheHomeScreenAndEndsThere)
     EXPECT_EQ(walk.ships.at(300).size(), 3u) << "the corvette and the first wave";
     EXPECT_EQ(walk.ends.at(450), 1) << "Q ends the flight: the director";
     EXPECT_EQ(walk.screens.at(600), "FrontHome");
+    // The window's title names the mission while it is flown, and no
+    // longer once the home screen is back.
+    EXPECT_NE(walk.run.output.find("title 300 Vorn - Mission 99 - Instant Action\n"), std::string::npos);
+    EXPECT_NE(walk.run.output.find("title 600 Vorn\n"), std::string::npos) << walk.run.output;
 }
 
 // A mission started from the command line: its briefing runs on COM and

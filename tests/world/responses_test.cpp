@@ -129,6 +129,39 @@ TEST_F(ResponseTest, ShipsTouchingAtRestTakeDamageAsIfClosingAt1000)
     EXPECT_FLOAT_EQ(b->sim->velocity.x, 500.0f);
 }
 
+// The player's ship is named as the striker of a collision only when it
+// drove into the other ship: a wingman ramming the stopped corvette is no
+// kill of the player's, while the corvette ramming a stopped ship is.
+TEST_F(ResponseTest, ThePlayersShipIsTheStrikerOnlyOfACollisionItDroveInto)
+{
+    struct Case {
+        const char* name;
+        float playerSpeed, otherSpeed; // along +x, the player's ship left of the other
+        bool playerNamed;
+    };
+    for (const Case& c : {Case{"a wingman rams the stopped player", 0.0f, -3000.0f, false},
+                          Case{"the player rams a stopped ship", 3000.0f, 0.0f, true},
+                          Case{"the player closes faster", 3000.0f, -1000.0f, true},
+                          Case{"the other closes faster", 1000.0f, -3000.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        SceneItem* player = Receiving({0, 0, 0}, 100, 1000);
+        SceneItem* other = Receiving({150, 0, 0}, 100, 1000);
+        Hull(player, 600, 50, 0);
+        Hull(other, 600, 50, 0);
+        player->sim->velocity = {c.playerSpeed, 0, 0};
+        other->sim->velocity = {c.otherSpeed, 0, 0};
+        gPlayerItem = player;
+        Bounce(other, player);
+        const Posted toOther = Impact(other);
+        ASSERT_EQ(toOther.kind, kMsgImpact);
+        EXPECT_EQ(toOther.record.attacker, c.playerNamed ? ItemHandle(player) : 0u);
+        EXPECT_GT(toOther.record.amount, 0);
+        // The other ship is always named: only the player's blame is in question.
+        EXPECT_EQ(Impact(player).record.attacker, ItemHandle(other));
+        gPlayerItem = nullptr;
+    }
+}
+
 TEST_F(ResponseTest, AHeavyShipRammingALightOneBouncesLittle)
 {
     SceneItem* heavy = Receiving({0, 0, 0}, 100, 9000);
