@@ -78,8 +78,6 @@ constexpr uint8_t kScanDown = 0x50;
 constexpr uint8_t kScanZero = 11, kScanEquals = 13, kScanQ = 16, kScanO = 24, kScanP = 25;
 
 constexpr int16_t kOptionsStation = 5;
-constexpr int16_t kConfirmDelete = 97;
-constexpr int kTextInsertDisc = 51;
 
 const FrontStateRow& Row(int16_t state)
 {
@@ -946,7 +944,7 @@ void DeleteCareer()
 }
 void DeleteClick(WindowHandle*)
 {
-    gFrontScreens.confirmText = kConfirmDelete;
+    gFrontScreens.confirmText = kTextConfirmDelete;
     gFrontScreens.confirmAction = DeleteCareer;
     guiGotoScreen("Confirm");
 }
@@ -1354,7 +1352,6 @@ void DrawCornerBrackets(int16_t left, int16_t top, int16_t right, int16_t bottom
 
 void DrawLoadingNote()
 {
-    constexpr int kTextLoading = 54;
     const WindowHandle* window = gFrontScreens.loadingWindow;
     const Canvas screen = ScreenCanvas();
     if (!window || !screen.pixels)

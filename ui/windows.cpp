@@ -252,6 +252,14 @@ void HitTest()
     gWindows.hot = hit;
 }
 
+// In hint mode a press on an element with a hint shows the hint instead
+// of pressing it: the element is neither pressed (no drag, no scroll) nor
+// clicked.
+bool ShowsHintInstead(const WindowHandle* window)
+{
+    return gWindows.hintMode && window->hintText >= 0;
+}
+
 // Dragging, and one press or (in a later frame) one release of the hot
 // window.
 void HandleHotWindow()
@@ -273,16 +281,14 @@ void HandleHotWindow()
             Redraw(hot);
             hot->flags &= ~(kWindowPressed | kWindowDragged);
         }
-    } else if (LeftHeld()) {
+    } else if (LeftHeld() && !ShowsHintInstead(hot)) {
         Redraw(hot);
         hot->flags |= kWindowPressed;
     }
     if (gMouse.leftPresses > 0) {
         --gMouse.leftPresses;
         SoundPlay(kClickSound, 0, 0, 0, 0);
-        // In hint mode a press on an element with a hint shows the hint
-        // instead of pressing it.
-        if (gWindows.hintMode && hot->hintText >= 0)
+        if (ShowsHintInstead(hot))
             guiShowElementHint(hot);
         else
             hot->flags |= kWindowPressPending;

@@ -741,6 +741,15 @@ TEST_F(OrdersTest, CommandsGoToTheWingAndTheReplyNamesIt)
     gPlayerShipLost = 0;
     RegroupWingmen(commander);
     EXPECT_STRNE(gMessageLogPendingText, "");
+
+    // An order that no wingman takes is answered with the refusal.
+    gTextTable[15] = "No target selected.";
+    commander->sim->navTarget = nullptr;
+    gWingSlots[0].lastCommandType = gWingSlots[1].lastCommandType = 1;
+    guiClearMessageLog();
+    CommandWingmen(commander, 3);
+    EXPECT_EQ(gWingSlots[0].lastCommandType, 1);
+    EXPECT_STREQ(gMessageLogPendingText, "No target selected.");
 }
 
 TEST_F(OrdersTest, TheReplyFormatterPutsOnlyTextsIntoItsPlaces)
