@@ -261,7 +261,9 @@ bool ShowsHintInstead(const WindowHandle* window)
 }
 
 // Dragging, and one press or (in a later frame) one release of the hot
-// window.
+// window. The hot window is drawn again with the windows above it: a press
+// on a backdrop would otherwise cover the captions and buttons that stand
+// on it.
 void HandleHotWindow()
 {
     WindowHandle* hot = gWindows.hot;
@@ -278,11 +280,11 @@ void HandleHotWindow()
                 guiRequestFullRedraw();
         }
         if (!LeftHeld()) {
-            Redraw(hot);
+            RedrawWithWindowsAbove(hot);
             hot->flags &= ~(kWindowPressed | kWindowDragged);
         }
     } else if (LeftHeld() && !ShowsHintInstead(hot)) {
-        Redraw(hot);
+        RedrawWithWindowsAbove(hot);
         hot->flags |= kWindowPressed;
     }
     if (gMouse.leftPresses > 0) {
@@ -296,7 +298,7 @@ void HandleHotWindow()
     }
     if (gMouse.leftReleases > 0) {
         --gMouse.leftReleases;
-        Redraw(hot);
+        RedrawWithWindowsAbove(hot);
         if (!gWindows.hintMode)
             hot->flags |= kWindowClickPending;
     }
