@@ -584,6 +584,9 @@ int32_t EvalNearestHostile(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* s
 namespace {
 
 // What each command type answers with, and what it needs of the commander.
+// The docking reply is text 8: text 18 is the flight HUD's tracking line
+// ("TRACKING %i"), which would answer a docking order with a number's
+// format.
 struct WingReplyRow {
     int16_t text;
     uint8_t needsTarget;
@@ -600,7 +603,7 @@ constexpr WingReplyRow kWingReplies[kWingCommandCount] = {
     {13, 0, 0, 0},
     {14, 0, 0, 0},
     {15, 0, 0, 0},
-    {18, 1, 0, 1},
+    {8, 1, 0, 1},
 };
 
 void CopyReply(const char* text)

@@ -202,6 +202,13 @@ TEST_F(DemoTree, EveryGameTextTheCodeShowsIsDefinedInEachLanguage)
                 english[number] = text;
         }
         EXPECT_EQ(missing, "") << "game texts the code shows that the language does not define";
+        // A wing reply is filled with names only: any other conversion
+        // would be shown as it stands.
+        for (int32_t type = 0; WingReplyText(type) >= 0; ++type) {
+            const char* reply = gTextTable[WingReplyText(type)];
+            for (const char* p = reply ? std::strchr(reply, '%') : nullptr; p; p = p[1] ? std::strchr(p + 2, '%') : nullptr)
+                EXPECT_TRUE(p[1] == 's' || p[1] == '%') << "wing reply " << type << ": " << reply;
+        }
         // The hints of the controls read in the language's own words.
         int same = 0;
         for (const StationHint& hint : StationHintRows())
