@@ -584,6 +584,9 @@ int32_t EvalNearestHostile(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* s
 namespace {
 
 // What each command type answers with, and what it needs of the commander.
+// The docking reply is text 8: text 18 is the flight HUD's tracking line
+// ("TRACKING %i"), which would answer a docking order with a number's
+// format.
 struct WingReplyRow {
     int16_t text;
     uint8_t needsTarget;
@@ -600,12 +603,8 @@ constexpr WingReplyRow kWingReplies[kWingCommandCount] = {
     {13, 0, 0, 0},
     {14, 0, 0, 0},
     {15, 0, 0, 0},
-    {18, 1, 0, 1},
+    {8, 1, 0, 1},
 };
-constexpr int16_t kReplyOwnSideLeader = 5;
-constexpr int16_t kReplyOtherSideLeader = 7;
-constexpr int16_t kReplyNoTarget = 15;
-constexpr int16_t kReplyNoLeader = 16;
 
 void CopyReply(const char* text)
 {
@@ -658,13 +657,20 @@ void CommandWingmenWhere(SceneItem* commander, int32_t type, Take take)
     if (WingFrozen())
         return;
     PruneWingmen();
-    bool accepted = false;
+    // When no wingman takes the order, the refusal the reply holds ("No
+    // target selected.") is what the player hears: without it the order
+    // would go unanswered. (A wingman without a ShipInfo refuses without a
+    // word.)
+    bool accepted = false, refused = false;
     for (WingSlot& slot : gWingSlots) {
         if (!slot.item || !take(slot) || (type == 8 && slot.lastCommandType == 8))
             continue;
-        accepted = OrderWingman(commander, slot, type) || accepted;
+        if (OrderWingman(commander, slot, type))
+            accepted = true;
+        else
+            refused = refused || ShipInfoOf(slot.item);
     }
-    if (!accepted)
+    if (!accepted && !refused)
         return;
     char names[512];
     ListWingmenNames(names, sizeof names);
@@ -727,6 +733,11 @@ size_t FormatWingReply(char* out, size_t capacity, const char* format, const cha
     return length;
 }
 
+int16_t WingReplyText(int32_t type)
+{
+    return type >= 0 && type < kWingCommandCount ? kWingReplies[type].text : int16_t{-1};
+}
+
 bool WingmanReply(SceneItem* commander, SceneItem* wingman, int32_t type)
 {
     const ShipInfo* wing = ShipInfoOf(wingman);
@@ -736,11 +747,11 @@ bool WingmanReply(SceneItem* commander, SceneItem* wingman, int32_t type)
     SceneItem* target = CommandersTarget(commander);
     const ShipInfo* leaderInfo = ShipInfoOf(leader);
     if (type == 2 && leaderInfo && leaderInfo->side == wing->side) {
-        CopyReply(GameText(kReplyOwnSideLeader));
+        CopyReply(GameText(kTextWingOwnSideLeader));
         return false;
     }
     if (type == 3 && leaderInfo && leaderInfo->side != wing->side) {
-        CopyReply(GameText(kReplyOtherSideLeader));
+        CopyReply(GameText(kTextWingOtherSideLeader));
         return false;
     }
     const WingReplyRow& row = kWingReplies[type];
@@ -749,11 +760,11 @@ bool WingmanReply(SceneItem* commander, SceneItem* wingman, int32_t type)
         return true;
     }
     if (row.needsTarget && !target) {
-        CopyReply(GameText(kReplyNoTarget));
+        CopyReply(GameText(kTextWingNoTarget));
         return false;
     }
     if (row.needsLeader && !leader) {
-        CopyReply(GameText(kReplyNoLeader));
+        CopyReply(GameText(kTextWingNoLeader));
         return false;
     }
     const ShipInfo* subject = ShipInfoOf(row.needsTarget ? target : leader);

@@ -101,6 +101,9 @@ int32_t EvalNearestHostile(SceneItem* item, int32_t p1, int32_t p2, OrderSlot* s
 void PruneWingmen();
 // Unless the mission is frozen: the item takes the lowest free wing slot.
 void AddWingman(SceneItem* item);
+// The game text a wingman accepts a command of the type with (0-8); -1
+// for another type.
+int16_t WingReplyText(int32_t type);
 // Writes the wingman's reply to a command into gWingReply; true when the
 // wingman accepts.
 bool WingmanReply(SceneItem* commander, SceneItem* wingman, int32_t type);

@@ -63,7 +63,6 @@ constexpr uint32_t kSimTrailBolt = 0x4000;
 constexpr uint32_t kSimRemotelyControllable = 0x10000000;
 constexpr uint32_t kTdpFlareRoot = 0x8000;
 constexpr int16_t kWepStation = 3;
-constexpr int32_t kTextMissileIncoming = 21;
 constexpr int32_t kMessageLineTicks = 200;
 constexpr float kMaxReload = 300.0f;
 constexpr float kFullCircle = 360.0f;

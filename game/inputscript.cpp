@@ -28,6 +28,7 @@ namespace {
 
 enum class Action {
     Key,
+    Tap, // keys pressed together and released at once, before the frame reads them
     Text,
     ClickAt,
     ClickElement,
@@ -37,12 +38,15 @@ enum class Action {
     Focus, // the window gains (x 1) or loses (x 0) the focus
     State,
     Ships,
+    Windows,
     Hold,
     Quit,
-    PressAt,   // the pointer moves, then the left button goes down and stays
-    ReleaseAt, // the pointer moves, then the left button goes up
-    Press,     // the left button, after the pointer has rested on its place
-    Release    // the keys or the left button of an earlier event
+    PressAt,      // the pointer moves, then the left button goes down and stays
+    ReleaseAt,    // the pointer moves, then the left button goes up
+    Press,        // the left button, after the pointer has rested on its place
+    QuickClickAt, // the pointer moves, then the left button goes down and up at once
+    QuickClick,   // the left button down and up at once, before the frame reads it
+    Release       // the keys or the left button of an earlier event
 };
 
 struct InputEvent {
@@ -179,6 +183,23 @@ void PrintShips()
     }
 }
 
+// A line for each named window of the current screen: its rectangle,
+// whether a click at its middle reaches it, whether it is a control (it
+// takes clicks, presses or drops) and its hint number.
+void PrintWindows()
+{
+    const Screen* screen = gScreens.current;
+    for (const WindowHandle* w = screen ? screen->windows : nullptr; w; w = w->next) {
+        if (!w->elementName || !(w->flags & kWindowInUse))
+            continue;
+        const int x = (w->rect[0] + w->rect[2]) / 2, y = (w->rect[1] + w->rect[3]) / 2;
+        const bool reached = w->hitTest && w->hitTest(const_cast<WindowHandle*>(w), x, y);
+        const bool control = w->clickHandler || w->pressHandler || w->dropHandler;
+        std::printf("window %ld %s rect=%d,%d,%d,%d reached=%d control=%d hint=%d\n", gTable.pass, w->elementName,
+                    w->rect[0], w->rect[1], w->rect[2], w->rect[3], reached ? 1 : 0, control ? 1 : 0, w->hintText);
+    }
+}
+
 // One line into an event; the reason it cannot be, or null.
 const char* ParseLine(const std::string& line, InputEvent& event)
 {
@@ -188,8 +209,8 @@ const char* ParseLine(const std::string& line, InputEvent& event)
         return "a line starts with its pass number";
     if (!(words >> action))
         return "an event word is needed after the pass";
-    if (action == "key") {
-        event.action = Action::Key;
+    if (action == "key" || action == "tap") {
+        event.action = action == "key" ? Action::Key : Action::Tap;
         std::string names = Rest(words);
         for (std::size_t start = 0; start <= names.size();) {
             std::size_t plus = names.find('+', start);
@@ -210,6 +231,12 @@ const char* ParseLine(const std::string& line, InputEvent& event)
         event.action = Action::Text;
         event.text = Rest(words);
         return event.text.empty() ? "text needs its text" : nullptr;
+    }
+    if (action == "quickclick") {
+        if (!(words >> event.x >> event.y))
+            return "a position (x y) is needed";
+        event.action = Action::QuickClickAt;
+        return nullptr;
     }
     if (action == "press" || action == "release") {
         if (!(words >> event.x >> event.y))
@@ -244,11 +271,12 @@ const char* ParseLine(const std::string& line, InputEvent& event)
         event.x = way == "on" ? 1 : 0;
         return nullptr;
     }
-    if (action == "state" || action == "ships" || action == "quit" || action == "hold") {
-        event.action = action == "state"   ? Action::State
-                       : action == "ships" ? Action::Ships
-                       : action == "hold"  ? Action::Hold
-                                           : Action::Quit;
+    if (action == "state" || action == "ships" || action == "windows" || action == "quit" || action == "hold") {
+        event.action = action == "state"     ? Action::State
+                       : action == "ships"   ? Action::Ships
+                       : action == "windows" ? Action::Windows
+                       : action == "hold"    ? Action::Hold
+                                             : Action::Quit;
         if (!Rest(words).empty())
             return "nothing follows this event word";
         return nullptr;
@@ -359,8 +387,22 @@ void Play(const InputEvent& event)
         Schedule(Action::Release, kHoldPasses, 0, 0, event.keys);
         break;
     }
+    case Action::Tap:
+        for (int code : event.keys)
+            platform::InjectKey(code, true);
+        for (auto code = event.keys.rbegin(); code != event.keys.rend(); ++code)
+            platform::InjectKey(*code, false);
+        break;
     case Action::Press:
         platform::InjectMouseButton(kLeftButton, true, 1, event.x, event.y);
+        break;
+    case Action::QuickClickAt:
+        platform::InjectMouseMove(event.x, event.y);
+        Schedule(Action::QuickClick, kHoldPasses, event.x, event.y);
+        break;
+    case Action::QuickClick:
+        platform::InjectMouseButton(kLeftButton, true, 1, event.x, event.y);
+        platform::InjectMouseButton(kLeftButton, false, 1, event.x, event.y);
         break;
     case Action::Release:
         if (event.keys.empty())
@@ -412,6 +454,9 @@ void Play(const InputEvent& event)
         break;
     case Action::Ships:
         PrintShips();
+        break;
+    case Action::Windows:
+        PrintWindows();
         break;
     case Action::Hold:
         std::printf("hold %ld\n", gTable.pass);

@@ -8,11 +8,19 @@
 //   <pass> key <name>[+<name>...]   keys pressed together and released two
 //                                   passes later in reverse order ("Left
 //                                   Shift+Q"; SDL's key names)
+//   <pass> tap <name>[+<name>...]   the same keys pressed together and
+//                                   released at once in reverse order, all
+//                                   before the frame reads them (a quick
+//                                   combination)
 //   <pass> text <text>              typed text (UTF-8), a key press each
 //                                   character
 //   <pass> click <x> <y>            the pointer moves to window pixels; the
 //                                   left button goes down two passes later
 //                                   and up two after that
+//   <pass> quickclick <x> <y>       the pointer moves to window pixels; two
+//                                   passes later the left button goes down
+//                                   and up at once, before the frame reads
+//                                   it (a click quicker than a frame)
 //   <pass> click <element>          a left click at the middle of the current
 //                                   screen's window that the symbol holds
 //   <pass> move <x> <y>
@@ -67,6 +75,14 @@
 //                                   last "player <pass> <name> kind=<n>
 //                                   at=<x>,<y>,<z> velocity=<x>,<y>,<z>"
 //                                   for the ship the player flies
+//   <pass> windows                  prints a line for each named window of
+//                                   the current screen: "window <pass>
+//                                   <name> rect=<l>,<t>,<r>,<b>
+//                                   reached=<0|1> control=<0|1>
+//                                   hint=<n>" (whether a click at its
+//                                   middle reaches it; whether it takes
+//                                   clicks, presses or drops; its hint
+//                                   text, -1 none)
 //   <pass> hold                     prints "hold <pass>" and stops the game,
 //                                   the screen as it is, until the window
 //                                   system delivers a Scroll Lock key (for a

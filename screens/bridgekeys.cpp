@@ -923,9 +923,11 @@ void guiBridgeKeyHandler(uint16_t keyCode)
         return;
     if (key.scan == kScanLeftShift || key.scan == kScanLeftCtrl)
         return;
-    const KeyStateBlock& keys = GetKeyStateBlock();
-    const int layer = keys[kScanLeftCtrl] ? 2 : keys[kScanLeftShift] ? 1
-                                                                     : 0;
+    // The layer of the modifiers held when the key went down, whether or
+    // not they are still held now that the frame hands it on.
+    const uint8_t modifiers = KeyQueuePoppedModifiers();
+    const int layer = (modifiers & kModifierLeftCtrl) ? 2 : (modifiers & kModifierLeftShift) ? 1
+                                                                                             : 0;
     const int16_t command = gKeyMap[layer][key.scan];
     const bool ended = MissionEndState != kMissionInFlight || gPlayerShipLost;
     if (command >= kFirstCommand && command <= kLastCommand &&

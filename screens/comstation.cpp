@@ -4,6 +4,7 @@
 
 #include "screens/bridge.h"
 #include "screens/documents.h"
+#include "screens/stationhints.h"
 #include "script/configstatements.h"
 #include "script/interpreter.h"
 #include "script/symbols.h"
@@ -738,6 +739,7 @@ void guiSetupComStation()
     if (WindowHandle* w = guiBindDraw("CmMsgBox", DrawMessagesBox))
         w->font = FontResource("ConsFont");
     CreateSolarMapWindow();
+    GiveStationHints();
 }
 
 SceneItem* FindItemAtPoint(int32_t x, int32_t y)

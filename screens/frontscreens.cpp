@@ -78,8 +78,6 @@ constexpr uint8_t kScanDown = 0x50;
 constexpr uint8_t kScanZero = 11, kScanEquals = 13, kScanQ = 16, kScanO = 24, kScanP = 25;
 
 constexpr int16_t kOptionsStation = 5;
-constexpr int16_t kConfirmDelete = 97;
-constexpr int kTextInsertDisc = 51;
 
 const FrontStateRow& Row(int16_t state)
 {
@@ -946,7 +944,7 @@ void DeleteCareer()
 }
 void DeleteClick(WindowHandle*)
 {
-    gFrontScreens.confirmText = kConfirmDelete;
+    gFrontScreens.confirmText = kTextConfirmDelete;
     gFrontScreens.confirmAction = DeleteCareer;
     guiGotoScreen("Confirm");
 }
@@ -1106,6 +1104,8 @@ constexpr const char* kOptionControlElement = "OptB_";
 constexpr const char* kOptionsFile = "Kelvandrist.ini";
 constexpr uint8_t kSliderFrameColour = 95, kKnobOutline = 154, kKnobRamp = 144;
 constexpr int kKnobWidth = 12;
+// A slider's aux while a frame has seen the button held on it.
+constexpr uint8_t kSliderHeldSeen = 1;
 
 // The option an "OptS_" or "OptB_" element stands for: the element's name
 // after its prefix; null for any other element.
@@ -1167,32 +1167,51 @@ void OptionDraw(WindowHandle* window)
     guiDrawOutline(screen, kKnobOutline, knob, r[1], static_cast<int16_t>(knob + kKnobWidth - 1), r[3]);
 }
 
+// The slider's knob at the pointer's x (kept inside the groove), the option
+// at the knob's position, applied.
+void PlaceSliderKnob(WindowHandle* window, GameOption& option, int x)
+{
+    const int left = window->rect[0], right = window->rect[2];
+    const int knob = std::clamp(x, left + kKnobWidth / 2, right - kKnobWidth / 2);
+    const int span = right - left + 1 - kKnobWidth;
+    const float fraction = span > 0 ? static_cast<float>(knob - left - kKnobWidth / 2) / span : 0.0f;
+    const float value = option.minimum + (option.maximum - option.minimum) * fraction;
+    if (value != option.value) {
+        option.value = value;
+        if (option.apply)
+            option.apply(option);
+        window->redrawCount = std::max<int16_t>(window->redrawCount, gWindows.redrawValue);
+    }
+}
+
 // While the button is held over a slider (or it is being dragged) the knob
 // follows the pointer and the option its position; then the usual tick.
 void OptionSliderDrag(WindowHandle* window)
 {
     GameOption* option = OptionOfElement(window);
     const bool held = GetKeyStateBlock()[kStateMouseLeft] || (window->flags & kWindowDragged);
-    if (option && option->kind == kOptionSlider && held &&
-        guiHitTestRect(window, gWindows.mouseX, gWindows.mouseY)) {
-        const int left = window->rect[0], right = window->rect[2];
-        const int knob = std::clamp(gWindows.mouseX, left + kKnobWidth / 2, right - kKnobWidth / 2);
-        const int span = right - left + 1 - kKnobWidth;
-        const float fraction = span > 0 ? static_cast<float>(knob - left - kKnobWidth / 2) / span : 0.0f;
-        const float value = option->minimum + (option->maximum - option->minimum) * fraction;
-        if (value != option->value) {
-            option->value = value;
-            if (option->apply)
-                option->apply(*option);
-            window->redrawCount = std::max<int16_t>(window->redrawCount, gWindows.redrawValue);
-        }
+    if (option && option->kind == kOptionSlider && held && guiHitTestRect(window, gWindows.mouseX, gWindows.mouseY)) {
+        PlaceSliderKnob(window, *option, gWindows.mouseX);
+        window->aux = kSliderHeldSeen;
     }
-    guiTickWindow(window);
+    guiTickWindow(window); // runs a click waiting, which reads aux
+    if (!held)
+        window->aux = 0;
 }
 
+// A switch steps on. A slider's knob goes where the button went down on its
+// groove when no frame saw the button held there (a click quicker than a
+// frame); a press that was seen has placed it already.
 void OptionSwitchClick(WindowHandle* window)
 {
-    if (GameOption* option = OptionOfElement(window)) {
+    GameOption* option = OptionOfElement(window);
+    if (!option)
+        return;
+    const bool seen = window->aux == kSliderHeldSeen;
+    window->aux = 0;
+    if (option->kind == kOptionSlider && !seen && guiHitTestRect(window, gMouse.leftPressX, gMouse.leftPressY))
+        PlaceSliderKnob(window, *option, gMouse.leftPressX);
+    else {
         StepOptionSwitch(*option);
         window->redrawCount = std::max<int16_t>(window->redrawCount, gWindows.redrawValue);
     }
@@ -1354,7 +1373,6 @@ void DrawCornerBrackets(int16_t left, int16_t top, int16_t right, int16_t bottom
 
 void DrawLoadingNote()
 {
-    constexpr int kTextLoading = 54;
     const WindowHandle* window = gFrontScreens.loadingWindow;
     const Canvas screen = ScreenCanvas();
     if (!window || !screen.pixels)

@@ -5,6 +5,7 @@
 #include "ai/docking.h"
 #include "screens/bridge.h"
 #include "screens/comstation.h"
+#include "screens/stationhints.h"
 #include "screens/vesselorders.h"
 #include "script/configstatements.h"
 #include "script/symbols.h"
@@ -33,10 +34,6 @@ constexpr float kNormalStep = 5000.0f;
 constexpr float kLdsFloor = 100000.0f;
 constexpr int32_t kMessageTime = 200;
 constexpr int32_t kEndedOrderTicks = 400;
-constexpr int16_t kEndedOrderText = 60;
-constexpr int16_t kUndockBarredText = 64;
-constexpr int16_t kSeparateArmText = 55;
-constexpr int16_t kSeparateText = 62;
 constexpr int16_t kDockButton = 59;
 constexpr float kOrderStatusValue = 9999.0f;
 constexpr int32_t kRangeStep = 1000;
@@ -266,11 +263,11 @@ struct OrderButton {
     int16_t row;
 };
 constexpr OrderButton kOrderButtons[] = {
-    {"NvMd4", 56, 0},
-    {"NvMd5", 57, 1},
-    {"NvMd6", 58, 2},
-    {"NvMd7", 59, 3},
-    {"NvMd7b", 61, 8},
+    {"NvMd4", kTextOrderStop, 0},
+    {"NvMd5", kTextOrderApproach, 1},
+    {"NvMd6", kTextOrderFormate, 2},
+    {"NvMd7", kTextOrderDock, 3},
+    {"NvMd7b", kTextOrderMatchVelocity, 8},
 };
 
 // The order button each row lights.
@@ -281,6 +278,7 @@ struct Ticker {
     uint8_t underOrder;     // as last seen
     SceneItem* navTarget;   // as the target element last showed it
     int16_t separation;     // the command section's separation: 0, armed (55), done (62)
+    uint32_t ordersSeen;    // gOrdersGiven as last seen
 } gNav;
 
 WindowHandle* Bind(const char* name, WindowRoutine click, WindowRoutine draw, int16_t hint, float value, uint8_t aux)
@@ -461,7 +459,7 @@ void guiUndock(WindowHandle* window)
     if (gUndockBarred || (sim->flags & kSimNoUndock)) {
         if (window)
             window->flags |= kWindowSkipMessageOnce;
-        guiDisplayMessage(GameText(kUndockBarredText), kMessageTime);
+        guiDisplayMessage(GameText(kTextUndockBarred), kMessageTime);
         return;
     }
     UndockItem(gControlledItem);
@@ -481,12 +479,12 @@ void guiSeparateCommandSection(WindowHandle* window)
             window->flags |= kWindowSkipMessageOnce;
         return;
     }
-    if (gNav.separation != kSeparateArmText) {
-        gNav.separation = kSeparateArmText;
-        guiDisplayMessage(GameText(kSeparateArmText), kMessageTime);
+    if (gNav.separation != kTextSeparateArmed) {
+        gNav.separation = kTextSeparateArmed;
+        guiDisplayMessage(GameText(kTextSeparateArmed), kMessageTime);
     } else {
-        gNav.separation = kSeparateText;
-        guiDisplayMessage(GameText(kSeparateText), kMessageTime);
+        gNav.separation = kTextSeparating;
+        guiDisplayMessage(GameText(kTextSeparating), kMessageTime);
         SeparateCommandSection();
     }
     if (window)
@@ -499,7 +497,7 @@ namespace {
 // second press is not made unaware; the frame goes when it is carried out.
 void SeparateButtonFrame(WindowHandle* window)
 {
-    const bool armed = gNav.separation == kSeparateArmText;
+    const bool armed = gNav.separation == kTextSeparateArmed;
     if (armed != ((window->flags & kWindowOutlined) != 0)) {
         window->flags ^= kWindowOutlined;
         // The frame lies a pixel outside the button, over the console.
@@ -551,15 +549,19 @@ void guiOrderStatusFrame(WindowHandle* window)
 {
     const Sim* sim = ControlledSim();
     const bool underOrder = sim && (sim->flags & kSimAiControl);
+    // An order whose autopilot ended it in the frame it was given has ended
+    // too.
+    const bool orderGiven = gNav.ordersSeen != gOrdersGiven;
+    gNav.ordersSeen = gOrdersGiven;
     if (underOrder) {
         window->text = GameText(CurrentOrderButton);
         window->value = kOrderStatusValue;
     } else {
-        if (gNav.underOrder)
+        if (gNav.underOrder || orderGiven)
             gNav.endedCountdown = kEndedOrderTicks;
         if (gNav.endedCountdown > 0) {
             gNav.endedCountdown -= gFrameClock.frameTicks;
-            window->text = GameText(kEndedOrderText);
+            window->text = GameText(kTextOrderEnded);
             window->value = static_cast<float>(gNav.endedCountdown);
         } else {
             window->text = nullptr;
@@ -598,23 +600,27 @@ void guiDropNavTarget(WindowHandle*, WindowHandle* dropped)
 void guiSetupNavStation()
 {
     gNav.separation = 0;
+    gNav.ordersSeen = gOrdersGiven;
     guiBindClick("NAVQuit", guiLeaveNavStation);
     CaptionElements(kNavCaptions);
     guiBindFrameHandler("MseX", guiMouseXFrame);
     guiBindFrameHandler("MseY", guiMouseYFrame);
     BindLocalView("NAVRealV", guiTickWindow);
 
-    Bind("NvMd0", guiEngageLds, DrawLitButton, 50, 0, kLitLds);
+    Bind("NvMd0", guiEngageLds, DrawLitButton, kTextLdsHint, 0, kLitLds);
+    // The drive modes' hints are texts 51-53, but text 51 is the front
+    // end's insert-disc note: the free mode takes its hint from the
+    // stations' hint table instead.
     for (int mode = 0; mode < 3; ++mode) {
         static const char* const kNames[3] = {"NvMd1", "NvMd2", "NvMd3"};
-        Bind(kNames[mode], DriveModeClick, DrawLitButton, static_cast<int16_t>(51 + mode), static_cast<float>(mode),
-             kLitDriveMode);
+        static const int16_t kHints[3] = {-1, kTextTaxiModeHint, kTextDockModeHint};
+        Bind(kNames[mode], DriveModeClick, DrawLitButton, kHints[mode], static_cast<float>(mode), kLitDriveMode);
     }
     if (WindowHandle* w = guiBindFrameHandler("NStat", guiOrderStatusFrame))
         w->draw = guiDrawTickerWindow;
     for (const OrderButton& b : kOrderButtons)
         Bind(b.name, guiOrderButton, DrawLitButton, b.hint, b.row, kLitOrderRow);
-    Bind("NvMd8", guiCancelOrder, DrawLitButton, 60, 0, kLitNoOrder);
+    Bind("NvMd8", guiCancelOrder, DrawLitButton, kTextOrderEnded, 0, kLitNoOrder);
     if (WindowHandle* w = guiBindFrameHandler("NTarget", guiNavTargetFrame)) {
         w->draw = guiDrawTargetLabelWindow;
         w->dropHandler = guiDropNavTarget;
@@ -645,10 +651,8 @@ void guiSetupNavStation()
             w->clickHandler = l.click;
     guiBindDraw("AutPrmL", guiDrawLeftArrowWindow);
     guiBindDraw("AutPrmH", guiDrawRightArrowWindow);
-    if (WindowHandle* w = guiBindClick("NavButt6", guiUndock))
-        w->hintText = 54;
     if (WindowHandle* w = guiBindClick("NavButt7", guiSeparateCommandSection)) {
-        w->hintText = 62;
+        w->hintText = kTextSeparating;
         w->draw = guiDrawOutlinedButtonWindow;
     }
 
@@ -676,4 +680,5 @@ void guiSetupNavStation()
             w->maximum = static_cast<float>(i * 17 + 16);
         }
     BindStationComms("Nv");
+    GiveStationHints();
 }

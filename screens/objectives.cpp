@@ -34,13 +34,6 @@ ObjectiveState gObjectives = {.table = {}, .count = 0, .current = -1, .previous 
 
 namespace {
 
-// Texts of the language text table that the objective key prints.
-constexpr int kTextObjectiveNext = 48;  // once an objective is completed
-constexpr int kTextObjectiveFirst = 49; // before any is
-constexpr int kTextMissionFailed = 163;
-constexpr int kTextNoObjectiveLeft = 170;
-constexpr int kTextObjectivesHeading = 168;
-
 // The list panel's colours.
 constexpr uint8_t kListRuleColour = 166;
 constexpr uint8_t kListBoxOutline = 95;
@@ -209,7 +202,7 @@ void ShowCurrentObjective()
 {
     SelectCurrentObjective();
     if (gObjectives.current < 0) {
-        guiAppendMessageLogText(LanguageText(gScriptMission.missionFailed ? kTextMissionFailed : kTextNoObjectiveLeft), 0);
+        guiAppendMessageLogText(LanguageText(gScriptMission.missionFailed ? kTextMissionFailedNote : kTextNoObjectiveLeft), 0);
     } else {
         const char* format = LanguageText(gObjectives.noneCompleted ? kTextObjectiveFirst : kTextObjectiveNext);
         const char* text = gObjectives.table[gObjectives.current].text;
@@ -296,23 +289,6 @@ void guiObjectivesListDraw(WindowHandle* window)
 }
 
 namespace {
-
-// Texts of the language text table that the status panel shows.
-enum : int {
-    kTextPanelTitle = 155,
-    kTextPanelObjectives = 157,
-    kTextEnemyLosses = 158,
-    kTextOwnLosses = 159,
-    kTextBeamHits = 160,
-    kTextMissileHits = 161,
-    kTextPanelScore = 162,
-    kTextMissionWon = 164,
-    kTextBackToBridge = 165,
-    kTextTimeBonus = 166,
-    kTextOnToDebrief = 167,
-    kTextShipsDestroyed = 169,
-    kTextRating = 171,
-};
 
 // The panel's columns, from its left on a panel as wide as the screen (a
 // narrower panel takes them in proportion): labels and objective texts,
@@ -460,9 +436,9 @@ void PanelLines(PanelPen& pen, const RasterFont* const (&fonts)[3])
     pen.Centred(text, font);
     pen.NextLine();
     if (gScriptMission.missionFailed)
-        pen.Centred(LanguageText(kTextMissionFailed), fonts[1]);
+        pen.Centred(LanguageText(kTextMissionFailedNote), fonts[1]);
     else if (won)
-        pen.Centred(LanguageText(kTextMissionWon), fonts[2]);
+        pen.Centred(LanguageText(kTextMissionComplete), fonts[2]);
     else
         pen.Centred(LanguageText(kTextNoObjectiveLeft), gBridgeFonts[2]);
 

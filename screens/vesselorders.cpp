@@ -19,6 +19,7 @@
 int16_t gPendingJumpSystem = 0;
 SystemBody* gPendingJumpBody = nullptr;
 int16_t CurrentOrderIndex = 0;
+uint32_t gOrdersGiven = 0;
 float gEscortRange = 80000.0f;
 
 namespace {
@@ -105,6 +106,7 @@ void CommandOrder(int32_t row)
         return;
     CurrentOrderIndex = static_cast<int16_t>(row);
     sim->flags |= kSimAiControl;
+    ++gOrdersGiven;
     RunCurrentOrder();
 }
 

@@ -32,6 +32,9 @@ extern const CommandOrderRow kCommandOrderTable[kCommandOrders];
 
 extern int16_t CurrentOrderIndex; // row of the order being flown
 extern float gEscortRange;        // the NAV station's range; 80000 at start
+// Orders given so far (CommandOrder): an order that its autopilot ends in
+// the frame it is given is still seen to have been given.
+extern uint32_t gOrdersGiven;
 
 // Resets the order state of a mission: row 0, escort range 80000.
 void ResetVesselOrders();

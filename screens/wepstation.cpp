@@ -6,6 +6,7 @@
 #include "screens/bridge.h"
 #include "screens/comstation.h"
 #include "screens/engineering.h"
+#include "screens/stationhints.h"
 #include "script/symbols.h"
 #include "script/configstatements.h"
 #include "system/canvas.h"
@@ -34,7 +35,6 @@ uint8_t& RapidMode = gPlayerInput.componentAiming;
 namespace {
 
 constexpr int32_t kMessageTime = 200;
-constexpr int16_t kAnnounceText = 40;
 constexpr int32_t kPositionCodes = 10;
 constexpr int32_t kHardPointTargetMask = 260;
 constexpr int32_t kSlotSpacing = 16;
@@ -171,7 +171,13 @@ void SourceLevelFrame(WindowHandle* window)
 
 void AnnouncementFrame(WindowHandle* window)
 {
+    // The announcement is written into the same buffer each time: a new one
+    // is drawn because it is new, not because the label's text changed.
     guiSetWindowText(window, gWeaponStation.announcement);
+    if (gWeaponStation.announced) {
+        gWeaponStation.announced = 0;
+        guiRedrawWindowAndChildren(window);
+    }
     SlotFrameCommon(window);
 }
 
@@ -365,9 +371,10 @@ void AnnounceMount(Weapon* mount)
 {
     if (!mount)
         return;
-    const char* format = gTextTable[kAnnounceText] ? gTextTable[kAnnounceText] : "%s %s";
+    const char* format = gTextTable[kTextMountAnnouncement] ? gTextTable[kTextMountAnnouncement] : "%s %s";
     FormatWithTwoTexts(gWeaponStation.announcement, kAnnouncementSize, format,
                        MountPositionWord(PositionCode(mount)), mount->name);
+    gWeaponStation.announced = 255;
     guiDisplayMessage(gWeaponStation.announcement, kMessageTime);
 }
 
@@ -586,6 +593,7 @@ void guiSetupWepStation()
     BindStationComms("Wp");
     LoadWeaponSlotIcons();
     RefreshWeaponSlots();
+    GiveStationHints();
 }
 
 void guiSetupEngStation()
@@ -633,7 +641,7 @@ void guiSetupEngStation()
         char name[16];
         std::snprintf(name, sizeof name, "SysS%d", layer);
         // The layer buttons are labelled with game texts 70-74.
-        gEngPanel.layerLabels[layer] = gTextTable[70 + layer] ? gTextTable[70 + layer] : "";
+        gEngPanel.layerLabels[layer] = GameText(kTextEngLayerFirst + layer);
         // A click toggles the layer; each frame the button follows the mask.
         if (WindowHandle* w = guiBindDraw(name, guiDrawEngToggleWindow)) {
             w->value = static_cast<float>(layer);
@@ -656,4 +664,5 @@ void guiSetupEngStation()
             w->maximum = kGauges[i].scale;
         }
     BindStationComms("Eg");
+    GiveStationHints();
 }

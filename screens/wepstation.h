@@ -39,6 +39,7 @@ struct WeaponStation {
     uint8_t slotRefresh;
     uint8_t forceRedraw;
     char announcement[kAnnouncementSize];
+    uint8_t announced; // a new announcement waits for the label that shows it
     // By mount kind, position class (fore, aft, port, starboard) and
     // picture (normal, selected); null shows the empty-slot icon.
     Resource* slotIcons[kSlotIconKinds][kSlotIconClasses][2];

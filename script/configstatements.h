@@ -4,11 +4,13 @@
 // start-up.
 #pragma once
 
+#include "script/gametexts.h" // the numbers of the texts the code shows
 #include "system/palette.h"
 
 #include <cstdint>
 
-// STRING's text table: entry n is the data of a text resource, or null.
+// STRING's text table: entry n is the data of a text resource, or null
+// (the numbers the code shows are named in gametexts.h).
 constexpr int kTextTableEntries = 512;
 extern const char* gTextTable[kTextTableEntries];
 // Entry n of the text table; "" when n is out of range or the entry unset.

@@ -26,9 +26,19 @@ constexpr int kKeyQueueSize = 300;
 // A ring of key codes: count = (write - read) mod 300, so at most 299 wait.
 // A key pushed while 299 wait is dropped (the ring would otherwise read as
 // empty and lose them all).
+// Each code keeps the modifier keys that the KeyStateBlock held down when it
+// was pushed: a quick Shift or Ctrl combination is often released before
+// the frame hands its key on, so the key's layer is the one it went down in.
 void KeyQueuePush(uint16_t code);
 int KeyQueueCount();
 uint16_t KeyQueuePop(); // 0 when empty
+
+// Modifier bits of a queued key.
+constexpr uint8_t kModifierLeftShift = 1;
+constexpr uint8_t kModifierLeftCtrl = 2;
+// The modifiers that were down when the key that KeyQueuePop last returned
+// went down (0 once the queue is cleared).
+uint8_t KeyQueuePoppedModifiers();
 // ORs a character into the low byte of the last queued code.
 void KeyQueueAddCharacter(uint8_t character);
 void KeyQueueClear();

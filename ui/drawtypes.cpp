@@ -310,7 +310,6 @@ constexpr uint32_t kClassUnidentified = 0x400;
 constexpr uint32_t kClassTypeBright = 0x10000000;
 constexpr uint32_t kClassTypeDim = 0x20000000;
 constexpr int16_t kVesselClass = 0, kObjectClass = 1, kInertClass = 2, kNamedBodyClass = 7;
-constexpr int kUnidentifiedText = 20;
 
 // The row colour by class flags, each later entry winning.
 struct FlagColour {
@@ -401,7 +400,7 @@ void DrawAt(const Canvas& canvas, const char* text, const RasterFont* font, uint
 
 const char* UnidentifiedText()
 {
-    return gTextTable[kUnidentifiedText];
+    return gTextTable[kTextUnidentified];
 }
 
 // The card's row, or null when its subject is not a row of the list.

@@ -62,11 +62,6 @@ constexpr float kBearingHalfAngle = 38.5f;
 constexpr float kElevationHalfAngle = 22.5f;
 constexpr uint32_t kSimLateralThrust = 0x8;
 constexpr uint32_t kSimShield = 0x400000;
-constexpr int kMissileCountdownText = 36; // of the language's text table
-constexpr int kMissionFailedText = 163;
-constexpr int kAutopilotNoticeText = 105;
-constexpr int kDeveloperText = 19;
-constexpr int kTrackedObjectText = 18;
 constexpr uint8_t kNoticeColour = 249;
 constexpr uint8_t kJumpBoxColour = 64, kJumpReadyBoxColour = 97;
 constexpr int kJumpLamps = 5;
@@ -302,9 +297,9 @@ bool DrawStatusWord(const View& v)
     const bool blinkOn = gFrameClock.gameClock % 200 > 100;
     // A failed mission (but the test mission's) says so there, blinking.
     if (gScriptMission.missionFailed && gScriptVars.missionNumber != kTestMissionNumber) {
-        if (!blinkOn || !gTextTable[kMissionFailedText])
+        if (!blinkOn || !gTextTable[kTextMissionFailedNote])
             return false;
-        Text(v, v.left + 8, v.top + 15, gTextTable[kMissionFailedText], HudColour());
+        Text(v, v.left + 8, v.top + 15, gTextTable[kTextMissionFailedNote], HudColour());
         return true;
     }
     if (player->flags & kSimShield) {
@@ -722,14 +717,14 @@ void DrawFlightHudFrame()
 
     const Sim* player = PlayerSim();
     const int32_t upper = gExternalView ? v.top + 28 : v.top + 16;
-    if (AutopilotNotice() && gTextTable[kAutopilotNoticeText])
-        Centred(v, v.top + 28, gTextTable[kAutopilotNoticeText], kNoticeColour);
+    if (AutopilotNotice() && gTextTable[kTextAutopilotNotice])
+        Centred(v, v.top + 28, gTextTable[kTextAutopilotNotice], kNoticeColour);
     else if (player && (player->flags & kSimLateralThrust))
         Centred(v, upper, "LATERAL THR", HudColour());
 
     // The tracked object: text 18 with the first integer of its record.
     if (gHudTrackedObject)
-        if (const char* tracked = LoadedTextWithNumber(kTrackedObjectText, *gHudTrackedObject, text))
+        if (const char* tracked = LoadedTextWithNumber(kTextTrackedObject, *gHudTrackedObject, text))
             Centred(v, v.top + 28, tracked, HudColour());
 
     if (const char* message = MessageLineOfThisFrame())
@@ -738,8 +733,8 @@ void DrawFlightHudFrame()
     if (WarningLine(text))
         Centred(v, v.bottom - 36, text, HudColour());
 
-    if (gSettings.developerKeys && gTextTable[kDeveloperText])
-        Text(v, v.left + 86, v.top + 41, gTextTable[kDeveloperText], HudColour());
+    if (gSettings.developerKeys && gTextTable[kTextDeveloper])
+        Text(v, v.left + 86, v.top + 41, gTextTable[kTextDeveloper], HudColour());
 
     if (!gRemoteLinkItem)
         DrawIncomingMissiles(v);
@@ -748,7 +743,7 @@ void DrawFlightHudFrame()
     // A guided missile flown by remote link: its countdown.
     const SceneItem* remote = gRemoteLinkItem;
     if (remote && remote->perFrame == GuidedMissileStep && remote->sim)
-        if (const char* countdown = LoadedTextWithNumber(kMissileCountdownText, remote->sim->countdown, text))
+        if (const char* countdown = LoadedTextWithNumber(kTextMissileCountdown, remote->sim->countdown, text))
             Centred(v, v.top + 28, countdown, HudColour());
 
     // The mission's counter (HUD_STRING): its text with the number.

@@ -252,8 +252,18 @@ void HitTest()
     gWindows.hot = hit;
 }
 
+// In hint mode a press on an element with a hint shows the hint instead
+// of pressing it: the element is neither pressed (no drag, no scroll) nor
+// clicked.
+bool ShowsHintInstead(const WindowHandle* window)
+{
+    return gWindows.hintMode && window->hintText >= 0;
+}
+
 // Dragging, and one press or (in a later frame) one release of the hot
-// window.
+// window. The hot window is drawn again with the windows above it: a press
+// on a backdrop would otherwise cover the captions and buttons that stand
+// on it.
 void HandleHotWindow()
 {
     WindowHandle* hot = gWindows.hot;
@@ -270,19 +280,17 @@ void HandleHotWindow()
                 guiRequestFullRedraw();
         }
         if (!LeftHeld()) {
-            Redraw(hot);
+            RedrawWithWindowsAbove(hot);
             hot->flags &= ~(kWindowPressed | kWindowDragged);
         }
-    } else if (LeftHeld()) {
-        Redraw(hot);
+    } else if (LeftHeld() && !ShowsHintInstead(hot)) {
+        RedrawWithWindowsAbove(hot);
         hot->flags |= kWindowPressed;
     }
     if (gMouse.leftPresses > 0) {
         --gMouse.leftPresses;
         SoundPlay(kClickSound, 0, 0, 0, 0);
-        // In hint mode a press on an element with a hint shows the hint
-        // instead of pressing it.
-        if (gWindows.hintMode && hot->hintText >= 0)
+        if (ShowsHintInstead(hot))
             guiShowElementHint(hot);
         else
             hot->flags |= kWindowPressPending;
@@ -290,7 +298,7 @@ void HandleHotWindow()
     }
     if (gMouse.leftReleases > 0) {
         --gMouse.leftReleases;
-        Redraw(hot);
+        RedrawWithWindowsAbove(hot);
         if (!gWindows.hintMode)
             hot->flags |= kWindowClickPending;
     }

@@ -48,19 +48,6 @@ enum DirectorEventNumber : int32_t {
     kShotScripted = 12, // the DIRECTOR statement's row: always cuts
 };
 
-// Game text numbers of the camera routines and the remote link.
-enum CameraText : int {
-    kTextNotRemoteControllable = 1,
-    kTextRemoteLinked = 2,
-    kTextRemoteReleased = 3,
-    kTextRemoteOutOfReach = 4, // also: remote control barred
-    kTextCameraPlayer = 30,
-    kTextCameraContact = 31,
-    kTextCameraTrack = 32,
-    kTextCameraChase = 33,
-    kTextCameraDrift = 34,
-};
-
 // The director's state. Its on flag is gDirectorOn, which the simulation
 // frame and the message handler read.
 struct DirectorState {

@@ -534,13 +534,6 @@ void PlaceWaypoint(SceneItem* item)
     sim->radius = r->radius;
 }
 
-namespace {
-
-// Text-table entry of the course's time: minutes and seconds.
-constexpr int kTextCourseTime = 90;
-
-} // namespace
-
 void RunWaypoint(SceneItem* item)
 {
     Sim* sim = item->sim;

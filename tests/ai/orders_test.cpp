@@ -74,10 +74,10 @@ protected:
         for (int n : kTexts)
             gTextTable[n] = kTextWords[n];
     }
-    static constexpr int kTexts[] = {5, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-    const char* kTextWords[19] = {nullptr, nullptr, nullptr, nullptr, nullptr, "own side", nullptr, "other side",
-                                  nullptr, "t9", "on %s%s", "def %s%s", "esc %s%s", "t13", "t14", "no target",
-                                  "no leader", "t17", "dock %s%s"};
+    static constexpr int kTexts[] = {5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    const char* kTextWords[18] = {nullptr, nullptr, nullptr, nullptr, nullptr, "own side",
+                                  nullptr, "other side", "dock %s%s", "t9", "on %s%s", "def %s%s",
+                                  "esc %s%s", "t13", "t14", "no target", "no leader", "t17"};
     SceneItem* ship_ = nullptr;
     ShipInfo* info_ = nullptr;
 };
@@ -741,6 +741,15 @@ TEST_F(OrdersTest, CommandsGoToTheWingAndTheReplyNamesIt)
     gPlayerShipLost = 0;
     RegroupWingmen(commander);
     EXPECT_STRNE(gMessageLogPendingText, "");
+
+    // An order that no wingman takes is answered with the refusal.
+    gTextTable[15] = "No target selected.";
+    commander->sim->navTarget = nullptr;
+    gWingSlots[0].lastCommandType = gWingSlots[1].lastCommandType = 1;
+    guiClearMessageLog();
+    CommandWingmen(commander, 3);
+    EXPECT_EQ(gWingSlots[0].lastCommandType, 1);
+    EXPECT_STREQ(gMessageLogPendingText, "No target selected.");
 }
 
 TEST_F(OrdersTest, TheReplyFormatterPutsOnlyTextsIntoItsPlaces)

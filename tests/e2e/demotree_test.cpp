@@ -4,12 +4,14 @@
 // the game names itself (clips, films, debriefs, the front end's palette)
 // are there and open, the game's fonts draw readable letters, and the
 // generators write the tree's binary files again byte for byte.
+#include "ai/orders.h"
 #include "framework/scene.h"
 #include "game/startup.h"
 #include "screens/bridge.h"
 #include "screens/documents.h"
 #include "screens/frontend.h"
 #include "screens/frontscreens.h"
+#include "screens/stationhints.h"
 #include "script/configstatements.h"
 #include "script/interpreter.h"
 #include "script/scriptbase.h"
@@ -37,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <set>
@@ -164,6 +167,54 @@ TEST_F(DemoTree, EveryScriptCompilesAfterItsLanguagesStartUpScripts)
         } catch (const ScriptStop& stop) {
             ADD_FAILURE() << stop.title << ": " << stop.text;
         }
+    }
+}
+
+// Every game text the code shows (the numbers it names, the wing's
+// replies and the stations' hints) is defined by each language's start-up
+// script, and in the language's own words where English has its own.
+TEST_F(DemoTree, EveryGameTextTheCodeShowsIsDefinedInEachLanguage)
+{
+    std::set<int> shown(kShownGameTexts.begin(), kShownGameTexts.end());
+    for (int32_t type = 0; WingReplyText(type) >= 0; ++type)
+        shown.insert(WingReplyText(type));
+    for (const StationHint& hint : StationHintRows())
+        shown.insert(hint.text);
+    shown.insert(kPowerSwitchHint);
+    std::map<int, std::string> english;
+    for (int language = 0; language < 3; ++language) {
+        SCOPED_TRACE(kLanguages[language].init);
+        gSettings.language = static_cast<uint8_t>(language);
+        ResetMissionScript();
+        std::fill(std::begin(gTextTable), std::end(gTextTable), nullptr);
+        try {
+            ASSERT_TRUE(RunScriptFile(kLanguages[language].init));
+        } catch (const ScriptStop& stop) {
+            FAIL() << stop.title << ": " << stop.text;
+        }
+        std::string missing;
+        for (int number : shown) {
+            const char* text = gTextTable[number];
+            if (!text || !*text) {
+                missing += " " + std::to_string(number);
+                continue;
+            }
+            if (language == 0)
+                english[number] = text;
+        }
+        EXPECT_EQ(missing, "") << "game texts the code shows that the language does not define";
+        // A wing reply is filled with names only: any other conversion
+        // would be shown as it stands.
+        for (int32_t type = 0; WingReplyText(type) >= 0; ++type) {
+            const char* reply = gTextTable[WingReplyText(type)];
+            for (const char* p = reply ? std::strchr(reply, '%') : nullptr; p; p = p[1] ? std::strchr(p + 2, '%') : nullptr)
+                EXPECT_TRUE(p[1] == 's' || p[1] == '%') << "wing reply " << type << ": " << reply;
+        }
+        // The hints of the controls read in the language's own words.
+        int same = 0;
+        for (const StationHint& hint : StationHintRows())
+            same += language != 0 && gTextTable[hint.text] && english[hint.text] == gTextTable[hint.text];
+        EXPECT_EQ(same, 0) << "hints left in English";
     }
 }
 

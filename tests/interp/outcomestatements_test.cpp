@@ -247,7 +247,11 @@ protected:
         gScriptVars.score = gMissionScore = 0;
         OutcomeTest::TearDown();
     }
-    static void Press(uint8_t scan) { guiBridgeKeyHandler(static_cast<uint16_t>(scan << 8)); }
+    static void Press(uint8_t scan)
+    {
+        KeyQueuePush(static_cast<uint16_t>(scan << 8));
+        guiBridgeKeyHandler(KeyQueuePop());
+    }
 };
 
 TEST_F(EndKeyTest, ThreePressesFromFlightEndAFailedOrUnwonMission)

@@ -153,7 +153,10 @@ protected:
     {
         if (command)
             gKeyMap[layer][scan] = command;
-        guiBridgeKeyHandler(Key(scan));
+        // As the frame hands a key on: through the queue, which keeps the
+        // modifiers held when it went down.
+        KeyQueuePush(Key(scan));
+        guiBridgeKeyHandler(KeyQueuePop());
     }
     static const char* ScreenName() { return gScreens.current ? gScreens.current->name : nullptr; }
     // The window of the current screen named so.

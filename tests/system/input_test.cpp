@@ -10,6 +10,9 @@
 #include "tests/support/scratch_folder.h"
 #include "ui/hud.h"
 
+#include <initializer_list>
+#include <iterator>
+
 #include <SDL_keyboard.h>
 #include <SDL_mouse.h>
 #include <SDL_scancode.h>
@@ -95,6 +98,39 @@ TEST_F(Input, TypedCharactersJoinTheirKeyCode)
     Pump();
     EXPECT_EQ(KeyQueuePop(), 0x1E41);
     EXPECT_EQ(KeyQueuePop(), 0x12E9);
+}
+
+// A quick combination is all down and up again before the frame reads the
+// queue: each key keeps the modifiers that were down when it went down.
+TEST_F(Input, EachQueuedKeyKeepsTheModifiersHeldWhenItWentDown)
+{
+    auto tap = [](std::initializer_list<SDL_Scancode> keys) {
+        for (SDL_Scancode key : keys)
+            platform::InjectKey(key, true);
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+            platform::InjectKey(*key, false);
+    };
+    tap({SDL_SCANCODE_LSHIFT, SDL_SCANCODE_SLASH});
+    tap({SDL_SCANCODE_LCTRL, SDL_SCANCODE_KP_8});
+    tap({SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_S});
+    tap({SDL_SCANCODE_SLASH});
+    tap({SDL_SCANCODE_RSHIFT, SDL_SCANCODE_SLASH}); // the right Shift is no layer
+    Pump();
+    EXPECT_EQ(GetKeyStateBlock()[0x2A], 0); // Shift is up again
+    struct Expected {
+        uint16_t code;
+        uint8_t modifiers;
+    };
+    constexpr uint8_t kBoth = kModifierLeftShift | kModifierLeftCtrl;
+    // A modifier's own key is down as it is queued.
+    for (const Expected& e : {Expected{0x2A00, kModifierLeftShift}, Expected{0x3500, kModifierLeftShift},
+                              Expected{0x1D00, kModifierLeftCtrl}, Expected{0x4800, kModifierLeftCtrl},
+                              Expected{0x1D00, kModifierLeftCtrl}, Expected{0x2A00, kBoth}, Expected{0x1F00, kBoth},
+                              Expected{0x3500, 0}, Expected{0x3600, 0}, Expected{0x3500, 0}}) {
+        EXPECT_EQ(KeyQueuePop() & 0xFF00, e.code);
+        EXPECT_EQ(KeyQueuePoppedModifiers(), e.modifiers) << std::hex << e.code;
+    }
+    EXPECT_EQ(KeyQueueCount(), 0);
 }
 
 TEST_F(Input, OnlyTheUpAndDownArrowsRepeat)
