@@ -125,9 +125,14 @@ int LanguageIndex()
     return gSettings.language <= 2 ? gSettings.language : 0;
 }
 
-// Why a mission named on the command line with a path is not flown: a
-// mission is named by its file's name alone, looked up in the "scripts"
-// library or the missions folder. Null for a bare name.
+// The rule a mission named on the command line follows: it is looked up in
+// the "scripts" library or the missions folder by its name alone.
+constexpr const char* kMissionNameRule =
+    "; a mission is named by its file's name alone (mission01.scr), and its file lies in "
+    "zqk\\resource\\scripts\\missions";
+
+// Why a mission named on the command line with a path is not flown (the
+// rule follows it); null for a bare name.
 const char* CommandLineMissionRefusal(std::string_view name)
 {
     if (name.find_first_of("\\/") == std::string_view::npos)
@@ -136,13 +141,10 @@ const char* CommandLineMissionRefusal(std::string_view name)
     const bool absolute = given[0] == '/';
     const std::string asDataPath = absolute ? platform::DataPathOfHostFile(given.c_str()) : ScriptFilePath(given.c_str());
     if (platform::DataPathLeavesDataFolder(asDataPath))
-        return "it lies outside the game's data folder; a mission is named by its file's name alone "
-               "(mission01.scr), and its file lies in zqk\\resource\\scripts\\missions";
+        return "it lies outside the game's data folder";
     if (!absolute && platform::DataPathLeavesDataFolder(name))
-        return "it lies outside the missions folder; a mission is named by its file's name alone "
-               "(mission01.scr), and its file lies in zqk\\resource\\scripts\\missions";
-    return "a mission is named by its file's name alone (mission01.scr), not by a path; its file lies in "
-           "zqk\\resource\\scripts\\missions";
+        return "it lies outside the missions folder";
+    return "it is a path, not a name";
 }
 
 // A start-up script that must exist: missing, empty or refused, it ends
@@ -441,7 +443,7 @@ int StartFullGame()
         // cannot be flown (empty, not a file, unreadable) ends the run.
         const char* failure = ScriptFileFailure(gSettings.missionName.c_str());
         if (const char* refusal = CommandLineMissionRefusal(gSettings.missionName)) {
-            ReportDataFileFailure(gSettings.missionName.c_str(), refusal);
+            ReportDataFileFailure(gSettings.missionName.c_str(), (std::string(refusal) + kMissionNameRule).c_str());
             QuitProgram(kExitFailure);
         } else if (!IsMissionScriptName(gSettings.missionName)) {
             // A settings file or any other script would fly an empty mission.

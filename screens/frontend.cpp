@@ -348,24 +348,29 @@ bool SaveCareerFile(const char* file, const uint8_t* bytes, std::size_t size)
     return false;
 }
 
-// Reads a career file whole; false when it is missing, of another size than
-// `size` or cannot be read. One that exists but cannot be read, or holds
-// nothing or a part (a save cut off) or more than a career, is kept (see
-// CareerFileTrouble): its notice names it, why, and then `consequence`,
-// what becomes of the file. The temporaries a save cut off left beside it
-// go first: the file is as the last whole save left it.
+// Reads a career file whole; false when it is missing, empty or cannot be
+// read. One that exists but cannot be read, or holds nothing (a save cut
+// off before its first byte), is kept (see CareerFileTrouble): its notice
+// names it, why, and then `consequence`, what becomes of the file. One of
+// another size than `size` (a save cut off in its middle, bytes after a
+// career) is read as far as it goes and kept the same way: no save writes
+// a half-zeroed career over it unasked. The temporaries a save cut off left
+// beside it go first: the file is as the last whole save left it.
 bool ReadCareerFile(const char* file, std::vector<uint8_t>& bytes, std::size_t size, const char* consequence)
 {
     platform::RemoveLeftoverTemporaries(file);
     const bool read = platform::ReadWholeFile(file, bytes, kCareerFileLimit);
-    if (read && bytes.size() == size) {
-        ReleaseKeptFile(file);
+    if (read && !bytes.empty()) {
+        if (bytes.size() == size)
+            ReleaseKeptFile(file);
+        else
+            TellCareerTrouble(file,
+                              std::string("Career read in part: ") + file + ": " + std::to_string(bytes.size()) +
+                                  " bytes where a career file holds " + std::to_string(size) + "; " + consequence,
+                              true);
         return true;
     }
-    const std::string why = !read           ? std::string(platform::DataFileFailure())
-                            : bytes.empty() ? std::string("empty")
-                                            : std::to_string(bytes.size()) + " bytes where a career file holds " +
-                                                  std::to_string(size);
+    const std::string why = read ? "empty" : platform::DataFileFailure();
     if (why == platform::kDataFileNotFound)
         ReleaseKeptFile(file);
     else

@@ -96,7 +96,9 @@ void ResetStateFile();
 // Reads "zqk\state.inf"; when there is none it is made anew with
 // ResetStateFile and the result is false. One that exists but cannot be read
 // (unreadable, too large, not a regular file) is never written over in this
-// run: it is named (see CareerSaveNotice) and the record is a new one's.
+// run: it is named (see CareerSaveNotice) and the record is a new one's; one
+// of another size than the state file's is read as far as it goes, named
+// and never written over either.
 bool ReadStateFile();
 // Writes the current slot's career file; false (the old file kept, and the
 // player told) when it cannot be written.
@@ -123,7 +125,8 @@ void ResetCaptainSlot();
 // "Unknown Captain" with a cleared career, written anew, and the result is
 // false. One that exists but cannot be read gives the same captain in
 // memory, but the file is named and kept: no save writes over it until the
-// player starts anew in the slot (ClaimCaptainSlot).
+// player starts anew in the slot (ClaimCaptainSlot). One of another size
+// than a career is read as far as it goes, named and kept the same way.
 bool ReadCaptainSlot();
 // The captain is still "Unknown Captain", the name of a new career.
 bool CaptainHasDefaultName();

@@ -58,6 +58,12 @@ struct FileRow {
     uintmax_t truncatedTo; // bytes kept of the file when truncated
     const char* prelude;   // what the mission does first, to reach the file
     bool truncatedIsRead;  // a truncated copy is read and named, the run goes on
+    // A script cut inside a line ends in a last line without its line feed,
+    // which is read as any other: the cut of a script is put inside a quoted
+    // text, which then does not close. Where the script holds none that the
+    // run reaches unharmed, the cut copy is one no reader can tell from a
+    // whole, shorter script: it runs, and nothing is named.
+    bool truncatedLooksWhole = false;
 };
 // The command-line test flight flies for about a second and then ends the
 // program by itself. A file it does not read is reached by a statement put
@@ -81,11 +87,11 @@ constexpr FileRow kFiles[] = {
     {"Ratings",      "zqk/resource/text/ratings.txt",               false, 40,  nullptr, false},
     {"PlanetSphere", "hexmire/dat/triball.dat",                     false, 1000, kPlanet, false},
     {"ShadeTable",   "zqk/resource/art/textures/ships/klvstd.tab",  false, 5000, nullptr, false},
-    {"Layouts",      "zqk/resource/scripts/gui/test0_x.gui",        false, 120, nullptr, false},
-    {"Stations",     "zqk/resource/scripts/gui/stations.gui",       false, 5000, nullptr, false},
-    {"FrontLayout",  "zqk/resource/scripts/gui/front.gui",          false, 6000, nullptr, false},
-    {"BridgeLayout", "zqk/resource/scripts/gui/bridge.gui",         false, 2000, nullptr, false},
-    {"Stock",        "zqk/resource/scripts/init/stock.scr",         false, 100, nullptr, false},
+    {"Layouts",      "zqk/resource/scripts/gui/test0_x.gui",        false, 120, nullptr, false, true},
+    {"Stations",     "zqk/resource/scripts/gui/stations.gui",       false, 7022, nullptr, false}, // in "CO...
+    {"FrontLayout",  "zqk/resource/scripts/gui/front.gui",          false, 6819, nullptr, false}, // in "Fr...
+    {"BridgeLayout", "zqk/resource/scripts/gui/bridge.gui",         false, 2011, nullptr, false}, // in "CM...
+    {"Stock",        "zqk/resource/scripts/init/stock.scr",         false, 100, nullptr, false, true},
 };
 // clang-format on
 
@@ -202,6 +208,8 @@ TEST_P(DamagedTree, NeitherBlocksNorRunsOnAndNamesTheFileAndWhy)
         EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
 
+    if (damage.damage == Damage::Truncated && file.truncatedLooksWhole)
+        return;
     const std::vector<std::string> lines = LinesNaming(run.output, fs::path(file.path).filename().string());
     ASSERT_FALSE(lines.empty()) << "no line names the file\n"
                                 << run.output;
@@ -394,19 +402,21 @@ INSTANTIATE_TEST_SUITE_P(EachScript, ScriptCutNearItsEnd, ::testing::ValuesIn(kS
 
 // A captain's file of another size than a career's (a save cut off before
 // its first byte or in its middle, or one with bytes after the career) is
-// named as the other career files that cannot be read are, and left as it
-// is: the game does not write a nameless or half-zeroed career over it.
+// named as the other career files that cannot be read are (one with bytes
+// in it is read as far as it goes), and left as it is: the game does not
+// write a nameless or half-zeroed career over it.
 TEST(DamagedCareer, ACaptainsFileOfTheWrongSizeIsNamedAndKept)
 {
     struct Case {
         const char* name;
         std::size_t size;
+        const char* notice;
         const char* why;
     };
     const Case cases[] = {
-        {"Empty", 0, "empty"},
-        {"CutInHalf", 920, "920 bytes where a career file holds 1840"},
-        {"TooLong", 1850, "1850 bytes where a career file holds 1840"},
+        {"Empty", 0, "Career not read", "empty"},
+        {"CutInHalf", 920, "Career read in part", "920 bytes where a career file holds 1840"},
+        {"TooLong", 1850, "Career read in part", "1850 bytes where a career file holds 1840"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,7 +431,7 @@ TEST(DamagedCareer, ACaptainsFileOfTheWrongSizeIsNamedAndKept)
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const std::vector<std::string> lines = LinesNaming(run.output, "zqk\\slot0.sav");
         ASSERT_EQ(lines.size(), 1u) << run.output;
-        EXPECT_NE(lines[0].find("Career not read"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.notice), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
         EXPECT_EQ(scratch.Read("zqk/slot0.sav"), bytes) << "a career was written over it";
     }
@@ -512,8 +522,8 @@ TEST(DamagedDrop, AMissionNamedOnTheCommandLineByAPathIsRefusedWithTheRule)
     const Case cases[] = {
         {"../../../../x.scr", "outside the missions folder"},
         {"../../../../../y.scr", "outside the game's data folder"},
-        {"zqk/resource/scripts/missions/mymod.scr", "not by a path"},
-        {(missions / "mymod.scr").string(), "not by a path"},
+        {"zqk/resource/scripts/missions/mymod.scr", "a path, not a name"},
+        {(missions / "mymod.scr").string(), "a path, not a name"},
         {(scratch.Path() / "y.scr").string(), "outside the game's data folder"},
     };
     std::ofstream(folder / "table.txt") << "100 quit\n";
