@@ -132,10 +132,15 @@ constexpr const char* kMissionNameRule =
     "zqk\\resource\\scripts\\missions";
 
 // Why a mission named on the command line with a path is not flown (the
-// rule follows it); null for a bare name.
+// rule follows it); null for a bare name, or for a data path in the game's
+// own spelling that stays in the data folder (the demo switch names its
+// mission so).
 const char* CommandLineMissionRefusal(std::string_view name)
 {
     if (name.find_first_of("\\/") == std::string_view::npos)
+        return nullptr;
+    if (name.starts_with("zqk\\") && name.find('/') == std::string_view::npos &&
+        !platform::DataPathLeavesDataFolder(name))
         return nullptr;
     const std::string given(name);
     const bool absolute = given[0] == '/';

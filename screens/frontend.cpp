@@ -392,6 +392,11 @@ void EndFileTrouble(const std::string& file)
         gSaveFailures.files.erase(known);
 }
 
+void ResetFileTrouble()
+{
+    gSaveFailures = {};
+}
+
 const char* CareerSaveNotice()
 {
     return gSaveFailures.files.empty() ? "" : gSaveFailures.files.back().notice.c_str();

@@ -119,6 +119,8 @@ void DrawCareerSaveNotice(const Canvas& screen);
 // saved after all).
 void TellFileTrouble(const std::string& file, std::string notice);
 void EndFileTrouble(const std::string& file);
+// Forgets every file's notice and every kept file (tests).
+void ResetFileTrouble();
 // Clears the career but its name, and writes it.
 void ResetCaptainSlot();
 // Reads the current slot's career file; when there is none the captain is
