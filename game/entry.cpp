@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 int Fail(const char* text)
@@ -37,15 +39,18 @@ int WinMain(const char* commandLine, int showCommand)
         return 0;
     }
 
-    // A second instance leaves at once: the first one is running.
+    // One data folder, one game: a second copy on the same folder leaves at
+    // once, whatever its environment, so that the two never write over each
+    // other's careers.
+    char here[4096];
+    const char* folder = ::getcwd(here, sizeof here) ? here : ".";
     std::string problem;
-    platform::InstanceLock lock = platform::AcquireInstanceLock(kInstanceLockName, &problem);
-    if (lock == platform::InstanceLock::AlreadyHeld) {
-        DebugPrint(("Kelvandrist: already running (its lock is " + problem + "); this copy ends\n").c_str());
-        return 0;
-    }
+    platform::InstanceLock lock = platform::AcquireInstanceLock(folder, &problem);
+    if (lock == platform::InstanceLock::AlreadyHeld)
+        return Fail(("Kelvandrist: another copy of the game runs on the data folder " + problem + "; this copy ends\n")
+                        .c_str());
     if (lock == platform::InstanceLock::Failed)
-        return Fail(("Kelvandrist: cannot create the single-instance lock " + problem + "\n").c_str());
+        return Fail(("Kelvandrist: cannot take the single-instance lock on the data folder " + problem + "\n").c_str());
 
     UseFullScreenDisplay();
     if (!gSettings.fullScreen)

@@ -3,8 +3,7 @@
 #pragma once
 
 // Runs the whole program on a command line of words separated by commas and
-// blanks. Returns the exit code: 0 when a second instance stops at once.
+// blanks, on the data folder it runs in (the working folder). Returns the
+// exit code: a failure when another copy runs on that data folder (it
+// stops at once, naming the folder).
 int WinMain(const char* commandLine, int showCommand);
-
-// The name of the single-instance lock.
-constexpr const char* kInstanceLockName = "VornMutex";

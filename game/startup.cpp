@@ -62,6 +62,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,20 +125,42 @@ int LanguageIndex()
     return gSettings.language <= 2 ? gSettings.language : 0;
 }
 
-// A start-up script that must exist: missing, empty, refused or cut short
-// (it or a file it includes), it ends the program with a line naming it
-// rather than silently or half run.
+// The rule a mission named on the command line follows: it is looked up in
+// the "scripts" library or the missions folder by its name alone.
+constexpr const char* kMissionNameRule =
+    "; a mission is named by its file's name alone (mission01.scr), and its file lies in "
+    "zqk\\resource\\scripts\\missions";
+
+// Why a mission named on the command line with a path is not flown (the
+// rule follows it); null for a bare name, or for a data path in the game's
+// own spelling that stays in the data folder (the demo switch names its
+// mission so).
+const char* CommandLineMissionRefusal(std::string_view name)
+{
+    if (name.find_first_of("\\/") == std::string_view::npos)
+        return nullptr;
+    if (name.starts_with("zqk\\") && name.find('/') == std::string_view::npos &&
+        !platform::DataPathLeavesDataFolder(name))
+        return nullptr;
+    const std::string given(name);
+    const bool absolute = given[0] == '/';
+    const std::string asDataPath = absolute ? platform::DataPathOfHostFile(given.c_str()) : ScriptFilePath(given.c_str());
+    if (platform::DataPathLeavesDataFolder(asDataPath))
+        return "it lies outside the game's data folder";
+    if (!absolute && platform::DataPathLeavesDataFolder(name))
+        return "it lies outside the missions folder";
+    return "it is a path, not a name";
+}
+
+// A start-up script that must exist: missing, empty or refused, it ends
+// the program with a line naming it rather than silently. One whose last
+// line lacks its line feed is run whole; a dropped last line of one
+// character is named by the tokeniser and the rest runs.
 bool RunRequiredScript(const char* name)
 {
     const char* failure = ScriptFileFailure(name);
     if (!failure) {
-        const uint32_t cutBefore = gScriptsCutShort;
         if (ScriptToken* start = TokeniseScript(name)) {
-            if (gScriptsCutShort != cutBefore) {
-                DebugPrintf("Kelvandrist: cannot start without the whole script %s\n",
-                            ScriptFilePath(name).c_str());
-                return false;
-            }
             uint32_t position = static_cast<uint32_t>(start - gScriptBuffers.tokens);
             RunScript(&position, false);
             return true;
@@ -400,13 +423,17 @@ int StartFullGame()
     ReadCaptainSlot();
     LoadFrontEndPalette();
 
-    // A layout in error (a file cut short) is named and the screens it
-    // did not make are missing; the game goes on.
+    // A layout in error (a file damaged, a script error) is named and the
+    // screens it did not make are missing; the game goes on, and the front
+    // end tells the player why a screen or a button is missing.
     const char* layouts = kLayoutScripts[LanguageIndex()];
     bool opened = true;
+    const uint32_t namedBefore = ProblemsNamed().count;
     RunForgivingScriptErrors([&] { return opened = RunScriptFile(layouts); });
     if (!opened)
         ReportScriptIfNotFound(layouts);
+    if (ProblemsNamed().count != namedBefore)
+        TellFileTrouble(layouts, "Screens damaged: " + ProblemsNamed().last);
 
     MarkScriptBase();
     ResetMissionScript();
@@ -420,7 +447,10 @@ int StartFullGame()
         // that is not there leads to the front end; one that is there but
         // cannot be flown (empty, not a file, unreadable) ends the run.
         const char* failure = ScriptFileFailure(gSettings.missionName.c_str());
-        if (!IsMissionScriptName(gSettings.missionName)) {
+        if (const char* refusal = CommandLineMissionRefusal(gSettings.missionName)) {
+            ReportDataFileFailure(gSettings.missionName.c_str(), (std::string(refusal) + kMissionNameRule).c_str());
+            QuitProgram(kExitFailure);
+        } else if (!IsMissionScriptName(gSettings.missionName)) {
             // A settings file or any other script would fly an empty mission.
             ReportDataFileFailure(gSettings.missionName.c_str(), "not a mission script (a .scr file)");
             QuitProgram(kExitFailure);
@@ -485,11 +515,11 @@ namespace {
 
 constexpr uint32_t kSimFlagModelChanged = 0x20;
 
-// A LightWave object dropped on the window becomes the model of the
-// player's ship.
-void DropModel(const char* path)
+// A LightWave object dropped on the window (its data path) becomes the
+// model of the player's ship.
+void DropModel(const char* name)
 {
-    Resource* r = ResRegisterLoad(platform::DataPathOfHostFile(path).c_str(), ResType::LwoModel);
+    Resource* r = ResRegisterLoad(name, ResType::LwoModel);
     auto* model = static_cast<hx_model*>(r ? r->data : nullptr);
     if (!model || !gPlayerItem)
         return;
@@ -541,6 +571,24 @@ SceneItem* SymbolItem(const char* name)
 {
     const ScriptSymbol* symbol = FindScriptSymbol(name);
     return symbol && (symbol->type & kSymbolSceneItem) ? SymbolObject(symbol) : nullptr;
+}
+
+// Why a file named from outside the data folder is not used.
+constexpr const char* kOutsideDataFolder = "it lies outside the game's data folder, and the game reads only files in it";
+
+// Whether a host path is longer than the file system takes, as a whole or
+// in one of its parts.
+bool PathTooLongForFiles(std::string_view path)
+{
+    if (path.size() >= PATH_MAX)
+        return true;
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        if (end - at > NAME_MAX)
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 // Whether the path ends in the three letters, ignoring case.
@@ -625,22 +673,31 @@ void HandleDroppedFile(const char* path)
 {
     if (!path)
         return;
-    if (EndsWith(path, "LWO")) {
-        DropModel(path);
-    } else if (EndsWith(path, "SMK")) {
-        if (PlayFilm(platform::DataPathOfHostFile(path).c_str()))
+    const bool object = EndsWith(path, "LWO"), film = EndsWith(path, "SMK"), mission = EndsWith(path, "SCR");
+    if (!object && !film && !mission)
+        return;
+    // A file the game cannot use is named with why, and the mission being
+    // flown goes on: one whose path the file system cannot take, one from
+    // outside the game's data folder (every data path is read below it),
+    // or a mission script that cannot be read.
+    const std::string name = platform::DataPathOfHostFile(path);
+    const char* failure = PathTooLongForFiles(path)                  ? "its path is too long for the file system"
+                          : platform::DataPathLeavesDataFolder(name) ? kOutsideDataFolder
+                          : mission                                  ? ScriptFileFailure(name.c_str())
+                                                                     : nullptr;
+    if (failure) {
+        DebugPrintf("Kelvandrist: cannot use the dropped %s %s: %s; the mission flown goes on\n",
+                    object ? "object" : film ? "film"
+                                             : "mission",
+                    path, failure);
+        return;
+    }
+    if (object) {
+        DropModel(name.c_str());
+    } else if (film) {
+        if (PlayFilm(name.c_str()))
             gLoopFlags.filmMode = 1;
-    } else if (EndsWith(path, "SCR")) {
-        // A script the game cannot read (one from outside its data folder
-        // among them) is named, and the mission being flown goes on.
-        const std::string name = platform::DataPathOfHostFile(path);
-        const char* failure = name.starts_with('\\') ? "it lies outside the game's data folder"
-                                                     : ScriptFileFailure(name.c_str());
-        if (failure) {
-            DebugPrintf("Kelvandrist: cannot fly the dropped mission %s: %s; the mission flown goes on\n", path,
-                        failure);
-            return;
-        }
+    } else {
         TearDownMission();
         if (ScriptToken* start = TokeniseScript(name.c_str())) {
             gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);

@@ -6,6 +6,7 @@
 #include "platform/host.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -395,7 +396,11 @@ std::FILE* OpenDataFile(const char* path, const char* mode)
 
 std::string DataPathOfHostFile(const char* hostPath)
 {
+    // "a/../b" is "b": a path that only seems to lie in the folder is not
+    // taken for one that does.
     std::string path = hostPath ? hostPath : "";
+    if (!path.empty() && path[0] == '/')
+        path = std::filesystem::path(path).lexically_normal().string();
     char here[4096];
     if (!path.empty() && path[0] == '/' && ::getcwd(here, sizeof here)) {
         std::string folder = here;
@@ -408,6 +413,27 @@ std::string DataPathOfHostFile(const char* hostPath)
     // name after the last '\' (the film player's) find it.
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;
+}
+
+bool DataPathLeavesDataFolder(std::string_view path)
+{
+    if (!path.empty() && (path[0] == '\\' || path[0] == '/'))
+        return true;
+    if (path.size() >= 2 && path[1] == ':')
+        return true;
+    int depth = 0;
+    while (!path.empty()) {
+        const std::size_t end = path.find_first_of("\\/");
+        const std::string_view part = path.substr(0, end);
+        path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+        if (part == "..") {
+            if (--depth < 0)
+                return true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+    }
+    return false;
 }
 
 bool DataFileExists(const char* path)
@@ -487,6 +513,17 @@ bool SyncFolder(const std::string& folder)
 }
 
 } // namespace
+
+void RemoveLeftoverTemporaries(const char* path)
+{
+    std::string target;
+    if (!ResolveNewDataPath(path, target))
+        return;
+    const std::size_t slash = target.rfind('/');
+    RemoveStaleTemporaries(slash == std::string::npos ? "." : slash == 0 ? "/"
+                                                                         : target.substr(0, slash),
+                           slash == std::string::npos ? target : target.substr(slash + 1));
+}
 
 std::FILE* CreateTemporaryBeside(const std::string& target, std::string& temp)
 {

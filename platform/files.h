@@ -48,6 +48,11 @@ inline constexpr char kDataFileNotFound[] = "not found";
 // paths.
 std::string DataPathOfHostFile(const char* hostPath);
 
+// Whether a data path reaches outside the data folder: an absolute one (a
+// leading separator or a drive letter) or one whose ".." parts climb above
+// the folder.
+bool DataPathLeavesDataFolder(std::string_view path);
+
 // True when the path names an existing regular file.
 bool DataFileExists(const char* path);
 
@@ -62,6 +67,10 @@ bool RemoveDataFile(const char* path);
 // of this file left by a run that crashed are removed first. A regular file
 // that holds exactly these bytes already is left as it is.
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size);
+
+// Removes the temporaries of the file named by a data path that a save
+// cut off (a crash, a kill) left beside it; the file itself stays as it is.
+void RemoveLeftoverTemporaries(const char* path);
 
 // The same for a file written piece by piece. CreateTemporaryBeside opens a
 // fresh temporary beside `target` (a host path: the resolved target) and

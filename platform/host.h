@@ -14,18 +14,19 @@
 
 namespace platform {
 
-// The single-instance lock: a lock file named after `name` and the user in
-// a folder private to the user ($KELVANDRIST_LOCK_DIR when set, else
-// $XDG_RUNTIME_DIR, else kelvandrist/ under the user's cache folder, made
-// 0700). The file is opened without following links. Once acquired it is
-// held until the process ends. When it fails, `problem` says which path
-// and why; when another process holds it, `problem` is the lock's path.
+// The single-instance lock, tied to the game's data folder: one data folder
+// runs one game at a time, whatever the environment of each. The folder
+// itself is locked (an advisory lock on the open folder, which any path to
+// it shares), so nothing is written and a folder the user may only read
+// runs the game too. Once acquired it is held until the process ends. When
+// another process holds it, `problem` is the folder; when it fails,
+// `problem` is the folder and the system's reason.
 enum class InstanceLock {
     Acquired,
     AlreadyHeld,
     Failed
 };
-InstanceLock AcquireInstanceLock(const char* name, std::string* problem = nullptr);
+InstanceLock AcquireInstanceLock(const char* folder, std::string* problem = nullptr);
 
 // A monotonic counter and its frequency in counts per second.
 uint64_t PerformanceCounter();
@@ -122,5 +123,8 @@ void UnloadModule(void* module);
 std::string Cp1252ToUtf8(const char* text);
 // UTF-8 to code page 1252 ('?' for what it cannot hold).
 std::string Utf8ToCp1252(const char* text);
+// Whether code page 1252 holds a character at that byte: all but five of
+// 0x80 to 0x9F (0x81, 0x8D, 0x8F, 0x90, 0x9D) and every other byte.
+bool Cp1252HasCharacter(uint8_t c);
 
 } // namespace platform

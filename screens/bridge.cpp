@@ -125,6 +125,8 @@ constexpr int32_t kMinimumMessageTicks = 25;
 constexpr int32_t kBlinkTicks = 80;
 constexpr int32_t kBlinkPeriod = 20;
 constexpr int32_t kBlinkShown = 10; // shown while elapsed mod 20 is at most this
+// How long the message line tells of options that could not be saved.
+constexpr int32_t kOptionsNoticeTicks = 300;
 
 } // namespace
 
@@ -646,9 +648,12 @@ void guiGoToOptions()
     SoundPauseAll();
 }
 
+// Options that cannot be saved are told on the message line too: in
+// flight the front end's notice is not on the screen.
 void LeaveOptionsScreen()
 {
-    SaveOptions("Kelvandrist.ini");
+    if (!SaveOptions("Kelvandrist.ini"))
+        guiDisplayMessage(CareerSaveNotice(), kOptionsNoticeTicks);
     RestoreStationScreen();
     gInterpreter.missionPause = 0;
     SoundResumeAll();

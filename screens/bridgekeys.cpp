@@ -753,9 +753,13 @@ void Pause(const KeyContext&)
     gInterpreter.missionPause = gInterpreter.missionPause ? 0 : 255;
 }
 
+// A shot that cannot be written is named on the message line, the first
+// time only.
 void Screenshot(const KeyContext&)
 {
-    SaveScreenshot(ScreenCanvas());
+    if (!SaveScreenshot(ScreenCanvas()))
+        if (const char* failure = TakeScreenshotFailure())
+            guiDisplayMessage(failure, kMessageTicks);
 }
 
 void ReplayDialogue(const KeyContext&)

@@ -41,11 +41,15 @@ constexpr int kTextRightInset = 28;
 
 // --- Media --------------------------------------------------------------------
 
+// A picture that cannot be loaded is named by its first load and then left
+// out of the page, not asked for (and named) again on every frame.
 bool ShowPicture(const Canvas& canvas, DocumentMedia& item)
 {
-    auto* picture = static_cast<Bitmap*>(ResGet(item.resource));
-    if (!picture)
+    auto* picture = item.unusable ? nullptr : static_cast<Bitmap*>(ResGet(item.resource));
+    if (!picture) {
+        item.unusable = true;
         return false;
+    }
     DocumentBrowser& d = gDocuments;
     if (canvas.pixels && d.penX >= INT16_MIN && d.penX <= INT16_MAX && d.penY >= INT16_MIN && d.penY <= INT16_MAX)
         CanvasBlitClipped(canvas, *picture, d.panel, static_cast<int16_t>(d.penX), static_cast<int16_t>(d.penY));
@@ -410,6 +414,7 @@ int32_t RegisterMedia(const char* name)
     std::memcpy(item.name, cut, sizeof cut);
     item.resource = resource;
     item.kind = kind;
+    item.unusable = kind->show == ShowPicture && !resource->data;
     if (kind->load)
         kind->load(item);
     return d.mediaCount++;

@@ -41,6 +41,7 @@ struct DocumentMedia {
     char name[kDocumentMediaNameSize];
     Resource* resource;
     const MediaKind* kind;
+    bool unusable; // a picture that could not be loaded: named once, then left out
 };
 
 // The browser's state, one record.

@@ -129,7 +129,6 @@ namespace {
 
 constexpr const char* kStateFile = "zqk\\state.inf";
 constexpr const char* kCaptainFileFormat = "zqk\\slot%01i.sav";
-constexpr const char* kUnknownCaptain = "Unknown Captain";
 // Neither file is ever near this; anything larger is not ours.
 constexpr std::size_t kCareerFileLimit = 1 << 16;
 
@@ -352,12 +351,23 @@ bool SaveCareerFile(const char* file, const uint8_t* bytes, std::size_t size)
 // Reads a career file whole; false when it is missing, empty or cannot be
 // read. One that exists but cannot be read, or holds nothing (a save cut
 // off before its first byte), is kept (see CareerFileTrouble): its notice
-// names it, why, and then `consequence`, what becomes of the file.
-bool ReadCareerFile(const char* file, std::vector<uint8_t>& bytes, const char* consequence)
+// names it, why, and then `consequence`, what becomes of the file. One of
+// another size than `size` (a save cut off in its middle, bytes after a
+// career) is read as far as it goes and kept the same way: no save writes
+// a half-zeroed career over it unasked. The temporaries a save cut off left
+// beside it go first: the file is as the last whole save left it.
+bool ReadCareerFile(const char* file, std::vector<uint8_t>& bytes, std::size_t size, const char* consequence)
 {
+    platform::RemoveLeftoverTemporaries(file);
     const bool read = platform::ReadWholeFile(file, bytes, kCareerFileLimit);
     if (read && !bytes.empty()) {
-        ReleaseKeptFile(file);
+        if (bytes.size() == size)
+            ReleaseKeptFile(file);
+        else
+            TellCareerTrouble(file,
+                              std::string("Career read in part: ") + file + ": " + std::to_string(bytes.size()) +
+                                  " bytes where a career file holds " + std::to_string(size) + "; " + consequence,
+                              true);
         return true;
     }
     const std::string why = read ? "empty" : platform::DataFileFailure();
@@ -369,6 +379,23 @@ bool ReadCareerFile(const char* file, std::vector<uint8_t>& bytes, const char* c
 }
 
 } // namespace
+
+void TellFileTrouble(const std::string& file, std::string notice)
+{
+    TellCareerTrouble(file, std::move(notice), false);
+}
+
+void EndFileTrouble(const std::string& file)
+{
+    const auto known = FindTrouble(file);
+    if (known != gSaveFailures.files.end() && !known->kept)
+        gSaveFailures.files.erase(known);
+}
+
+void ResetFileTrouble()
+{
+    gSaveFailures = {};
+}
 
 const char* CareerSaveNotice()
 {
@@ -414,7 +441,7 @@ void ResetStateFile()
 bool ReadStateFile()
 {
     std::vector<uint8_t> bytes;
-    if (!ReadCareerFile(kStateFile, bytes, "kept as it is this run")) {
+    if (!ReadCareerFile(kStateFile, bytes, kStateFileSize, "kept as it is this run")) {
         ResetStateFile();
         return false;
     }
@@ -442,7 +469,7 @@ void ResetCaptainSlot()
 bool ReadCaptainSlot()
 {
     std::vector<uint8_t> bytes;
-    if (!ReadCareerFile(CaptainFileName().c_str(), bytes, "kept until a captain is named")) {
+    if (!ReadCareerFile(CaptainFileName().c_str(), bytes, kCaptainFileSize, "kept until a captain is named")) {
         CaptainSlot = CareerRecord{};
         std::snprintf(CaptainSlot.name, sizeof CaptainSlot.name, "%s", kUnknownCaptain);
         ResetCaptainSlot();
@@ -1289,15 +1316,25 @@ std::string RewriteOptionsText(std::string_view text)
 
 bool SaveOptions(const char* fileName)
 {
-    std::string text;
-    bool saved = fileName && platform::ReadWholeFile(fileName, text, kTextFileLimit);
-    if (saved) {
+    const std::string file = fileName ? fileName : "";
+    std::string text, why;
+    if (!fileName) {
+        why = "no file named";
+    } else if (!platform::ReadWholeFile(fileName, text, kTextFileLimit)) {
+        why = platform::DataFileFailure();
+    } else {
         const std::string out = RewriteOptionsText(text);
-        saved = platform::WriteFileAtomically(fileName, out.data(), out.size());
+        errno = 0;
+        if (!platform::WriteFileAtomically(fileName, out.data(), out.size()))
+            why = errno ? std::strerror(errno) : "cannot be written";
     }
-    if (!saved)
-        DebugMessageBox("Cannot Save Options", "Error in Front.c");
-    return saved;
+    if (why.empty()) {
+        EndFileTrouble(file);
+        return true;
+    }
+    DebugMessageBox("Cannot Save Options", "Error in Front.c");
+    TellFileTrouble(file, "Options not saved: " + file + ": " + why);
+    return false;
 }
 
 void RestoreDefaultOptions()

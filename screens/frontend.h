@@ -35,6 +35,8 @@ void RunMissionScriptStep(const std::function<void()>& step);
 constexpr int kMissionCount = 100;
 constexpr int kCaptainSlots = 6;
 constexpr int kCaptainNameSize = 24;
+// The name of a new career's captain.
+constexpr const char* kUnknownCaptain = "Unknown Captain";
 constexpr std::size_t kStateFileSize = 820;
 constexpr std::size_t kCaptainFileSize = 1840;
 constexpr int32_t kDefaultBestTime = 60000; // ten minutes
@@ -94,7 +96,9 @@ void ResetStateFile();
 // Reads "zqk\state.inf"; when there is none it is made anew with
 // ResetStateFile and the result is false. One that exists but cannot be read
 // (unreadable, too large, not a regular file) is never written over in this
-// run: it is named (see CareerSaveNotice) and the record is a new one's.
+// run: it is named (see CareerSaveNotice) and the record is a new one's; one
+// of another size than the state file's is read as far as it goes, named
+// and never written over either.
 bool ReadStateFile();
 // Writes the current slot's career file; false (the old file kept, and the
 // player told) when it cannot be written.
@@ -109,13 +113,22 @@ const char* CareerSaveNotice();
 // The notice on the front end's screen, each frame: a line along the
 // screen's foot while there is one, and a full redraw once it has gone.
 void DrawCareerSaveNotice(const Canvas& screen);
+// Another file the player must hear of (the options that could not be
+// saved, a damaged screen layout) becomes the notice, and is named once on
+// standard error, in the same way; EndFileTrouble ends its notice (the file
+// saved after all).
+void TellFileTrouble(const std::string& file, std::string notice);
+void EndFileTrouble(const std::string& file);
+// Forgets every file's notice and every kept file (tests).
+void ResetFileTrouble();
 // Clears the career but its name, and writes it.
 void ResetCaptainSlot();
 // Reads the current slot's career file; when there is none the captain is
 // "Unknown Captain" with a cleared career, written anew, and the result is
 // false. One that exists but cannot be read gives the same captain in
 // memory, but the file is named and kept: no save writes over it until the
-// player starts anew in the slot (ClaimCaptainSlot).
+// player starts anew in the slot (ClaimCaptainSlot). One of another size
+// than a career is read as far as it goes, named and kept the same way.
 bool ReadCaptainSlot();
 // The captain is still "Unknown Captain", the name of a new career.
 bool CaptainHasDefaultName();
@@ -322,11 +335,13 @@ void ReadOptionTable();
 // Sets the named option within its range and applies it; other names do
 // nothing.
 void SetOptionValue(const char* name, float value);
-// The configuration text with the changed options' INIT_VAR lines first and
-// every old line that holds no INIT_VAR after them.
+// The configuration text with the changed options' INIT_VAR lines first,
+// then every old line but the INIT_VAR lines of the options the table
+// holds: an INIT_VAR line of any other setting (the demo's music) is kept.
 std::string RewriteOptionsText(std::string_view text);
-// Rewrites the configuration file; "Cannot Save Options" when it cannot be
-// read or written (the file is then kept).
+// Rewrites the configuration file; when it cannot be read or written (the
+// file is then kept), "Cannot Save Options", and the file and why become
+// the front end's notice (TellFileTrouble) until a later save succeeds.
 bool SaveOptions(const char* fileName);
 // Every option back to its default, each applied.
 void RestoreDefaultOptions();

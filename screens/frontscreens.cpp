@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host.h"
 #include "screens/bridge.h"
 #include "screens/frontend.h"
 #include "script/configstatements.h"
@@ -240,11 +241,17 @@ void LaunchFirstPlayable()
         LaunchSelectedMission(kLaunchExtra);
 }
 
-// Printable CP1252 characters: the name takes them and nothing else.
+// Printable code page 1252 characters, the letters of 0x80 to 0x9F among
+// them (the euro sign, Œ, Š, Ž, Ÿ and their small forms): the name takes
+// them and nothing else.
 bool NameCharacter(uint8_t c)
 {
-    return (c >= 0x20 && c <= 0x7E) || c >= 0xA0;
+    return (c >= 0x20 && c <= 0x7E) || c >= 0xA0 || (c >= 0x80 && platform::Cp1252HasCharacter(c));
 }
+
+// The name the captain had when the entry began: an entry left empty keeps
+// it.
+char gNameBeforeEntry[kCaptainNameSize];
 
 // A captain still under the name a new career gets is named afresh: the
 // first key typed starts the name rather than lengthening the default.
@@ -252,14 +259,21 @@ void StartNameEntry()
 {
     gFrontScreens.nameEntry = 255;
     CaptainSlot.name[kCaptainNameSize - 1] = 0;
+    std::memcpy(gNameBeforeEntry, CaptainSlot.name, sizeof gNameBeforeEntry);
     if (CaptainHasDefaultName())
         CaptainSlot.name[0] = 0;
     gFrontScreens.nameLength = static_cast<int16_t>(std::strlen(CaptainSlot.name));
 }
 
+// A captain is never nameless: an empty entry keeps the name that was
+// there, or the name a new career gets.
 void EndNameEntry()
 {
     gFrontScreens.nameEntry = 0;
+    if (CaptainSlot.name[0] == 0)
+        std::snprintf(CaptainSlot.name, sizeof CaptainSlot.name, "%s",
+                      gNameBeforeEntry[0] ? gNameBeforeEntry : kUnknownCaptain);
+    gFrontScreens.nameLength = static_cast<int16_t>(std::strlen(CaptainSlot.name));
     ClaimCaptainSlot();
     WriteCaptainSlot();
 }

@@ -604,6 +604,7 @@ void ReportSyntaxError(const char* message, uint32_t position)
     ReadLineText(fileName, lineStart, line);
     char text[1024];
     std::snprintf(text, sizeof text, "%s(%u) : %s \n %s", ScriptNameAt(fileName), lineNumber, line, message);
+    NoteNamedProblem(std::string(ScriptNameAt(fileName)) + "(" + std::to_string(lineNumber) + "): " + message);
     DebugMessageBox(text, "SCRIPT Syntax Error");
     EndOnScriptError();
 }

@@ -263,7 +263,8 @@ uint32_t gScriptsCutShort = 0;
 void ReportScriptCutShort()
 {
     ++gScriptsCutShort;
-    DebugPrintf("Kelvandrist: the script %s is cut short: its last line does not end; it is compiled up to the cut\n",
+    NoteNamedProblem(std::string(CurrentScriptFileName()) + ": cut short: its last line, of one character, is not read");
+    DebugPrintf("Kelvandrist: the script %s is cut short: its last line, of one character, is not read\n",
                 CurrentScriptFileName());
 }
 
@@ -328,11 +329,9 @@ void TokeniseStream(ScriptReader& reader, int includeDepth)
             break;
         if (length == kLineTooLong)
             FailLine(line, "Line longer than 511 characters");
+        // A last line without its line feed (as many editors save a file)
+        // is read as any other.
         std::string_view text(buffer, static_cast<std::size_t>(length));
-        // Only the file's last line can lack its end: a file cut short.
-        // What it holds is compiled all the same.
-        if (TextFileDamage(text))
-            ReportScriptCutShort();
 
         if (text.starts_with("/*")) {
             ++commentDepth;
@@ -378,6 +377,7 @@ void ReportTokeniseError(const char* message, uint32_t position)
     unsigned line = marker ? marker->value + 1 : 0;
     char text[1024];
     std::snprintf(text, sizeof text, "%s(%u) : %s", CurrentScriptFileName(), line, message);
+    NoteNamedProblem(std::string(CurrentScriptFileName()) + "(" + std::to_string(line) + "): " + message);
     DebugMessageBox(text, "SCRIPT Tokenize Error");
     EndOnScriptError();
 }

@@ -50,9 +50,9 @@ constexpr int kLineTooLong = -2;
 constexpr int kEndCutShort = -3;
 int ReadScriptLine(ScriptReader& reader, char* line);
 
-// A script whose last line does not end (a file cut short) is named with
-// what is done with it, in one line, and counted: a caller that cannot run
-// on a part of a script compares the count before and after compiling it.
+// A script that ends in a line of one character, which is not read (a file
+// cut short after it), is named in one line and counted. A longer last line
+// without its line feed is read as any other: many editors save so.
 void ReportScriptCutShort();
 extern uint32_t gScriptsCutShort;
 

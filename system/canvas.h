@@ -179,6 +179,10 @@ bool CanvasSavePcx(const Canvas& canvas, const char* fileName);
 // (earlier ones are never overwritten). Nothing when the folder's
 // "header.pcx" cannot be loaded.
 bool SaveScreenshot(const Canvas& screen);
+// The first screenshot of the run that could not be written is named on
+// standard error with why ("Screenshot not saved: <file>: <reason>"); this
+// gives that text once, for the screen, and null before and after.
+const char* TakeScreenshotFailure();
 // Writes the screen as a screenshot (the same header and palette) to the
 // path given; false when the header cannot be loaded or the write fails.
 bool SaveScreenshotAs(const Canvas& screen, const char* path);

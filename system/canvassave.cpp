@@ -8,10 +8,13 @@
 
 #include "platform/files.h"
 #include "system/display.h"
+#include "system/errors.h"
 #include "system/res/pcx.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -91,6 +94,18 @@ bool CanvasSavePcx(const Canvas& canvas, const char* fileName)
     return WriteCanvas(gSaveHeader, canvas, fileName);
 }
 
+namespace {
+
+// The first screenshot that could not be written, and whether a caller has
+// taken it to show.
+struct ShotFailure {
+    std::string text;
+    bool taken = false;
+};
+ShotFailure gShotFailure;
+
+} // namespace
+
 bool SaveScreenshotAs(const Canvas& screen, const char* path)
 {
     if (!ShotHeaderLoaded() || !path)
@@ -113,9 +128,25 @@ bool SaveScreenshot(const Canvas& screen)
         gNextShot = FirstFreeShot();
     char path[64];
     std::snprintf(path, sizeof path, kShotNameFormat, gNextShot);
+    errno = 0;
     const bool written = SaveScreenshotAs(screen, path);
     ++gNextShot;
+    // A folder that takes no shot takes none of the next ones either: the
+    // first failure is named, once a run.
+    if (!written && gShotFailure.text.empty()) {
+        gShotFailure.text =
+            std::string("Screenshot not saved: ") + path + ": " + (errno ? std::strerror(errno) : "cannot be written");
+        DebugPrint(("Kelvandrist: " + gShotFailure.text + "\n").c_str());
+    }
     return written;
+}
+
+const char* TakeScreenshotFailure()
+{
+    if (gShotFailure.text.empty() || gShotFailure.taken)
+        return nullptr;
+    gShotFailure.taken = true;
+    return gShotFailure.text.c_str();
 }
 
 void ResetCanvasSaving()
@@ -124,4 +155,5 @@ void ResetCanvasSaving()
     PcxFree(gShotHeader);
     gSaveHeader = gShotHeader = nullptr;
     gNextShot = -1;
+    gShotFailure = {};
 }

@@ -178,8 +178,24 @@ void DebugPrintf(const char* format, ...)
     DebugPrint(buffer);
 }
 
+namespace {
+NamedProblems gProblemsNamed;
+} // namespace
+
+const NamedProblems& ProblemsNamed()
+{
+    return gProblemsNamed;
+}
+
+void NoteNamedProblem(std::string text)
+{
+    ++gProblemsNamed.count;
+    gProblemsNamed.last = std::move(text);
+}
+
 void ReportDataFileFailure(const char* path, const char* reason)
 {
+    NoteNamedProblem(std::string(path ? path : "") + ": " + (reason && *reason ? reason : "unreadable"));
     char line[1024];
     std::snprintf(line, sizeof line, "Kelvandrist: cannot use the file %s: %s\n", path ? path : "",
                   reason && *reason ? reason : "unreadable");

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Exit code of a run that ends in failure: a failure never ends with 0.
@@ -22,6 +23,16 @@ void FatalError(const char* text);
 // One line on the debug output naming a data file that cannot be used and
 // why ("Kelvandrist: cannot use the file <path>: <reason>").
 void ReportDataFileFailure(const char* path, const char* reason);
+// The problems with data files named so far (a file that cannot be used, a
+// script's error): how many, and the last one as its file and why, in one
+// short line. A caller that runs a part of the game it can do without
+// compares the count before and after, and tells the player of the last.
+struct NamedProblems {
+    uint32_t count = 0;
+    std::string last;
+};
+const NamedProblems& ProblemsNamed();
+void NoteNamedProblem(std::string text);
 // What a text data file read whole says of its damage: "empty", or cut
 // short when its last line does not end (every text file the game ships
 // ends its last line); null when it looks whole.

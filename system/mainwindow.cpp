@@ -17,7 +17,6 @@ DroppedFileHandler gDroppedFileHandler = nullptr;
 namespace {
 
 constexpr uint8_t kDown = 255;
-constexpr std::size_t kDroppedNameLength = 80;
 
 struct WindowClass {
     const char* name;
@@ -201,7 +200,7 @@ intptr_t MainWindowProc(const WindowMessage& m)
         return 0;
     case platform::Message::DropFiles:
         if (m.files.size() == 1 && gDroppedFileHandler)
-            gDroppedFileHandler(m.files[0].substr(0, kDroppedNameLength).c_str());
+            gDroppedFileHandler(m.files[0].c_str());
         return 0;
     case platform::Message::PaletteChanged:
     case platform::Message::QueryNewPalette:

@@ -720,8 +720,13 @@ void WriteCache(const Load& load)
         bytes.push_back(static_cast<uint8_t>(f.group));
         bytes.push_back(f.edges);
     }
-    if (!platform::WriteFileAtomically(platform::SkipLeadingSeparator(path), bytes.data(), bytes.size()))
+    // A folder that takes no cache takes none of the others either: the
+    // first is named, once a run, and the objects load all the same.
+    static bool told = false;
+    if (!platform::WriteFileAtomically(platform::SkipLeadingSeparator(path), bytes.data(), bytes.size()) && !told) {
+        told = true;
         Box(kTitle, "I cannot save smoothing info %s", path);
+    }
 }
 
 void Smooth(Load& load)

@@ -58,6 +58,12 @@ struct FileRow {
     uintmax_t truncatedTo; // bytes kept of the file when truncated
     const char* prelude;   // what the mission does first, to reach the file
     bool truncatedIsRead;  // a truncated copy is read and named, the run goes on
+    // A script cut inside a line ends in a last line without its line feed,
+    // which is read as any other: the cut of a script is put inside a quoted
+    // text, which then does not close. Where the script holds none that the
+    // run reaches unharmed, the cut copy is one no reader can tell from a
+    // whole, shorter script: it runs, and nothing is named.
+    bool truncatedLooksWhole = false;
 };
 // The command-line test flight flies for about a second and then ends the
 // program by itself. A file it does not read is reached by a statement put
@@ -81,11 +87,11 @@ constexpr FileRow kFiles[] = {
     {"Ratings",      "zqk/resource/text/ratings.txt",               false, 40,  nullptr, false},
     {"PlanetSphere", "hexmire/dat/triball.dat",                     false, 1000, kPlanet, false},
     {"ShadeTable",   "zqk/resource/art/textures/ships/klvstd.tab",  false, 5000, nullptr, false},
-    {"Layouts",      "zqk/resource/scripts/gui/test0_x.gui",        false, 120, nullptr, false},
-    {"Stations",     "zqk/resource/scripts/gui/stations.gui",       false, 5000, nullptr, false},
-    {"FrontLayout",  "zqk/resource/scripts/gui/front.gui",          false, 6000, nullptr, false},
-    {"BridgeLayout", "zqk/resource/scripts/gui/bridge.gui",         false, 2000, nullptr, false},
-    {"Stock",        "zqk/resource/scripts/init/stock.scr",         false, 100, nullptr, false},
+    {"Layouts",      "zqk/resource/scripts/gui/test0_x.gui",        false, 120, nullptr, false, true},
+    {"Stations",     "zqk/resource/scripts/gui/stations.gui",       false, 7022, nullptr, false}, // in "CO...
+    {"FrontLayout",  "zqk/resource/scripts/gui/front.gui",          false, 6819, nullptr, false}, // in "Fr...
+    {"BridgeLayout", "zqk/resource/scripts/gui/bridge.gui",         false, 2011, nullptr, false}, // in "CM...
+    {"Stock",        "zqk/resource/scripts/init/stock.scr",         false, 100, nullptr, false, true},
 };
 // clang-format on
 
@@ -202,6 +208,8 @@ TEST_P(DamagedTree, NeitherBlocksNorRunsOnAndNamesTheFileAndWhy)
         EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
 
+    if (damage.damage == Damage::Truncated && file.truncatedLooksWhole)
+        return;
     const std::vector<std::string> lines = LinesNaming(run.output, fs::path(file.path).filename().string());
     ASSERT_FALSE(lines.empty()) << "no line names the file\n"
                                 << run.output;
@@ -319,20 +327,20 @@ TEST_P(DamagedFrontEnd, PlayGoesOnAndNamesTheFileAndWhy)
 INSTANTIATE_TEST_SUITE_P(OneFileAtATime, DamagedFrontEnd, ::testing::ValuesIn(FrontEndCases()), FrontEndCaseName);
 
 // A script cut near its end, at every length from one character of its last
-// line to one byte short of the whole: the first cut leaves a last line of
-// one character, which is not compiled but still shows the file cut short.
-// Each cut is named; a required script ends the start, the others are used
-// up to the cut and the flight flies.
+// line to one byte short of the whole. The first cut leaves a last line of
+// one character, which is not read and is named as the file cut short; the
+// rest of the script runs and the game starts. Any other cut leaves a last
+// line that no reader can tell from a whole one without its line feed: it
+// is read as far as it goes, and a run it stops names the file.
 struct ScriptRow {
     const char* name;
     const char* path; // below the data folder
-    bool required;
 };
 constexpr ScriptRow kScripts[] = {
-    {"InitScript", "zqk/resource/scripts/init/init.scr", true},
-    {"KeyScript", "zqk/resource/scripts/init/keybind2.scr", true},
-    {"FrontLayout", "zqk/resource/scripts/gui/front.gui", false},
-    {"Stock", "zqk/resource/scripts/init/stock.scr", false},
+    {"InitScript", "zqk/resource/scripts/init/init.scr"},
+    {"KeyScript", "zqk/resource/scripts/init/keybind2.scr"},
+    {"FrontLayout", "zqk/resource/scripts/gui/front.gui"},
+    {"Stock", "zqk/resource/scripts/init/stock.scr"},
 };
 
 void PrintTo(const ScriptRow& row, std::ostream* out)
@@ -346,7 +354,7 @@ protected:
     const fs::path& folder = scratch.Path();
 };
 
-TEST_P(ScriptCutNearItsEnd, IsNamedAtEveryLength)
+TEST_P(ScriptCutNearItsEnd, LosesOnlyALastCharacterAndNamesTheFileWhereItStops)
 {
     const ScriptRow& script = GetParam();
     CopyDemoData(folder);
@@ -373,71 +381,162 @@ TEST_P(ScriptCutNearItsEnd, IsNamedAtEveryLength)
                                      "SDL_AUDIODRIVER=dummy"},
                                     folder);
         EXPECT_EQ(run.hung, "") << run.output;
-        if (script.required)
-            EXPECT_NE(run.exitCode, 0) << run.output;
-        else
-            EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
-        bool named = false;
-        for (const std::string& line : LinesNaming(run.output, fs::path(script.path).filename().string()))
-            named = named || line.find("cut short") != std::string::npos;
-        EXPECT_TRUE(named) << "no line names the file cut short\n"
-                           << run.output;
+        const std::vector<std::string> lines = LinesNaming(run.output, fs::path(script.path).filename().string());
+        if (cut == lastLine + 1) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            bool named = false;
+            for (const std::string& line : lines)
+                named = named || line.find("cut short") != std::string::npos;
+            EXPECT_TRUE(named) << "no line names the file cut short\n"
+                               << run.output;
+        } else if (run.exitCode != 0) {
+            EXPECT_FALSE(lines.empty()) << "the run failed, and no line names the file\n"
+                                        << run.output;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachScript, ScriptCutNearItsEnd, ::testing::ValuesIn(kScripts),
                          [](const ::testing::TestParamInfo<ScriptRow>& info) { return std::string(info.param.name); });
 
-// An empty captain's file (a save cut off before its first byte) is named
-// as the other career files that cannot be read are, and left as it is:
-// the game does not write a nameless career over it.
-TEST(DamagedCareer, AnEmptyCaptainsFileIsNamedAndKept)
+// A captain's file of another size than a career's (a save cut off before
+// its first byte or in its middle, or one with bytes after the career) is
+// named as the other career files that cannot be read are (one with bytes
+// in it is read as far as it goes), and left as it is: the game does not
+// write a nameless or half-zeroed career over it.
+TEST(DamagedCareer, ACaptainsFileOfTheWrongSizeIsNamedAndKept)
 {
-    ScratchFolder scratch{"emptycareer"};
-    const fs::path folder = CopyDemoData(scratch.Path());
-    const fs::path slot = folder / "zqk/slot0.sav";
-    std::ofstream(slot, std::ios::binary | std::ios::trunc);
-    const GameRun run = RunGame({"-w", "testflight98.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
-                                 "SDL_AUDIODRIVER=dummy"},
-                                folder);
-    EXPECT_EQ(run.hung, "") << run.output;
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    const std::vector<std::string> lines = LinesNaming(run.output, "zqk\\slot0.sav");
-    ASSERT_EQ(lines.size(), 1u) << run.output;
-    EXPECT_NE(lines[0].find("Career not read"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("empty"), std::string::npos) << lines[0];
-    EXPECT_EQ(fs::file_size(slot), 0u) << "a nameless career was written over it";
+    struct Case {
+        const char* name;
+        std::size_t size;
+        const char* notice;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Empty", 0, "Career not read", "empty"},
+        {"CutInHalf", 920, "Career read in part", "920 bytes where a career file holds 1840"},
+        {"TooLong", 1850, "Career read in part", "1850 bytes where a career file holds 1840"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch{std::string("wrongsizecareer_") + c.name};
+        const fs::path folder = CopyDemoData(scratch.Path());
+        const fs::path slot = folder / "zqk/slot0.sav";
+        const std::string bytes(c.size, '\x41');
+        std::ofstream(slot, std::ios::binary | std::ios::trunc) << bytes;
+        const GameRun run = RunGame({"-w", "testflight98.scr"},
+                                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, folder);
+        EXPECT_EQ(run.hung, "") << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::vector<std::string> lines = LinesNaming(run.output, "zqk\\slot0.sav");
+        ASSERT_EQ(lines.size(), 1u) << run.output;
+        EXPECT_NE(lines[0].find(c.notice), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+        EXPECT_EQ(scratch.Read("zqk/slot0.sav"), bytes) << "a career was written over it";
+    }
 }
 
-// A mission script dropped on the window from outside the data folder is
-// named with why it cannot be flown, and the mission being flown goes on
-// with its ships.
-TEST(DamagedDrop, AMissionFromOutsideTheDataFolderIsNamedAndTheFlightGoesOn)
+// A save killed mid-write leaves its temporary file beside the career: the
+// next start removes it and keeps the career as the last whole save left
+// it, though that run's own saves change nothing.
+TEST(DamagedCareer, ASavesLeftoverTemporaryIsRemovedAtStartAndTheCareerKept)
+{
+    ScratchFolder scratch{"leftovertemporary"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    std::ofstream(folder / "table.txt") << "30 quit\n";
+    const std::vector<std::string> env = WalkEnvironment(folder);
+    ASSERT_EQ(RunGame({"-w"}, env, folder).exitCode, 0);
+    const std::string career = scratch.Read("zqk/slot0.sav");
+    ASSERT_EQ(career.size(), 1840u);
+    scratch.Write("zqk/slot0.sav.tmpQ7wZk2", career.substr(0, 600));
+    const GameRun run = RunGame({"-w"}, env, folder);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(fs::exists(folder / "zqk/slot0.sav.tmpQ7wZk2"));
+    EXPECT_EQ(scratch.Read("zqk/slot0.sav"), career);
+}
+
+// Files dropped on the window that the game does not use: a mission, an
+// object and a film from outside the data folder (though they exist), and a
+// file whose path the file system cannot take. Each is named once with why,
+// and the mission being flown goes on with its ships.
+TEST(DamagedDrop, FilesTheGameCannotUseAreNamedWithWhyAndTheFlightGoesOn)
 {
     ScratchFolder scratch{"dropoutside"};
     ScratchFolder elsewhere{"dropoutside_elsewhere"};
     const fs::path folder = CopyDemoData(scratch.Path());
-    const fs::path outside = elsewhere.Path() / "mission02.scr";
-    fs::copy_file(folder / "zqk/resource/scripts/missions/mission02.scr", outside);
-    std::ofstream(folder / "table.txt") << "610 click CMDObjv\n"
-                                           "700 ships\n"
-                                           "710 drop "
-                                        << fs::absolute(outside).string()
-                                        << "\n"
-                                           "800 ships\n"
-                                           "820 quit\n";
-    const GameRun run = RunGame({"-w", "mission01.scr"}, WalkEnvironment(folder), folder);
+    struct Drop {
+        fs::path file;
+        const char* reason;
+    };
+    const fs::path resource = folder / "zqk/resource";
+    const std::vector<Drop> drops = {
+        {elsewhere.Path() / "mission02.scr", "outside the game's data folder"},
+        {elsewhere.Path() / "fighter.lwo", "outside the game's data folder"},
+        {elsewhere.Path() / "CmdLft1.smk", "outside the game's data folder"},
+        {resource / "shapes" / (std::string(300, 'x') + ".lwo"), "too long for the file system"},
+    };
+    fs::copy_file(resource / "scripts/missions/mission02.scr", drops[0].file);
+    fs::copy_file(resource / "shapes/fighter.lwo", drops[1].file);
+    fs::copy_file(resource / "video/CmdLft1.smk", drops[2].file);
+    std::ofstream table(folder / "table.txt");
+    table << "610 click CMDObjv\n"
+             "700 ships\n";
+    for (std::size_t i = 0; i < drops.size(); ++i)
+        table << 710 + 10 * i << " drop " << fs::absolute(drops[i].file).string() << "\n";
+    table << "800 ships\n"
+             "820 quit\n";
+    table.close();
+    const GameRun run = RunGame({"-w", "mission01.scr"}, WalkEnvironment(folder, true), folder);
     EXPECT_EQ(run.hung, "") << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    const std::vector<std::string> lines = LinesNaming(run.output, outside.string());
-    ASSERT_EQ(lines.size(), 1u) << run.output;
-    EXPECT_NE(lines[0].find("outside the game's data folder"), std::string::npos) << lines[0];
+    for (const Drop& drop : drops) {
+        const std::vector<std::string> lines = LinesNaming(run.output, fs::absolute(drop.file).string());
+        ASSERT_EQ(lines.size(), 1u) << drop.file << "\n"
+                                    << run.output;
+        EXPECT_NE(lines[0].find(drop.reason), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(scratch.Read("trace.txt").find("CmdLft1"), std::string::npos) << "no film played";
     const WalkLines ships = ReadWalkLines(run.output);
     EXPECT_EQ(ships.Count(700, "Escort"), 1) << run.output;
     EXPECT_EQ(ships.Count(800, "Escort"), 1) << "mission 1 is still flown";
     EXPECT_EQ(ships.Count(800, "Hauler"), 0);
+}
+
+// A mission named on the command line by a path, not by its name alone, is
+// refused and named with the rule: one that climbs out of the missions
+// folder or out of the data folder, one given below the data folder, and
+// an absolute path. None is flown.
+TEST(DamagedDrop, AMissionNamedOnTheCommandLineByAPathIsRefusedWithTheRule)
+{
+    ScratchFolder scratch{"missionpath"};
+    const fs::path folder = CopyDemoData(scratch.Path() / "data");
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    fs::copy_file(missions / "testflight98.scr", folder / "x.scr");
+    fs::copy_file(missions / "testflight98.scr", scratch.Path() / "y.scr");
+    fs::copy_file(missions / "testflight98.scr", missions / "mymod.scr");
+    struct Case {
+        std::string argument;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"../../../../x.scr", "outside the missions folder"},
+        {"../../../../../y.scr", "outside the game's data folder"},
+        {"zqk/resource/scripts/missions/mymod.scr", "a path, not a name"},
+        {(missions / "mymod.scr").string(), "a path, not a name"},
+        {(scratch.Path() / "y.scr").string(), "outside the game's data folder"},
+    };
+    std::ofstream(folder / "table.txt") << "100 quit\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const GameRun run = RunGame({"-w", c.argument}, WalkEnvironment(folder), folder);
+        EXPECT_EQ(run.hung, "") << run.output;
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        const std::vector<std::string> lines = LinesNaming(run.output, c.argument);
+        ASSERT_EQ(lines.size(), 1u) << run.output;
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("by its file's name alone (mission01.scr)"), std::string::npos) << lines[0];
+    }
 }
 
 } // namespace

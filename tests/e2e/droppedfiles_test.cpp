@@ -60,8 +60,10 @@ struct DropWalk {
 // 2's script.
 DropWalk Walk(const std::string& name, bool drop)
 {
+    // A data folder deep below a long path, as a player's own folder under
+    // a long home is: the game takes a dropped file's whole path.
     ScratchFolder scratch{"droppedfiles_" + name};
-    const fs::path folder = CopyDemoData(scratch.Path());
+    const fs::path folder = CopyDemoData(scratch.Path() / std::string(120, 'd'));
     const std::string data = fs::absolute(folder).string() + "/zqk/resource/";
     std::string table = "610 click CMDObjv\n"
                         "630 key F11\n"

@@ -244,6 +244,45 @@ TEST_F(ConfigStatementTest, GenesisStartsTheSurfaceImpactCountAgain)
     EXPECT_EQ(gCrashCount, 0);
 }
 
+// Each demo key-binding script, saved without the line feed at the end of
+// its last line (as many editors save), binds what the whole file binds;
+// without its last line it would not.
+TEST_F(ConfigStatementTest, AKeyScriptWithoutItsLastLineFeedBindsWhatTheWholeFileBinds)
+{
+    for (const char* name : {"keybind.scr", "keybind2.scr"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::filesystem::path(KV_SOURCE_DIR) / "data/zqk/resource/scripts/init" / name,
+                         std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(whole.back(), '\n');
+        struct Bindings {
+            int16_t keys[kKeyMapLayers][kKeyMapScanCodes];
+            uint8_t flight[kFlightKeyCount];
+            bool operator==(const Bindings& o) const
+            {
+                return std::memcmp(keys, o.keys, sizeof keys) == 0 && std::memcmp(flight, o.flight, sizeof flight) == 0;
+            }
+        };
+        auto bind = [&](const std::string& text) {
+            std::memset(gKeyMap, 0, sizeof gKeyMap);
+            std::memset(gFlightKeys, 0, sizeof gFlightKeys);
+            WriteFile("zqk/resource/scripts/init/keys.scr", text);
+            uint32_t position = kNoScriptPosition;
+            if (ScriptToken* start = TokeniseScript("zqk\\resource\\scripts\\init\\keys.scr"))
+                position = static_cast<uint32_t>(start - gScriptBuffers.tokens);
+            EXPECT_NE(position, kNoScriptPosition);
+            RunScript(&position, false);
+            Bindings b;
+            std::memcpy(b.keys, gKeyMap, sizeof b.keys);
+            std::memcpy(b.flight, gFlightKeys, sizeof b.flight);
+            return b;
+        };
+        const Bindings asWhole = bind(whole);
+        EXPECT_TRUE(bind(whole.substr(0, whole.size() - 1)) == asWhole);
+        EXPECT_FALSE(bind(whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1)) == asWhole);
+    }
+}
+
 TEST_F(ConfigStatementTest, BindKeyBindsInItsLayerAndRefusesIndicesOffTheMap)
 {
     Run("BINDKEY 30 5\nBINDKEY 30 6 2\nBINDKEY 255 7 1\nBINDKEYTHR 42 43");

@@ -92,6 +92,7 @@ protected:
         gFrontEnd = FrontEndSelection{};
         gMissionResult = {};
         gScriptVars.missionClock = 0;
+        ResetFileTrouble();
         ParseMissionTable("", 0);
     }
     void TearDown() override

@@ -53,6 +53,7 @@ protected:
         gFrontEnd = FrontEndSelection{};
         gStartMissionRequest = 0;
         CurrentStation = 0;
+        ResetFileTrouble();
         movie_.rect[2] = 63;
         movie_.rect[3] = 31;
     }

@@ -161,10 +161,10 @@ TEST_F(ScriptTest, IncludedFilesCarryTheirOwnNamesAndLines)
 }
 
 // The last byte is not read as a line; when it is a character, the file
-// was cut short after it and is counted (and named) as cut short, as one
-// whose longer last line does not end is. A blank or a line end there is
-// nothing.
-TEST_F(ScriptTest, TheLastByteOfAFileIsNotALineButShowsTheFileCutShort)
+// was cut short after it and is counted (and named) as cut short. A longer
+// last line without its line feed is read as any other, and a blank or a
+// line end as the last byte is nothing.
+TEST_F(ScriptTest, OnlyALastLineOfOneCharacterIsDroppedAndNamed)
 {
     uint32_t cut = gScriptsCutShort;
     WriteMission("m.scr", "SET a 1\nX");
@@ -173,16 +173,12 @@ TEST_F(ScriptTest, TheLastByteOfAFileIsNotALineButShowsTheFileCutShort)
     EXPECT_EQ(Markers(start).size(), 1u);
     EXPECT_EQ(FindScriptSymbol("X"), nullptr);
     EXPECT_EQ(gScriptsCutShort, ++cut);
-    WriteMission("n.scr", "SET a 1\nXY");
-    start = TokeniseScript("n.scr");
-    EXPECT_EQ(Markers(start).size(), 2u);
-    EXPECT_NE(FindScriptSymbol("XY"), nullptr);
-    EXPECT_EQ(gScriptsCutShort, ++cut);
-    for (const char* whole : {"SET a 1\n", "SET a 1\r\n", "SET a 1\n\n", "SET a 1\n "}) {
+    for (const char* whole : {"SET a 1\nXY", "SET a 1\n", "SET a 1\r\n", "SET a 1\n\n", "SET a 1\n "}) {
         WriteMission("w.scr", whole);
         ASSERT_NE(TokeniseScript("w.scr"), nullptr);
         EXPECT_EQ(gScriptsCutShort, cut) << whole;
     }
+    EXPECT_NE(FindScriptSymbol("XY"), nullptr);
 }
 
 TEST_F(ScriptTest, AMissingFileCompilesToNothing)

@@ -52,7 +52,8 @@ struct GameProcess {
     int output = -1;
 };
 
-// Starts the game with its arguments and extra environment, in `folder`;
+// Starts the game with its arguments and extra environment (NAME=value in
+// place of the test's own; a NAME alone unsets it), in `folder`;
 // with `runAsUser` (a user id), as that user, as far as the test may.
 // Tests start several games at once from threads, so the child does nothing
 // between fork and exec that could take a lock another thread held at the
@@ -67,14 +68,16 @@ inline GameProcess LaunchGame(const std::vector<std::string>& args, const std::v
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The test's environment with each given NAME=value in place of its own.
+    // The test's environment with each given NAME=value in place of its own,
+    // and without each NAME given alone.
     std::vector<char*> envp;
     auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
     for (char** e = environ; *e; ++e)
         if (std::none_of(env.begin(), env.end(), [&](const std::string& given) { return nameOf(given) == nameOf(*e); }))
             envp.push_back(*e);
     for (const std::string& given : env)
-        envp.push_back(const_cast<char*>(given.c_str()));
+        if (given.find('=') != std::string::npos)
+            envp.push_back(const_cast<char*>(given.c_str()));
     envp.push_back(nullptr);
 
     int out[2];
@@ -231,14 +234,13 @@ inline std::vector<std::string> LinesNaming(const std::string& output, const std
     return lines;
 }
 
-// A walk's environment on the dummy drivers: the game keeps its lock in the
-// folder, runs unpaced at a fixed frame time of 0.05 s and reads its input
+// A walk's environment on the dummy drivers: the game runs unpaced at a fixed frame time of 0.05 s and reads its input
 // table from folder/table.txt; with `trace`, it writes its trace to
 // folder/trace.txt; with a seed, its random numbers start from that seed.
 inline std::vector<std::string> WalkEnvironment(const std::filesystem::path& folder, bool trace = false,
                                                 unsigned seed = 0)
 {
-    std::vector<std::string> env = {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy",
                                     "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
                                     "KELVANDRIST_INPUT=" + (folder / "table.txt").string()};
     if (trace)
