@@ -54,6 +54,7 @@
 #include "view/renderpasses.h"
 #include "view/viewstart.h"
 #include "world/playerinput.h"
+#include "world/pools.h"
 #include "world/collisions.h"
 #include "world/messages.h"
 #include "world/records.h"
@@ -439,6 +440,7 @@ int StartFullGame()
         guiGotoScreen("FrontHome");
         gFrontEndActive = 255;
     } else {
+        SeedMissionRandom();
         InitializeP3D();
         if (!RunScriptFile(kStockScript))
             ReportScriptIfNotFound(kStockScript);
@@ -640,6 +642,7 @@ void HandleDroppedFile(const char* path)
             return;
         }
         TearDownMission();
+        SeedMissionRandom();
         if (ScriptToken* start = TokeniseScript(name.c_str())) {
             gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);
             RunScript(&gMissionScriptPosition, false);

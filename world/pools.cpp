@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "ai/docking.h"
+#include "system/crand.h"
 #include "system/errors.h"
 #include "system/frameclock.h"
 #include "system/input.h"
@@ -390,4 +391,13 @@ uint32_t ShiftRegisterRandom()
 }
 
 void SeedShiftRegisterRandom(uint32_t state) { gRandomState = state; }
+
+void SeedMissionRandom()
+{
+    uint32_t seed = 0;
+    if (!CRandRunSeed(seed))
+        return;
+    CRandSeed(seed);
+    gRandomState = seed;
+}
 uint32_t ShiftRegisterRandomState() { return gRandomState; }

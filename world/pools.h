@@ -91,3 +91,10 @@ void ScaleFlightModelBySkill(SceneItem* item);
 uint32_t ShiftRegisterRandom();
 void SeedShiftRegisterRandom(uint32_t state);
 uint32_t ShiftRegisterRandomState();
+
+// Run at every mission's start, before its scripts: with a seed given for
+// the run, the C generator and the world's own source start from it, so
+// that a mission is laid out and flown the same whether it is the run's
+// first or follows others. Without one nothing changes: the world's source
+// keeps the game clock's seed of the last pool reset.
+void SeedMissionRandom();

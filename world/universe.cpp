@@ -582,6 +582,32 @@ bool ImportStarCatalogue(const char* path, int limit, const char* output)
 
 // ---- The universe --------------------------------------------------------------------------
 
+namespace {
+
+// The bodies loaded and finished (their drawn phases, masses, radii and
+// Lagrange phases) aside from the mission's random sequences: the mission
+// that happens to create the universe (once a run) draws on as every later
+// one does, so a mission is flown the same whether it is the run's first
+// or not. With a seed given for the run the bodies are drawn from that
+// seed, the same whichever mission creates the universe. False when the
+// body table cannot be read.
+bool LoadBodiesAside()
+{
+    const uint32_t generator = CRandState(), world = ShiftRegisterRandomState();
+    if (uint32_t seed = 0; CRandRunSeed(seed)) {
+        CRandRestore(seed);
+        SeedShiftRegisterRandom(seed);
+    }
+    const bool loaded = LoadPlanetarySystems(kPlanetarySystemsPath);
+    if (loaded)
+        FinishBodies();
+    CRandRestore(generator);
+    SeedShiftRegisterRandom(world);
+    return loaded;
+}
+
+} // namespace
+
 void CreateUniverse()
 {
     ResetSolarSystemState();
@@ -597,9 +623,8 @@ void CreateUniverse()
     if (gUniverseCreated)
         return;
     ConsolePrint("CREATING UNIVERSE...\n");
-    if (!LoadPlanetarySystems(kPlanetarySystemsPath))
+    if (!LoadBodiesAside())
         return;
-    FinishBodies();
     ConsolePrint("CREATING STARS...\n");
     LoadStars(kStarsPath);
     SetUpStarMap();
