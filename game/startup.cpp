@@ -440,7 +440,6 @@ int StartFullGame()
         guiGotoScreen("FrontHome");
         gFrontEndActive = 255;
     } else {
-        SeedMissionRandom();
         InitializeP3D();
         if (!RunScriptFile(kStockScript))
             ReportScriptIfNotFound(kStockScript);

@@ -4,6 +4,7 @@
 namespace {
 uint32_t gState = 1;
 uint32_t gScreenState = 1;
+uint64_t gDraws = 0;
 bool gRunSeedGiven = false;
 uint32_t gRunSeed = 0;
 
@@ -45,8 +46,14 @@ void CRandRestore(uint32_t state)
     gState = state;
 }
 
+uint64_t CRandDraws()
+{
+    return gDraws;
+}
+
 int CRand()
 {
+    ++gDraws;
     return Step(gState);
 }
 

@@ -19,9 +19,11 @@ void CRandKeepRunSeed(uint32_t seed);
 bool CRandRunSeed(uint32_t& seed);
 
 // The generator's state (not the screen's sequence), for a caller that
-// draws aside from the sequence and puts it back as it was.
+// draws aside from the sequence and puts it back as it was; and how many
+// numbers it has drawn.
 uint32_t CRandState();
 void CRandRestore(uint32_t state);
+uint64_t CRandDraws();
 
 // The same generator with a sequence of its own, for what only the screen
 // shows (a hit's shaking rows, a jittered HUD, flickering brackets, particles,

@@ -379,8 +379,11 @@ uint32_t RunningXor(uint32_t x)
 
 } // namespace
 
+uint64_t gRandomDraws = 0;
+
 uint32_t ShiftRegisterRandom()
 {
+    ++gRandomDraws;
     uint32_t s = gRandomState + 1;
     uint32_t taps = s ^ (s >> 1) ^ (s >> 2) ^ (s >> 4) ^ (s >> 6);
     uint32_t feedback = RunningXor(taps) ^ (0u - (s >> 31));
@@ -401,3 +404,4 @@ void SeedMissionRandom()
     gRandomState = seed;
 }
 uint32_t ShiftRegisterRandomState() { return gRandomState; }
+uint64_t ShiftRegisterRandomDraws() { return gRandomDraws; }

@@ -383,6 +383,7 @@ void ResetSimulation()
     ClearHitIndicators();
     ResetVectorMap();
     ForgetPlanetModels();
+    ForgetUniverseDraws();
     // The player's ship starts each mission with its energy evenly shared.
     ResetEnergyShares();
 }

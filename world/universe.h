@@ -274,5 +274,8 @@ void LoadSunModel();
 // planets load them anew), and gives the pool back all its slots (a
 // mission's PLANET keeps one for itself).
 void ForgetPlanetModels();
+// A mission's end: the next mission's first CreateUniverse draws from the
+// random sequences as many numbers as making the bodies drew, made or not.
+void ForgetUniverseDraws();
 // The sun model that LoadSunModel loaded (null before, or when it failed).
 hx_model* SunModel();
