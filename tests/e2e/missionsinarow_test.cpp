@@ -537,6 +537,17 @@ bool Lists(const LegSeen& leg, const std::string& name)
     return false;
 }
 
+// Whether the player flies the ship of that name at the leg's last report.
+bool Flies(const LegSeen& leg, const std::string& name)
+{
+    if (leg.ships.empty())
+        return false;
+    for (const std::string& line : leg.ships.rbegin()->second)
+        if (line.starts_with("player " + name + " "))
+            return true;
+    return false;
+}
+
 } // namespace
 
 // The pairs of missions a player flies in one evening, each mission B
@@ -593,6 +604,8 @@ TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
     EXPECT_TRUE(Lists(leg(PatrolEscort, 1), "Hauler")) << "mission 1 won, mission 2 comes next";
     EXPECT_TRUE(Lists(leg(ToTheLastStand, 2), "Skarn Outpost")) << "mission 6 won, mission 7 comes next";
     EXPECT_TRUE(Shows(leg(BreachLastStand, 0), kBreachLook, "BREACH: ")) << "left in the breach's minute";
+    for (const std::size_t i : {2, 3})
+        EXPECT_TRUE(Flies(leg(ToTheLastStand, i), "Com Module")) << "the command section separated, leg " << i;
 
     struct Pair {
         const char* name;
