@@ -82,17 +82,15 @@ constexpr int32_t kDriftState = 62;
 constexpr int32_t kIdleState = 61;
 constexpr int32_t kHullRejoinPoint = 2; // the hull's third port takes the section back
 
-// One loaded shape, kept for every later use.
-hx_model* LoadShapeOnce(hx_model*& cache, const char* path)
+// A section's shape, loaded once in the 3D framework's life: the loader
+// finds a model it made before in the framework's model registry. The
+// game keeps no pointer of its own, since the framework frees its models
+// at every mission's end and the next mission's separation needs them anew.
+hx_model* LoadSectionShape(const char* path)
 {
-    if (!cache) {
-        int32_t size = 0;
-        cache = LWO2HXM(path, nullptr, &size);
-    }
-    return cache;
+    int32_t size = 0;
+    return LWO2HXM(path, nullptr, &size);
 }
-hx_model* gHullModel = nullptr;
-hx_model* gCommandModel = nullptr;
 
 // Gives order slot 1 the named order (its priority, which weighs the
 // evaluator's score, and the state it runs) and makes it current.
@@ -729,7 +727,7 @@ void SeparateCommandSection()
     ship->control = CONTROL_AI;
     ship->perFrame = SIM_MAIN;
     hx_model* wholeModel = ship->avatar->root ? ship->avatar->root->model : nullptr;
-    SetItemModel(ship, LoadShapeOnce(gHullModel, kHullShape));
+    SetItemModel(ship, LoadSectionShape(kHullShape));
     if (ship->sim->ldsSpool == 1)
         SetStandingOrder(ship, "STOP", 80, kStopState);
     else
@@ -741,7 +739,7 @@ void SeparateCommandSection()
     SetAvatarCallbacks(n, CopySimToAvatar, SyncAvatarTdps);
     TDP* root = n->avatar->root;
     root->flags |= kTdpInScene;
-    AttachTdpToScene(root, LoadShapeOnce(gCommandModel, kCommandShape), 0);
+    AttachTdpToScene(root, LoadSectionShape(kCommandShape), 0);
     n->avatar->collision = CollideShips;
     n->sim->shipInfo = info;
     info->kind = kCommandKind;

@@ -422,7 +422,7 @@ bool SeedFromEnvironment()
         DebugPrint("KELVANDRIST_SEED is not a seed: the generator keeps its own start\n");
         return false;
     }
-    CRandSeed(static_cast<uint32_t>(seed));
+    CRandKeepRunSeed(static_cast<uint32_t>(seed));
     return true;
 }
 

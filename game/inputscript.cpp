@@ -7,6 +7,7 @@
 #include "screens/bridge.h"
 #include "system/canvas.h"
 #include "system/display.h"
+#include "system/frameclock.h"
 #include "system/trace.h"
 #include "ai/aistate.h"
 #include "ai/docking.h"
@@ -40,6 +41,7 @@ enum class Action {
     Ships,
     Windows,
     Hold,
+    Align, // the pass stands still until the game clock's phase; x holds the period
     Quit,
     PressAt,      // the pointer moves, then the left button goes down and stays
     ReleaseAt,    // the pointer moves, then the left button goes up
@@ -63,6 +65,7 @@ struct InputTable {
     long pass = 0;
     std::vector<InputEvent> pending; // presses and releases due at their pass
     int releaseKey = -1;             // the SDL scancode that ends a hold
+    long aligning = 0;               // passes an "align" has stood still
 };
 InputTable gTable;
 
@@ -271,6 +274,12 @@ const char* ParseLine(const std::string& line, InputEvent& event)
         event.x = way == "on" ? 1 : 0;
         return nullptr;
     }
+    if (action == "align") {
+        event.action = Action::Align;
+        if (!(words >> event.x) || event.x <= 0)
+            return "a period in hundredths is needed";
+        return Rest(words).empty() ? nullptr : "nothing follows the period";
+    }
     if (action == "state" || action == "ships" || action == "windows" || action == "quit" || action == "hold") {
         event.action = action == "state"     ? Action::State
                        : action == "ships"   ? Action::Ships
@@ -465,11 +474,21 @@ void Play(const InputEvent& event)
             std::printf("hold %ld: no %s from the window system in %d s; going on\n", gTable.pass, kReleaseKeyName,
                         kHoldLimitMs / 1000);
         break;
+    case Action::Align: // played by PlayInputTablePass
+        break;
     case Action::Quit:
         platform::InjectClose();
         break;
     }
     std::fflush(stdout);
+}
+
+// Whether the event is an "align" whose clock phase has not come yet (and
+// that has not waited its longest).
+bool StandsStill(const InputEvent& event)
+{
+    return event.action == Action::Align && gFrameClock.gameClock % static_cast<uint32_t>(event.x) != 0 &&
+           gTable.aligning < 10L * event.x;
 }
 
 } // namespace
@@ -525,7 +544,13 @@ void PlayInputTablePass()
     });
     for (const InputEvent& release : due)
         Play(release);
-    while (gTable.next < gTable.events.size() && gTable.events[gTable.next].pass <= gTable.pass)
+    while (gTable.next < gTable.events.size() && gTable.events[gTable.next].pass <= gTable.pass) {
+        if (StandsStill(gTable.events[gTable.next])) {
+            ++gTable.aligning;
+            return; // this pass again, the clock a frame on
+        }
+        gTable.aligning = 0;
         Play(gTable.events[gTable.next++]);
+    }
     ++gTable.pass;
 }

@@ -92,6 +92,13 @@
 //                                   arrive for the next pass; the key itself
 //                                   is not passed on); at most ten minutes,
 //                                   and not at all on the dummy driver
+//   <pass> align <n>                the table stands still (its pass does
+//                                   not advance, so every later line comes
+//                                   that much later) until the game clock
+//                                   is a whole multiple of n hundredths: the
+//                                   HUD's blinking follows the game clock,
+//                                   so runs that compare a mission start it
+//                                   at the same phase (at most 10 x n passes)
 //   <pass> quit                     closes the window
 //
 // Passes count the loop's idle passes from the first. Blank lines and lines

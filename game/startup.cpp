@@ -54,6 +54,7 @@
 #include "view/renderpasses.h"
 #include "view/viewstart.h"
 #include "world/playerinput.h"
+#include "world/pools.h"
 #include "world/collisions.h"
 #include "world/messages.h"
 #include "world/records.h"
@@ -699,6 +700,7 @@ void HandleDroppedFile(const char* path)
             gLoopFlags.filmMode = 1;
     } else {
         TearDownMission();
+        SeedMissionRandom();
         if (ScriptToken* start = TokeniseScript(name.c_str())) {
             gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);
             RunScript(&gMissionScriptPosition, false);

@@ -25,6 +25,9 @@ extern int32_t ScopeDisplayMode;
 // player's ship), the debrief. The outcome statements and the end key move
 // it on (script/missionoutcome.h).
 extern int32_t MissionEndState;
+// The time bonus the end key added to the score, which the resume key
+// takes back; it belongs to the mission whose end state it goes with.
+extern int32_t gKeptTimeBonus;
 enum : int32_t {
     kMissionInFlight = 0,
     kMissionFlightOver = 1,

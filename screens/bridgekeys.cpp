@@ -55,6 +55,8 @@
 #include <cstring>
 #include <iterator>
 
+int32_t gKeptTimeBonus = 0;
+
 namespace {
 
 constexpr uint8_t kScanEsc = 1;
@@ -80,10 +82,6 @@ struct KeyContext {
     uint8_t scan;
     bool prefix; // the wing prefix was set as the key arrived
 };
-
-// The time bonus that ending a mission early added to the score, taken
-// back when the player returns to flight.
-int32_t gKeptTimeBonus = 0;
 
 bool Developer()
 {

@@ -37,6 +37,7 @@
 #include "view/skyandlights.h"
 #include "view/viewstart.h"
 #include "world/playerinput.h"
+#include "world/pools.h"
 
 #include <algorithm>
 #include <cctype>
@@ -850,6 +851,7 @@ void StartMission(int32_t)
     gMissionMaxScore = launched.scoreCap;
     WriteStateFile();
 
+    SeedMissionRandom();
     InitializeP3D();
     uint32_t stockPosition = kNoScriptPosition;
     if (!RunScriptNamed(kStockScript, &stockPosition))
@@ -912,6 +914,9 @@ int32_t EnterCommandLineMission(int32_t missionNumber)
     const bool hasRow = missionNumber > 0 && index >= 0 && index < kMissionCount &&
                         MissionTable[index].missionNumber == missionNumber;
     StateRecord.launchedMission = static_cast<int16_t>(index);
+    // The row's score cap limits the kill score as at a launch from the
+    // front end; a script of its own, without a row, has no cap.
+    gMissionMaxScore = hasRow ? MissionTable[index].scoreCap : INT32_MAX;
     if (hasRow) {
         std::snprintf(caption, sizeof caption, "Vorn - Mission %i - %s", index, MissionTable[index].title);
     } else {

@@ -14,6 +14,7 @@
 #include "world/scenelist.h"
 #include "world/universe.h"
 
+#include "script/symbols.h"
 #include "script/worldlink.h"
 
 int16_t gPendingJumpSystem = 0;
@@ -140,7 +141,7 @@ void OrderDock()
 {
     SceneItem* target = NavTarget();
     if (!target || !target->sim || !target->sim->shipInfo) {
-        AddShipLogText(static_cast<int32_t>(gFrameClock.gameClock), "NavTarget not suitable for docking");
+        AddShipLogText(gScriptVars.missionClock, "NavTarget not suitable for docking");
         return;
     }
     FlyOrder("DOCK", kStateDockingBase, Handle(target), 0, 0);

@@ -691,6 +691,7 @@ void ResetInterpreterState()
     // A mission that declares no objectives has none, not the last one's.
     ParseObjectives(nullptr);
     MissionEndState = kMissionInFlight;
+    gKeptTimeBonus = 0;
     gInterpreter.missionPause = 0;
     gDirectorOn = 0;
 }

@@ -5,6 +5,7 @@
 #include "screens/bridge.h"
 #include "script/interpreter.h"
 #include "script/keywords.h"
+#include "script/missionsettings.h"
 #include "script/scriptbase.h"
 #include "script/scriptfiles.h"
 #include "script/vitalobjects.h"
@@ -187,6 +188,7 @@ uint32_t MarkScriptBase()
     MarkScriptBuffers();
     MarkScriptNameStore();
     gMarkedSymbolCount = gSymbols.count;
+    KeepMarkedMissionSettings();
     return ScriptMarkPosition();
 }
 
@@ -215,6 +217,7 @@ void ResetMissionScript()
     ResetInterpreterState();
     ClearTally();
     ClearEncounterSources();
+    RestoreMarkedMissionSettings();
 
     RollBackScriptBuffers();
     RollBackScriptNameStore();

@@ -4,6 +4,9 @@
 namespace {
 uint32_t gState = 1;
 uint32_t gScreenState = 1;
+uint64_t gDraws = 0;
+bool gRunSeedGiven = false;
+uint32_t gRunSeed = 0;
 
 int Step(uint32_t& state)
 {
@@ -20,8 +23,37 @@ void CRandSeed(uint32_t seed)
     gScreenState = seed;
 }
 
+void CRandKeepRunSeed(uint32_t seed)
+{
+    gRunSeedGiven = true;
+    gRunSeed = seed;
+    CRandSeed(seed);
+}
+
+bool CRandRunSeed(uint32_t& seed)
+{
+    seed = gRunSeed;
+    return gRunSeedGiven;
+}
+
+uint32_t CRandState()
+{
+    return gState;
+}
+
+void CRandRestore(uint32_t state)
+{
+    gState = state;
+}
+
+uint64_t CRandDraws()
+{
+    return gDraws;
+}
+
 int CRand()
 {
+    ++gDraws;
     return Step(gState);
 }
 

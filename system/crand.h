@@ -11,6 +11,20 @@ constexpr int kCRandMax = 32767;
 void CRandSeed(uint32_t seed);
 int CRand(); // 0 .. kCRandMax
 
+// A seed given for the whole run (a test's or a replay's): seeds both
+// sequences and is kept, so that each mission's start can begin from it
+// again (world/pools.h SeedMissionRandom). CRandRunSeed gives it, or false
+// when the run was given none.
+void CRandKeepRunSeed(uint32_t seed);
+bool CRandRunSeed(uint32_t& seed);
+
+// The generator's state (not the screen's sequence), for a caller that
+// draws aside from the sequence and puts it back as it was; and how many
+// numbers it has drawn.
+uint32_t CRandState();
+void CRandRestore(uint32_t state);
+uint64_t CRandDraws();
+
 // The same generator with a sequence of its own, for what only the screen
 // shows (a hit's shaking rows, a jittered HUD, flickering brackets, particles,
 // the stars, the director's shots): how often the screen shakes or how many

@@ -11,6 +11,7 @@
 
 #include "screens/bridge.h"
 #include "script/interpreter.h"
+#include "script/symbols.h"
 #include "script/vitalobjects.h"
 #include "system/canvas.h"
 #include "system/errors.h"
@@ -357,7 +358,7 @@ void SetCommsName(const char* name)
 void SpeakLine(Conversation& c, const DialogueNode& n)
 {
     SetCommsName(c.names[n.speaker]);
-    AddShipLogText(static_cast<int32_t>(gFrameClock.gameClock), n.line.c_str());
+    AddShipLogText(gScriptVars.missionClock, n.line.c_str());
     int32_t time = guiMessageTextDuration(n.line.c_str(), nullptr);
     if (auto* sample = n.speech ? static_cast<SoundSlot*>(ResGet(n.speech)) : nullptr) {
         if (gDialogue.playing && gDialogue.playing != sample)
@@ -659,7 +660,7 @@ uint8_t PlayDialogue(Resource* textResource, int32_t* resultVariable, SceneItem*
             }
         }
     } else {
-        AddShipLogText(static_cast<int32_t>(gFrameClock.gameClock), text);
+        AddShipLogText(gScriptVars.missionClock, text);
     }
     gSpeechCountdown = time;
     gScriptMission.dialogueCountdown = time;

@@ -711,7 +711,9 @@ void DrawFlightHudFrame()
         DrawHexGauge(24, 497, 448);
 
     char text[96];
-    const uint32_t now = gFrameClock.gameClock;
+    // The mission's own clock (MISSTIME): 0:00 as the mission starts,
+    // whatever ran before it in this run of the program.
+    const int32_t now = std::max(0, gScriptVars.missionClock);
     std::snprintf(text, sizeof text, "T: %i:%02i", int(now / 6000), int((now / 100) % 60));
     Text(v, v.right - 50, v.bottom - 8, text, HudColour());
 

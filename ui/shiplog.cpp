@@ -8,6 +8,7 @@
 
 #include "screens/bridge.h"
 #include "screens/documents.h"
+#include "script/symbols.h"
 #include "system/frameclock.h"
 #include "system/settings.h"
 #include "ui/messagelog.h"
@@ -109,7 +110,8 @@ void AddShipLogEntry(int16_t kind, const char* subject, const char* text)
     EnsureInitialised();
     if (log.count >= kShipLogEntries)
         return;
-    const int32_t time = static_cast<int32_t>(gFrameClock.gameClock);
+    // Stamped with the mission's own clock, as the HUD's "T:" shows it.
+    const int32_t time = gScriptVars.missionClock;
     ShipLogEntry& entry = log.entries[log.count];
     entry.kind = kind;
     entry.time = time;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "ai/docking.h"
+#include "system/crand.h"
 #include "system/errors.h"
 #include "system/frameclock.h"
 #include "system/input.h"
@@ -378,8 +379,11 @@ uint32_t RunningXor(uint32_t x)
 
 } // namespace
 
+uint64_t gRandomDraws = 0;
+
 uint32_t ShiftRegisterRandom()
 {
+    ++gRandomDraws;
     uint32_t s = gRandomState + 1;
     uint32_t taps = s ^ (s >> 1) ^ (s >> 2) ^ (s >> 4) ^ (s >> 6);
     uint32_t feedback = RunningXor(taps) ^ (0u - (s >> 31));
@@ -390,4 +394,14 @@ uint32_t ShiftRegisterRandom()
 }
 
 void SeedShiftRegisterRandom(uint32_t state) { gRandomState = state; }
+
+void SeedMissionRandom()
+{
+    uint32_t seed = 0;
+    if (!CRandRunSeed(seed))
+        return;
+    CRandSeed(seed);
+    gRandomState = seed;
+}
 uint32_t ShiftRegisterRandomState() { return gRandomState; }
+uint64_t ShiftRegisterRandomDraws() { return gRandomDraws; }

@@ -91,3 +91,14 @@ void ScaleFlightModelBySkill(SceneItem* item);
 uint32_t ShiftRegisterRandom();
 void SeedShiftRegisterRandom(uint32_t state);
 uint32_t ShiftRegisterRandomState();
+uint64_t ShiftRegisterRandomDraws(); // how many numbers it has drawn
+
+// Run at the start of every mission launched in a running game (from the
+// front end, or a dropped script), before its scripts: with a seed given
+// for the run, the C generator and the world's own source start from it,
+// so that a mission is laid out and flown the same whether it is the run's
+// first or follows others. Without one nothing changes: the world's source
+// keeps the game clock's seed of the last pool reset. A mission named on
+// the command line needs none: the run's seed and the start-up's draws
+// before it are the same every time.
+void SeedMissionRandom();

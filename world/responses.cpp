@@ -9,6 +9,7 @@
 #include "ai/combat.h"
 #include "ai/docking.h"
 #include "screens/bridge.h"
+#include "script/symbols.h"
 #include "script/worldlink.h"
 #include "system/crand.h"
 #include "system/frameclock.h"
@@ -293,7 +294,7 @@ void CollideLagrangeDevice(SceneItem* self, TDP*, SceneItem* other, TDP*, int16_
             char text[160];
             std::snprintf(text, sizeof text, "Alien device has selected %.60s as destination system.",
                           LookUpStarName(system));
-            AddShipLogText(static_cast<int32_t>(gFrameClock.gameClock), text);
+            AddShipLogText(gScriptVars.missionClock, text);
         }
     }
     *handled = 1;

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/combat.h"
 #include "ai/combathelpers.h"
 #include "framework/scene.h"
 #include "ai/docking.h"
+#include "ai/orders.h"
 #include "ai/weapons.h"
 #include "system/crand.h"
 #include "system/errors.h"
@@ -31,6 +33,7 @@
 #include "world/messagehandler.h"
 #include "world/messages.h"
 #include "world/pools.h"
+#include "world/responses.h"
 #include "world/floatingorigin.h"
 #include "world/shrapnel.h"
 #include "world/simframe.h"
@@ -357,6 +360,10 @@ void ResetSceneList()
     gControlledItem = nullptr;
     gCountedItems = 0;
     gPlayerShipLost = 0;
+    // The items the scene's globals name go with the list: the gate last
+    // touched and the wingmen (whose records the next mission takes over).
+    gCurrentLagrangeDevice = nullptr;
+    std::fill(std::begin(gWingSlots), std::end(gWingSlots), WingSlot{});
     gFrameClock.timeCompression = 1.0f;
     ResetConversationLists();
     ClearBeltWatchList();
@@ -375,7 +382,10 @@ void ResetSimulation()
     ClearHudList();
     ClearHitIndicators();
     ResetVectorMap();
-    ForgetSunModel();
+    ForgetPlanetModels();
+    ForgetUniverseDraws();
+    // The player's ship starts each mission with its energy evenly shared.
+    ResetEnergyShares();
 }
 
 SceneItem* NewSceneItem()

@@ -618,6 +618,17 @@ void DriveWeapons(SceneItem* ship)
     }
 }
 
+// The four repair teams free and not fixed anywhere, the emergency
+// accumulator not discharging.
+void ResetCrew(ShipSystemsModel& m)
+{
+    for (int16_t i = 0; i < kRepairTeams; ++i) {
+        m.teams[i] = RepairTeam{i, 1, nullptr};
+        m.teamFixed[i] = 0;
+    }
+    m.emergencyPower = 0;
+}
+
 } // namespace
 
 void InitShipSystems()
@@ -629,17 +640,13 @@ void InitShipSystems()
     m.systemsShip = nullptr;
     std::fill(std::begin(m.order), std::end(m.order), nullptr);
     std::fill(std::begin(m.savedOrder), std::end(m.savedOrder), nullptr);
-    for (int16_t i = 0; i < kRepairTeams; ++i) {
-        m.teams[i] = RepairTeam{i, 1, nullptr};
-        m.teamFixed[i] = 0;
-    }
+    ResetCrew(m);
     ResetValueRecorders();
     for (ShipSystem& s : m.saved)
         s = ShipSystem{};
     m.resort = 255;
     m.repairsEnabled = 255;
     m.ldaSlider = m.thrusterSlider = m.pbcSlider = 100.0f;
-    m.emergencyPower = 0;
     FillTable();
     for (int row = 0; row < kShipSystemCount; ++row)
         RegisterShipSystem(&gTable[row + 2], kRows[row]);
@@ -673,6 +680,9 @@ void ResetShipSystems(SceneItem* ship)
     m.ldaSlider = m.thrusterSlider = m.pbcSlider = 100.0f;
     std::fill(std::begin(m.engineeringCounters), std::end(m.engineeringCounters), 0);
     gTable[kSupply].output = 1.0f;
+    // The systems come back as saved, without a team on them: the teams
+    // come back free too, not at the systems of the last mission.
+    ResetCrew(m);
     m.systemsShip = ship;
     if (ship && ship->sim) {
         if (const FlightModel* model = ship->sim->flightModel)

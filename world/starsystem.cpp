@@ -584,10 +584,12 @@ void LoadSunModel()
         SpherifyPlanetModel(gSolar.sunModel, 5e7f);
 }
 
-void ForgetSunModel()
+void ForgetPlanetModels()
 {
     gSolar.sunModel = nullptr;
     gSolar.sunModelLoaded = 0;
+    gSolar.poolReady = 0;
+    gPlanetModelSlotsInUse = kPlanetModelSlots;
 }
 
 hx_model* SunModel()

@@ -28,6 +28,9 @@ namespace {
 // The table in use starts as the standard one before any mission clears it.
 [[maybe_unused]] const bool kKillScoresSet = [] {
     std::copy(std::begin(kTallyKillScore), std::end(kTallyKillScore), std::begin(gTallyKillScore));
+    // The mission's score is the sum of what its own tally and objectives
+    // added: every mission starts at 0.
+    gMissionScore = 0;
     return true;
 }();
 
@@ -90,6 +93,9 @@ void ClearTally()
     gTally.nextSerial = 1;
     gTallyCounters = TallyCounters{};
     std::copy(std::begin(kTallyKillScore), std::end(kTallyKillScore), std::begin(gTallyKillScore));
+    // The mission's score is the sum of what its own tally and objectives
+    // added: every mission starts at 0.
+    gMissionScore = 0;
     // The player's shots are what the mission's hits are counted against.
     gPlayerInput.shotsFired = 0;
     gPlayerInput.missilesFired = 0;
@@ -160,7 +166,7 @@ void RecordTallyKill(int32_t serial)
     int32_t points = 0;
     if (!item || ship)
         points = CountKill(*row, ship ? ship->side : row->side);
-    if (gMissionScore + points > gMissionMaxScore) {
+    if (int64_t{gMissionScore} + points > gMissionMaxScore) {
         points = gMissionMaxScore > gMissionScore ? gMissionMaxScore - gMissionScore : 0;
     }
     gMissionScore += points;

@@ -51,7 +51,8 @@ extern TallyCounters gTallyCounters;
 extern const int32_t kTallyKillScore[kShipCategories];
 extern int32_t gTallyKillScore[kShipCategories];
 
-// Empties the rows, zeroes the counters and restarts the serials at 1.
+// Empties the rows, zeroes the counters and the mission's score and
+// restarts the serials at 1.
 void ClearTally();
 
 // Registers a ship (an item with a Sim and a ShipInfo whose Avatar holds no

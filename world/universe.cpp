@@ -582,6 +582,58 @@ bool ImportStarCatalogue(const char* path, int limit, const char* output)
 
 // ---- The universe --------------------------------------------------------------------------
 
+namespace {
+
+// What loading and finishing the bodies drew from the two random
+// sequences (their phases, masses, radii and Lagrange phases).
+struct UniverseDraws {
+    uint64_t generator = 0, world = 0;
+};
+UniverseDraws gUniverseDraws;
+bool gBodiesDrawnThisMission = false;
+
+// Draws as many numbers as making the bodies drew: a mission that finds the
+// universe made (once a run, by whichever mission came first) draws on
+// from where the mission that made it did, so a mission is flown the same
+// whether it is the run's first or not.
+void DrawAsTheBodiesDid()
+{
+    gBodiesDrawnThisMission = true;
+    for (uint64_t i = 0; i < gUniverseDraws.generator; ++i)
+        CRand();
+    for (uint64_t i = 0; i < gUniverseDraws.world; ++i)
+        ShiftRegisterRandom();
+}
+
+// Loads and finishes the bodies. With a seed given for the run they are
+// drawn from that seed, the same whichever mission makes the universe, and
+// the sequences then go on as if drawn from as they are without one. False
+// when the body table cannot be read.
+bool LoadBodies()
+{
+    const uint32_t generator = CRandState(), world = ShiftRegisterRandomState();
+    const uint64_t generatorDraws = CRandDraws(), worldDraws = ShiftRegisterRandomDraws();
+    uint32_t seed = 0;
+    const bool seeded = CRandRunSeed(seed);
+    if (seeded) {
+        CRandRestore(seed);
+        SeedShiftRegisterRandom(seed);
+    }
+    const bool loaded = LoadPlanetarySystems(kPlanetarySystemsPath);
+    if (loaded)
+        FinishBodies();
+    gUniverseDraws = {CRandDraws() - generatorDraws, ShiftRegisterRandomDraws() - worldDraws};
+    gBodiesDrawnThisMission = true;
+    if (seeded) {
+        CRandRestore(generator);
+        SeedShiftRegisterRandom(world);
+        DrawAsTheBodiesDid();
+    }
+    return loaded;
+}
+
+} // namespace
+
 void CreateUniverse()
 {
     ResetSolarSystemState();
@@ -594,12 +646,14 @@ void CreateUniverse()
     // clang-format on
     for (int i = 0; i < 6; ++i)
         gStarMapIcons[i] = ResFileExists(kIcons[i]) ? ResLoadNamed(kIcons[i], ResType::LbmRaster) : nullptr;
-    if (gUniverseCreated)
+    if (gUniverseCreated) {
+        if (!gBodiesDrawnThisMission)
+            DrawAsTheBodiesDid();
         return;
+    }
     ConsolePrint("CREATING UNIVERSE...\n");
-    if (!LoadPlanetarySystems(kPlanetarySystemsPath))
+    if (!LoadBodies())
         return;
-    FinishBodies();
     ConsolePrint("CREATING STARS...\n");
     LoadStars(kStarsPath);
     SetUpStarMap();
@@ -607,8 +661,15 @@ void CreateUniverse()
     gUniverseCreated = 255;
 }
 
+void ForgetUniverseDraws()
+{
+    gBodiesDrawnThisMission = false;
+}
+
 void ResetUniverse()
 {
+    gUniverseDraws = {};
+    gBodiesDrawnThisMission = false;
     ResetSolarSystemState();
     ClearBodies();
     ClearStars();

@@ -269,8 +269,13 @@ hx_model* AcquirePlanetModel(TDP* planet, float priority, const char* textureNam
 void SetPlanetModelPriority(TDP* planet, float priority);
 void SetPlanetModelFlag(TDP* planet, int on);
 void LoadSunModel();
-// Forgets the sun model, which goes with the 3D framework when a mission
-// ends: the next mission's first sun loads it anew.
-void ForgetSunModel();
+// Forgets the sun model and the planet pool's textures, which go with the
+// 3D framework when a mission ends (the next mission's first sun and
+// planets load them anew), and gives the pool back all its slots (a
+// mission's PLANET keeps one for itself).
+void ForgetPlanetModels();
+// A mission's end: the next mission's first CreateUniverse draws from the
+// random sequences as many numbers as making the bodies drew, made or not.
+void ForgetUniverseDraws();
 // The sun model that LoadSunModel loaded (null before, or when it failed).
 hx_model* SunModel();

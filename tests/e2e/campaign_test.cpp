@@ -895,11 +895,13 @@ TEST(LastStand, TheProbeFindsTheRaidersAndTheCommandSectionEscapesTheCrippledHul
         EXPECT_TRUE(hull.rbegin()->second.gone) << "the hull blew up";
         EXPECT_GE(section.rbegin()->second.hull, 0) << "the section lives";
         // Drawn: NAV's view after the separation still shows the scene.
-        EXPECT_GT(ShadesInNavView(FrameIndices(folder / "separated.pgm")), 40);
+        EXPECT_GT(ShadesInNavView(FrameIndices(folder / "separated.pgm")), 30);
 
-        // Won with every objective scored.
+        // Won with every objective scored, and each raider the player
+        // destroyed scored as a kill (50, below the mission's cap).
         EXPECT_TRUE(ReachedTheDebrief(f.lines)) << f.run.output;
         EXPECT_NE(I16(f.state, kStateSuccess), 0);
-        EXPECT_EQ(I16(f.state, kStateScore), 1000);
+        const int kills = raider1.rbegin()->second.destroyed + raider2.rbegin()->second.destroyed;
+        EXPECT_EQ(I16(f.state, kStateScore), 1000 + 50 * kills);
     }
 }

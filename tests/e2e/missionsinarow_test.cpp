@@ -4,15 +4,27 @@
 // must make again whatever it needs of them. The game program runs on the
 // dummy drivers under the sanitizers, so a mission that reads what the last
 // one freed ends the run with a report.
+//
+// A mission flown after another must be the mission flown alone: with the
+// same seed and the same inputs from its launch, a fresh run of the game
+// and a run that flew other missions first show the same ships in the same
+// places, the same texts on the bridge and the summary (clock, score,
+// rating, HUD lines), the same frames (sky, planets, palette), and record
+// the mission's own score in the career.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/ship_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -72,4 +84,554 @@ TEST(MissionsInARow, InstantActionFlownThreeTimesInOneRun)
         EXPECT_EQ(walk.screens.at(start + 480), "FrontHome");
     }
     EXPECT_EQ(walk.run.output.find("AddressSanitizer"), std::string::npos) << walk.run.output;
+}
+
+namespace {
+
+constexpr uint32_t kSeed = 3;
+constexpr long kObjectivesClosed = 610; // after the launch: the briefing is over by then
+constexpr long kShipsStep = 50;
+
+// Where a mission is launched from, and where its end leads.
+enum class Front {
+    Home,
+    Timeline
+};
+
+// One mission of a walk. Its passes count from its launch (the click on
+// "Instant Action" on the home screen or "Play" on the timeline), which
+// comes `pick` passes after the front end is reached, after the lines of
+// the `prelude` (passes from the front end reached: a mission chosen on
+// the timeline's list). The flight's "ships" lines are printed every
+// kShipsStep passes from `reportFrom` to `reportTo`; at each look the
+// texts drawn and a captured frame are kept. `length` passes after the
+// launch the front end it ends on is ready for the next click.
+struct Leg {
+    std::string name;
+    Front from = Front::Timeline;
+    std::string prelude;
+    long pick = 0;
+    std::string flight;
+    long reportFrom = 0, reportTo = 0;
+    std::vector<long> looks;
+    long length = 0;
+    Front endsOn = Front::Timeline;
+};
+
+// What one leg of a walk showed, by pass from its launch.
+struct LegSeen {
+    std::map<long, std::vector<std::string>> ships; // the "ships" and "player" lines, without their pass
+    std::map<long, std::string> states;             // the "state" lines, without their pass
+    std::map<long, std::vector<std::string>> texts; // each look's drawn texts, without their frame
+    std::map<long, std::string> frames;             // each look's captured frame (PPM)
+    std::vector<std::string> systems;               // the star systems entered
+};
+
+struct WalkSeen {
+    GameRun run;
+    std::vector<LegSeen> legs;
+    std::string slot; // the captain's career file at the end
+};
+
+// "<pass> <event>" lines.
+std::string At(long pass, const std::string& event)
+{
+    return std::to_string(pass) + " " + event + "\n";
+}
+
+// The input lines of a leg's flight shifted by `by` passes.
+std::string Shifted(const std::string& lines, long by)
+{
+    std::string shifted;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        long pass = 0;
+        words >> pass;
+        std::string rest;
+        std::getline(words, rest);
+        shifted += std::to_string(pass + by) + rest + "\n";
+    }
+    return shifted;
+}
+
+// A captain's career in slot 0 with the missions completed in that order,
+// 400 points each.
+std::string CareerWith(const std::vector<int16_t>& done)
+{
+    constexpr std::size_t kCaptainFileSize = 1840, kSlotTotal = 30, kSlotCount = 38, kSlotState = 40,
+                          kSlotOrder = 840, kSlotScore = 1040;
+    std::string slot(kCaptainFileSize, '\0');
+    auto put = [&](std::size_t at, int32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            slot[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    slot.replace(0, 6, "TESTER");
+    put(kSlotCount, static_cast<int32_t>(done.size()), 2);
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        put(kSlotState + 2 * done[i], -1, 2);
+        put(kSlotOrder + 2 * i, done[i], 2);
+        put(kSlotScore + 4 * done[i], 400, 4);
+    }
+    put(kSlotTotal, 400 * static_cast<int32_t>(done.size()), 4);
+    return slot;
+}
+
+// A career file's total score and the score of one mission.
+int32_t I32(const std::string& bytes, std::size_t at)
+{
+    if (bytes.size() < at + 4)
+        return -9999;
+    return static_cast<int32_t>(uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                                uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24);
+}
+int32_t CareerTotal(const std::string& slot) { return I32(slot, 30); }
+int32_t CareerScore(const std::string& slot, int mission) { return I32(slot, 1040 + 4 * mission); }
+
+// Flies the legs one after another in one run of the game, from its home
+// screen, with the career given (none when empty), and reads back what
+// each leg showed.
+WalkSeen FlyLegs(const fs::path& folder, const std::vector<Leg>& legs, const std::string& career)
+{
+    CopyDemoData(folder);
+    if (!career.empty())
+        std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << career;
+    std::string table = At(100, "state");
+    long pass = 120;
+    Front at = Front::Home;
+    std::vector<long> starts, launches;
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const Leg& leg = legs[i];
+        starts.push_back(pass);
+        if (leg.from == Front::Timeline && at == Front::Home) {
+            table += At(pass, "click FrRosSq") + At(pass + 140, "click RosSlot");
+            pass += 430;
+        }
+        pass += 30;
+        table += Shifted(leg.prelude, pass);
+        const long launch = pass + leg.pick;
+        launches.push_back(launch);
+        // The pointer comes from the same place for every launch (a button
+        // it already rests on takes the click a frame sooner), and the
+        // launch waits for the same phase of the game clock, which the
+        // HUD's blinking follows.
+        table += At(launch - 20, "move 1 1") + At(launch - 10, "align 200");
+        table += At(launch, leg.from == Front::Home ? "click FrActSq" : "click TimPlayMN") + At(launch, "state");
+        table += Shifted(leg.flight, launch);
+        for (long p = leg.reportFrom; p <= leg.reportTo; p += kShipsStep)
+            table += At(launch + p, "ships") + At(launch + p, "state");
+        for (const long look : leg.looks) {
+            const fs::path shot = folder / ("shot" + std::to_string(i) + "_" + std::to_string(look) + ".ppm");
+            table += At(launch + look, "state") + At(launch + look + 1, "shot " + shot.string()) +
+                     At(launch + look + 2, "state");
+        }
+        pass = launch + leg.length;
+        at = leg.endsOn;
+    }
+    table += At(pass, "quit");
+    std::ofstream(folder / "table.txt") << SortedByPass(table);
+
+    WalkSeen seen;
+    seen.run = RunGame({"-w"}, WalkEnvironment(folder, true, kSeed), folder);
+    seen.legs.resize(legs.size());
+    // The leg a pass belongs to, and the pass from its launch.
+    constexpr std::size_t kNoLeg = static_cast<std::size_t>(-1);
+    const auto legOf = [&](long p) {
+        if (starts.empty() || p < starts[0])
+            return kNoLeg;
+        std::size_t i = 0;
+        while (i + 1 < starts.size() && p >= starts[i + 1])
+            ++i;
+        return i;
+    };
+    std::istringstream output(seen.run.output);
+    const std::regex report(R"(^(ship|player|state) (\d+) (.*)$)");
+    for (std::string line; std::getline(output, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, report))
+            continue;
+        const long p = std::stol(m[2]);
+        const std::size_t i = legOf(p);
+        if (i == kNoLeg)
+            continue;
+        // The launch's own line marks where the leg's trace begins; the
+        // front end it shows is not the mission's.
+        if (m[1] == "state" && p != launches[i])
+            seen.legs[i].states[p - launches[i]] = m[3];
+        else if (m[1] == "state")
+            continue;
+        else
+            seen.legs[i].ships[p - launches[i]].push_back(std::string(m[1]) + " " + std::string(m[3]));
+    }
+    std::istringstream trace(Slurp(folder / "trace.txt"));
+    long marked = -1;
+    for (std::string line; std::getline(trace, line);) {
+        std::istringstream words(line);
+        std::string frame, event;
+        words >> frame >> event;
+        std::string fields;
+        std::getline(words, fields);
+        if (event == "pass") {
+            marked = std::stol(fields);
+            continue;
+        }
+        const std::size_t i = legOf(marked);
+        if (i == kNoLeg)
+            continue;
+        const long look = marked - launches[i];
+        if (event == "system")
+            seen.legs[i].systems.push_back(fields);
+        // The texts of a look's two frames; an empty one is the message
+        // log's blinking cursor, which follows the frame count.
+        else if (event == "text" && fields.find("\"\"") == std::string::npos &&
+                 std::find(legs[i].looks.begin(), legs[i].looks.end(), look) != legs[i].looks.end())
+            seen.legs[i].texts[look].push_back(fields);
+    }
+    for (std::size_t i = 0; i < legs.size(); ++i)
+        for (const long look : legs[i].looks)
+            seen.legs[i].frames[look] =
+                Slurp(folder / ("shot" + std::to_string(i) + "_" + std::to_string(look) + ".ppm"));
+    seen.slot = Slurp(folder / "zqk/slot0.sav");
+    return seen;
+}
+
+// A walk to fly: its legs, the career it starts from, and what it saw.
+struct Flown {
+    std::string name;
+    std::vector<Leg> legs;
+    std::string career;
+    WalkSeen seen;
+};
+
+// Flies the walks side by side, each in a scratch folder of its own.
+void FlyAll(const ScratchFolder& scratch, std::vector<Flown>& walks)
+{
+    std::vector<std::thread> runs;
+    for (Flown& walk : walks)
+        runs.emplace_back([&] { walk.seen = FlyLegs(scratch / walk.name, walk.legs, walk.career); });
+    for (std::thread& run : runs)
+        run.join();
+}
+
+// The run ended cleanly: no hang, no sanitizer report, exit code 0.
+void ExpectCleanRun(const Flown& walk)
+{
+    SCOPED_TRACE(walk.name);
+    EXPECT_EQ(walk.seen.run.hung, "") << walk.seen.run.output;
+    EXPECT_EQ(walk.seen.run.output.find("Sanitizer"), std::string::npos) << walk.seen.run.output;
+    EXPECT_EQ(walk.seen.run.output.find("runtime error"), std::string::npos) << walk.seen.run.output;
+    EXPECT_EQ(walk.seen.run.exitCode, 0) << walk.seen.run.output;
+}
+
+// The texts that one list holds and the other does not, as many times as
+// the one holds them more: "a b | c" for a and b only in the first, c only
+// in the second; empty when the lists hold the same.
+std::string Unmatched(const std::vector<std::string>& first, const std::vector<std::string>& second)
+{
+    std::multiset<std::string> a(first.begin(), first.end()), b(second.begin(), second.end());
+    std::string onlyA, onlyB;
+    for (const std::string& text : a)
+        if (a.count(text) > b.count(text) && onlyA.find(text) == std::string::npos)
+            onlyA += text + " ";
+    for (const std::string& text : b)
+        if (b.count(text) > a.count(text) && onlyB.find(text) == std::string::npos)
+            onlyB += text + " ";
+    return onlyA.empty() && onlyB.empty() ? "" : onlyA + "| " + onlyB;
+}
+
+// The texts in the HUD's colour (its clock, lines and counters) and those
+// of the summary panel, which draws in the fonts' own colours (-1); the
+// bridge's other panels blink and redraw by the game clock and their own
+// counts, which run on from program start.
+std::vector<std::string> HudTexts(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> kept;
+    for (const std::string& text : texts) {
+        std::istringstream fields(text);
+        int x = 0, y = 0, colour = 0;
+        fields >> x >> y >> colour;
+        if (colour == 64 || colour == -1)
+            kept.push_back(text);
+    }
+    return kept;
+}
+
+// How many pixels of two captured frames (PPM files of one size) differ.
+std::size_t PixelsApart(const std::string& a, const std::string& b)
+{
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3)
+        apart += a.compare(i, 3, b, i, 3) != 0;
+    return apart;
+}
+
+// Mission B flown after others is B flown alone: ships, places, screens,
+// texts, frames and star systems, pass by pass from its launch.
+void ExpectSameFlight(const LegSeen& after, const LegSeen& alone)
+{
+    ASSERT_FALSE(alone.ships.empty()) << "the mission was flown alone";
+    EXPECT_EQ(after.states, alone.states);
+    for (const auto& [pass, lines] : alone.ships) {
+        SCOPED_TRACE("ships at pass " + std::to_string(pass));
+        ASSERT_TRUE(after.ships.count(pass));
+        EXPECT_EQ(after.ships.at(pass), lines);
+    }
+    for (const auto& [look, texts] : alone.texts) {
+        SCOPED_TRACE("texts at pass " + std::to_string(look));
+        ASSERT_TRUE(after.texts.count(look));
+        EXPECT_EQ(Unmatched(HudTexts(after.texts.at(look)), HudTexts(texts)), "")
+            << "drawn after another mission | drawn alone";
+    }
+    for (const auto& [look, frame] : alone.frames) {
+        SCOPED_TRACE("frame at pass " + std::to_string(look));
+        ASSERT_FALSE(frame.empty()) << "the frame was captured";
+        ASSERT_TRUE(after.frames.count(look) && after.frames.at(look).size() == frame.size());
+        EXPECT_LT(PixelsApart(after.frames.at(look), frame), frame.size() / 3 / 20)
+            << "the same sky, planets, ships and palette";
+    }
+    EXPECT_EQ(after.systems, alone.systems);
+}
+
+// Q in flight ends the flight, the second Q the mission (not won); the
+// timeline or the home screen is ready 300 passes after the second.
+std::string LeaveAt(long pass)
+{
+    return At(pass, "key Q") + At(pass + 100, "key Q");
+}
+
+// The README's fight from the objectives closed: WEP, T, the turret (G
+// twice), then Enter again and again and T now and then, up to `last`.
+std::string Fight(long from, long last)
+{
+    return At(from, "key F3") + At(from + 10, "key T") + At(from + 20, "key G") + At(from + 26, "key G") +
+           FightTable(from + 40, last, 1000);
+}
+
+// The first Q, its summary looked at 50 passes later, and the mission left.
+constexpr long kLeave = 1100;
+
+// A campaign mission flown only to look: the objectives closed, NAV, the
+// bridge looked at, and left with Q (its summary looked at too).
+Leg LookedAt(const std::string& name)
+{
+    Leg leg;
+    leg.name = name;
+    leg.flight = At(kObjectivesClosed, "click CMDObjv") + At(kObjectivesClosed + 30, "key F2") + LeaveAt(kLeave);
+    leg.reportFrom = kObjectivesClosed + 40;
+    leg.reportTo = kLeave;
+    leg.looks = {kObjectivesClosed + 100, kLeave - 20, kLeave + 50};
+    leg.length = kLeave + 400;
+    return leg;
+}
+
+// Instant Action from the home screen: the README's fight for half a
+// minute (a raider or two fall), then left with Q.
+Leg InstantAction()
+{
+    Leg leg;
+    leg.name = "Instant Action";
+    leg.from = leg.endsOn = Front::Home;
+    constexpr long kEnd = 720;
+    leg.flight = Fight(20, kEnd - 20) + LeaveAt(kEnd);
+    leg.reportFrom = 100;
+    leg.reportTo = kEnd;
+    leg.looks = {60, 400, kEnd - 20, kEnd + 50};
+    leg.length = kEnd + 400;
+    return leg;
+}
+
+// Mission 7 flown to the separation: the objectives closed, NAV, Shift+S
+// twice; the command section draws clear, and the mission is left with Q.
+Leg LastStandSeparated()
+{
+    Leg leg = LookedAt("Last Stand, separated");
+    leg.flight = At(kObjectivesClosed, "click CMDObjv") + At(kObjectivesClosed + 30, "key F2") +
+                 At(kObjectivesClosed + 100, "key Left Shift+S") + At(kObjectivesClosed + 120, "key Left Shift+S") +
+                 LeaveAt(kLeave);
+    return leg;
+}
+
+// Mission 7 by its briefing up to the breach, and left with Q in the
+// breach's minute while the HUD counts it down: the outpost's call
+// answered, the probe out and linked back, the raiders fought (they fall
+// at about 1550 passes after the launch, and the reactor is breached).
+constexpr long kBreachLook = 1850, kBreachLeave = 1900;
+Leg LastStandLeftInTheBreach()
+{
+    Leg leg;
+    leg.name = "Last Stand, left in the breach";
+    leg.flight = At(kObjectivesClosed, "click CMDObjv") + At(640, "key F2") + At(710, "key F1") +
+                 At(1150, "click CmComButB") + At(1200, "key F3") + At(1220, "key M") + At(1240, "key Return");
+    for (long pass = 1260; pass <= 1290; pass += 4)
+        leg.flight += At(pass, "key =");
+    leg.flight += At(1400, "click REMLink") + Fight(1420, kBreachLook - 10) + LeaveAt(kBreachLeave);
+    leg.reportFrom = 1450;
+    leg.reportTo = kBreachLeave;
+    leg.looks = {kBreachLook};
+    leg.length = kBreachLeave + 400;
+    return leg;
+}
+
+// Mission 1 won by the README: the raider falls some 800 passes after the
+// launch; Q three times: the summary, the debrief, the timeline.
+Leg PatrolWon()
+{
+    Leg leg;
+    leg.name = "Patrol, won";
+    constexpr long kEnd = 1300;
+    leg.flight = At(kObjectivesClosed, "click CMDObjv") + Fight(640, kEnd - 20) + At(kEnd, "key Q") +
+                 At(kEnd + 100, "key Q") + At(kEnd + 200, "key Q");
+    leg.reportFrom = 700;
+    leg.reportTo = kEnd;
+    leg.length = kEnd + 500;
+    return leg;
+}
+
+// Mission 3 fought for a while and left with Q.
+Leg StrikeGroupLeft()
+{
+    Leg leg;
+    leg.name = "Strike Group, left";
+    leg.flight = At(kObjectivesClosed, "click CMDObjv") + Fight(640, 1000) + LeaveAt(1050);
+    leg.reportFrom = 700;
+    leg.reportTo = 1050;
+    leg.length = 1050 + 400;
+    return leg;
+}
+
+// Mission 6 won by the README: the star map's jump to Tarsis and NAV's
+// approach to the courier; Q twice: the debrief, the timeline.
+Leg FarPassageWon()
+{
+    Leg leg;
+    leg.name = "Far Passage, won";
+    const long at = kObjectivesClosed;
+    leg.flight = At(at, "click CMDObjv") + At(at + 40, "click CMDGlobal") + At(at + 90, "key T") +
+                 At(at + 110, "click BtNavSelect") + At(at + 130, "click BtCapsule") + At(at + 150, "click CMDGlobal") +
+                 At(at + 170, "key F2") + At(at + 190, "key 2") + At(2300, "key Q") + At(2400, "key Q");
+    leg.reportFrom = 700;
+    leg.reportTo = 2300;
+    leg.length = 2400 + 300;
+    return leg;
+}
+
+// Whether a look's texts hold one that contains `part`.
+bool Shows(const LegSeen& leg, long look, const std::string& part)
+{
+    if (!leg.texts.count(look))
+        return false;
+    for (const std::string& text : leg.texts.at(look))
+        if (text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Whether the last "ships" report of the leg lists a ship of that name.
+bool Lists(const LegSeen& leg, const std::string& name)
+{
+    if (leg.ships.empty())
+        return false;
+    for (const std::string& line : leg.ships.rbegin()->second)
+        if (line.starts_with("ship " + name + " "))
+            return true;
+    return false;
+}
+
+// Whether the player flies the ship of that name at the leg's last report.
+bool Flies(const LegSeen& leg, const std::string& name)
+{
+    if (leg.ships.empty())
+        return false;
+    for (const std::string& line : leg.ships.rbegin()->second)
+        if (line.starts_with("player " + name + " "))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The pairs of missions a player flies in one evening, each mission B
+// compared with B flown alone in a fresh run: Instant Action twice, then
+// mission 8; mission 8 after mission 3; mission 2 after mission 1 won;
+// mission 6 won after Instant Action, then mission 7 twice, separating the
+// command section in both; mission 7 after mission 7 left in the breach.
+// The second separation reads no model the first mission's end freed, no
+// HUD text or clock and no score carries into the next mission, and the
+// career keeps each mission's own score.
+TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
+{
+    ScratchFolder scratch{"missionsinarow_pairs"};
+    const Leg instant = InstantAction(), escort = LookedAt("Escort"), gate = LookedAt("Lagrange Gate"),
+              lastStand = LastStandSeparated();
+    Leg gatePicked = gate;
+    // The timeline's list holds mission 3 and, below it, mission 8.
+    gatePicked.prelude = At(0, "click 295 375");
+    gatePicked.pick = 60;
+    const std::string allBefore8 = CareerWith({1, 2, 3, 4, 5, 6, 7}), allBefore7 = CareerWith({1, 2, 3, 4, 5, 6});
+    enum Walked {
+        InstantAlone,
+        InstantInstantGate,
+        GateAlone,
+        StrikeGate,
+        PatrolEscort,
+        EscortAlone,
+        ToTheLastStand,
+        LastStandAlone,
+        BreachLastStand
+    };
+    std::vector<Flown> walks = {
+        {"instant", {instant}, "", {}},
+        {"instant_instant_gate", {instant, instant, gate}, allBefore8, {}},
+        {"gate", {gate}, allBefore8, {}},
+        {"strike_gate", {StrikeGroupLeft(), gatePicked}, CareerWith({1, 2, 4, 5, 6, 7}), {}},
+        {"patrol_escort", {PatrolWon(), escort}, CareerWith({}), {}},
+        {"escort", {escort}, CareerWith({1}), {}},
+        {"instant_farpassage_laststand_laststand", {instant, FarPassageWon(), lastStand, lastStand}, CareerWith({1, 2, 3, 4, 5}), {}},
+        {"laststand", {lastStand}, allBefore7, {}},
+        {"breach_laststand", {LastStandLeftInTheBreach(), lastStand}, allBefore7, {}},
+    };
+    FlyAll(scratch, walks);
+    for (const Flown& walk : walks)
+        ExpectCleanRun(walk);
+    const auto leg = [&](Walked walk, std::size_t i) -> const LegSeen& {
+        static const LegSeen none;
+        return i < walks[walk].seen.legs.size() ? walks[walk].seen.legs[i] : none;
+    };
+
+    // Each walk flew the missions it meant to.
+    EXPECT_TRUE(Lists(leg(StrikeGate, 0), "Raider Lead"));
+    EXPECT_TRUE(Lists(leg(StrikeGate, 1), "Ring One")) << "mission 8 picked from the timeline's list";
+    EXPECT_TRUE(Lists(leg(PatrolEscort, 1), "Hauler")) << "mission 1 won, mission 2 comes next";
+    EXPECT_TRUE(Lists(leg(ToTheLastStand, 2), "Skarn Outpost")) << "mission 6 won, mission 7 comes next";
+    EXPECT_TRUE(Shows(leg(BreachLastStand, 0), kBreachLook, "BREACH: ")) << "left in the breach's minute";
+    for (const std::size_t i : {2, 3})
+        EXPECT_TRUE(Flies(leg(ToTheLastStand, i), "Com Module")) << "the command section separated, leg " << i;
+
+    struct Pair {
+        const char* name;
+        Walked after;
+        std::size_t leg;
+        Walked alone;
+    };
+    for (const Pair& pair : {Pair{"Instant Action after Instant Action", InstantInstantGate, 1, InstantAlone},
+                             Pair{"mission 8 after Instant Action", InstantInstantGate, 2, GateAlone},
+                             Pair{"mission 8 after mission 3", StrikeGate, 1, GateAlone},
+                             Pair{"mission 2 after mission 1 won", PatrolEscort, 1, EscortAlone},
+                             Pair{"mission 7 after mission 6 won", ToTheLastStand, 2, LastStandAlone},
+                             Pair{"mission 7 after mission 7 separated", ToTheLastStand, 3, LastStandAlone},
+                             Pair{"mission 7 after mission 7 left in the breach", BreachLastStand, 1, LastStandAlone}}) {
+        SCOPED_TRACE(pair.name);
+        ExpectSameFlight(leg(pair.after, pair.leg), leg(pair.alone, 0));
+        // The HUD's clock is the mission's own: under a minute at the
+        // first look, whatever flew before.
+        const long first = pair.after == InstantInstantGate && pair.leg == 1 ? 60 : kObjectivesClosed + 100;
+        EXPECT_TRUE(Shows(leg(pair.after, pair.leg), first, "\"T: 0:")) << "the mission's clock";
+        EXPECT_FALSE(Shows(leg(pair.after, pair.leg), first, "BREACH")) << "no countdown of the last mission";
+    }
+
+    // The career keeps mission 6's own score, which Instant Action's kills
+    // before it do not swell.
+    const std::string& slot = walks[ToTheLastStand].seen.slot;
+    EXPECT_EQ(CareerScore(slot, 6), 1000);
+    EXPECT_EQ(CareerTotal(slot), 5 * 400 + 1000);
 }

@@ -58,7 +58,7 @@ SwitchWalk Walk(const std::string& name, const std::vector<std::string>& switche
 }
 
 constexpr const char* kBriefingLine = "Captain, a raider was seen near the outpost.";
-constexpr const char* kOutpostLine = "0:12 Outpost: Vorn, you are clear of the station.";
+constexpr const char* kOutpostLine = "0:00 Outpost: Vorn, you are clear of the station.";
 
 // Without a switch: the briefing holds COM and is logged, the outpost has
 // its word, F4 opens ENG, and the HUD shows the mission clock. Each switch

@@ -11,6 +11,7 @@
 #include "script/configstatements.h"
 #include "script/keywords.h"
 #include "script/missionoutcome.h"
+#include "script/missionsettings.h"
 #include "system/calltrace.h"
 #include "system/frameclock.h"
 #include "system/input.h"
@@ -35,8 +36,10 @@ protected:
         ResInit();
         EnableCallTrace(true);
         ClearCallTrace();
+        // The start-up's texts, which every mission reset keeps.
         gTextTable[kTextMissionWon] = "Mission complete.";
         gTextTable[kTextMissionFailed] = "Mission failed.";
+        KeepMarkedMissionSettings();
         gScriptVars.missionNumber = 7;
         gPlayerItem = gControlledItem = worldtest::MakeItem();
         guiClearMessageLog();
@@ -46,6 +49,7 @@ protected:
     {
         EnableCallTrace(false);
         std::memset(gTextTable, 0, sizeof gTextTable);
+        KeepMarkedMissionSettings();
         gScriptVars.missionNumber = 1;
         gScriptMission.outcomeNumber = 0;
         gLoopFlags.endOfMissionRequest = 0;
@@ -156,10 +160,10 @@ TEST_F(OutcomeTest, SuccessWithATextAndNoNumberPlaysItAsADialogue)
 {
     WriteFile("zqk/resource/text/well.txt", "Well done, captain.");
     ResetShipLog();
-    gFrameClock.gameClock = 123456;
+    gScriptVars.missionClock = 123456; // the log's time is the mission's own
     Run("REGISTER well \"zqk\\resource\\text\\well.txt\" TXT2TXT\nSUCCESS well");
     // In flight a dialogue line goes to the ship's log and on to the message log.
-    gFrameClock.gameClock = 0;
+    gScriptVars.missionClock = 0;
     ASSERT_EQ(gShipLog.count, 1);
     EXPECT_STREQ(gShipLog.entries[0].line, "20:34 Well done, captain.");
     EXPECT_EQ(LogText(), "20:34 Well done, captain.");

@@ -6,6 +6,7 @@
 #include "ui/dialogue.h"
 
 #include "script/interpreter.h"
+#include "script/symbols.h"
 #include "script/vitalobjects.h"
 #include "system/errors.h"
 #include "system/frameclock.h"
@@ -411,8 +412,9 @@ TEST_F(DialogueFiles, ASingleLineIsTypedWithItsSpeechInAPresentationAndLoggedInF
     EXPECT_EQ(gShipLog.count, 0);
 
     gPresentation.running = 0;
-    gFrameClock.gameClock = 6000;
+    gScriptVars.missionClock = 6000; // the log's time is the mission's own
     EXPECT_EQ(PlayDialogue(said, nullptr, nullptr, nullptr), 255);
+    gScriptVars.missionClock = 0;
     ASSERT_EQ(gShipLog.count, 1);
     EXPECT_STREQ(gShipLog.entries[0].line, "1:00 Hello there.");
     EXPECT_EQ(gSpeechCountdown, guiMessageTextDuration("Hello there.", nullptr));

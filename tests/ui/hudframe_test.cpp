@@ -194,17 +194,22 @@ TEST_F(HudFrameView, CornersAndTheCentreCrossWithoutAContactAndTheContactsMarkWi
     EXPECT_EQ(Count(133, 319 + 15, 239, 319 + 20, 239), 6); // the mark towards the contact, in its class colour
 }
 
+// The clock is the mission's own (MISSTIME), whatever the game clock, which
+// counts from the program's start, has reached.
 TEST_F(HudFrameView, TheMissionClockCountsMinutesAndSeconds)
 {
     struct Case {
-        uint32_t ticks;
+        int32_t ticks;
         const char* text;
     } const cases[] = {{0, "T: 0:00"}, {6000, "T: 1:00"}, {6000 * 12 + 5900, "T: 12:59"}};
     for (const Case& c : cases) {
-        gFrameClock.gameClock = c.ticks;
+        gScriptVars.missionClock = c.ticks;
+        gFrameClock.gameClock = 6000 * 7 + 1200;
         Draw();
         EXPECT_EQ(Count(kHud, 639 - 50, 479 - 17, 634, 479 - 8), Weight(c.text)) << c.text;
     }
+    gScriptVars.missionClock = 0;
+    gFrameClock.gameClock = 0;
 }
 
 TEST_F(HudFrameView, TheLinearScaleShowsTheSetpointAndTheDragSetsItWithinTheScale)

@@ -3,6 +3,7 @@
 // backwards and forwards, free texts and the page the dump writes.
 #include "ui/shiplog.h"
 
+#include "script/symbols.h"
 #include "system/frameclock.h"
 #include "system/settings.h"
 #include "tests/support/log_font.h"
@@ -25,6 +26,7 @@ protected:
         gShipLog.detail = 2;
         gSettings.language = 0;
         gFrameClock.gameClock = 0;
+        gScriptVars.missionClock = 0;
     }
     void TearDown() override
     {
@@ -33,6 +35,7 @@ protected:
         gShipLog.detail = 2;
         gSettings.language = 0;
         gFrameClock.gameClock = 0;
+        gScriptVars.missionClock = 0;
     }
     MessageLogFont font_;
 };
@@ -53,7 +56,9 @@ TEST_F(ShipLogTest, AnEntryLineHoldsTheTimeTheSubjectTheKindAndTheText)
     };
     for (const Case& c : cases) {
         ResetShipLog();
-        gFrameClock.gameClock = c.clock;
+        // Stamped with the mission's clock, not the game clock since start-up.
+        gScriptVars.missionClock = static_cast<int32_t>(c.clock);
+        gFrameClock.gameClock = c.clock + 30000;
         AddShipLogEntry(c.kind, c.subject, c.text);
         ASSERT_EQ(gShipLog.count, 1) << c.line;
         EXPECT_STREQ(gShipLog.entries[0].line, c.line);
