@@ -1137,7 +1137,7 @@ void TakeAsWeaponsTarget(SceneItem* item)
     if (!item || !sim)
         return;
     if (!(sim->flags & kSimAiControl))
-        sim->navTarget = item;
+        sim->secondTarget = item;
     if (sim->target.Get() != item) {
         sim->flags &= ~kSimTargetSettled;
         sim->target = item;
