@@ -37,9 +37,6 @@
 
 namespace {
 
-// A body's collision radius is this many times its drawn radius (the
-// factor CollidePlanet divides by).
-constexpr float kPlanetScale = 2.0f;
 constexpr float kSunGlowReach = 2.0f;
 constexpr double kBodyRadiusUnit = 100000.0;
 constexpr double kBodyMassUnit = 1000.0;

@@ -10,6 +10,7 @@
 
 #include "ai/docking.h"
 #include "platform/files.h"
+#include "script/shiptypes.h"
 #include "script/interpreter.h"
 #include "system/errors.h"
 #include "system/trace.h"
@@ -93,6 +94,18 @@ void TakePartInContactTest(SceneItem* item, TDP* root, float surface)
     root->radius = surface;
     item->avatar->collision = CollidePlanet;
     item->avatar->responseOrder = kBodyResponseOrder;
+}
+
+static_assert(kPlanetScale == kPlanetRadiusDivisor, "one planet scale: the drawn size and the surface agree");
+
+// An L point is an alien device: the ship that touches it in the contact
+// test may select it, as one placed by the LAGRANGE statement.
+void TakePartAsLagrangeDevice(SceneItem* item, TDP* root)
+{
+    root->flags |= uint32_t{kTdpCollides};
+    root->radius = item->sim->radius;
+    item->avatar->collision = CollideLagrangeDevice;
+    item->avatar->responseOrder = kLagrangeResponseOrder;
 }
 
 void SetItemPosition(SceneItem* item, const WorldPosition& p)
@@ -284,8 +297,12 @@ void CreateSolarSystem(const WorldPosition& arrival)
         if (root)
             PutOnPlanetLayer(root);
         item->avatar->classFlags |= kClassNamedBody;
-        if (body->classFlags & (kBodyGasGiant | kBodyPlanet | kBodyMoon))
+        if (body->classFlags & (kBodyGasGiant | kBodyPlanet | kBodyMoon)) {
+            // A planet: placement and the LDS keep clear of it, and the
+            // statements that measure from it count from its surface.
             item->avatar->flags |= kAvatarBody;
+            item->avatar->classFlags |= SenseFlag(kw::SN_PLANET);
+        }
         InsertSceneItem(item, 4096);
 
         if (!lagrange) {
@@ -294,6 +311,8 @@ void CreateSolarSystem(const WorldPosition& arrival)
                 RegisterHud(hud);
             }
         }
+        if (lagrange && root)
+            TakePartAsLagrangeDevice(item, root);
         if (lagrange || !root)
             continue;
 
