@@ -68,6 +68,7 @@ uint8_t gCollisionDamage = 255;
 const RasterFont* gBridgeFonts[kBridgeFonts] = {};
 SceneItem* gRemoteLinkItem = nullptr;
 uint8_t gDebriefAtFlightEnd = 0;
+uint8_t gDirectorFollowsLostShip = 0;
 
 uint8_t WingOrderPrefix = 0;
 uint8_t OrbitViewByKey = 0;
