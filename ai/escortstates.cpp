@@ -284,12 +284,17 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
 namespace {
 
 // The gun platform's masks by the ShipInfo's side when the order gives none:
-// each side leaves its own side's class bits out.
+// each side leaves its own side's class bits out (bit side + 6), and the
+// neutrals'. Sides 4 to 6 (alien, exercise, alliance) are given theirs the
+// same way: an exclude mask of 0 would have them shoot their own side.
 struct GuardMasks {
     uint32_t include, exclude;
 };
+constexpr uint32_t kGuardInclude = 0x40000004;
+constexpr uint32_t kNeutralSideBit = 64;
+constexpr int kLastSide = 6;
 constexpr GuardMasks kGuardMasksByType[] = {
-    {0x40000004, 64}, {0x40000004, 192}, {0x40000004, 832}, {0x40000004, 832}};
+    {kGuardInclude, 64}, {kGuardInclude, 192}, {kGuardInclude, 832}, {kGuardInclude, 832}};
 
 GuardMasks GuardMasksOf(const SceneItem* item, int32_t p1, int32_t p2)
 {

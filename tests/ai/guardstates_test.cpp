@@ -156,6 +156,9 @@ TEST_F(GuardStatesTest, APlatformWithDefaultMasksLeavesItsOwnSideAlone)
         {"side 1 freighter", 0, 1, 0x80, 0x100},
         {"side 0 station", 2, 0, 0x40, 0x100},
         {"side 1 station", 3, 1, 0x80, 0x200},
+        {"alien platform", 4, 4, 0x400, 0x100},
+        {"exercise platform", 4, 5, 0x800, 0x100},
+        {"alliance platform", 4, 6, 0x1000, 0x100},
     };
     float x = 0.0f; // each case far from the others
     for (const Case& c : cases) {
