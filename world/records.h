@@ -230,6 +230,9 @@ struct Avatar {
     // (-1 none).
     ParticleEmitter* fieldDust;
     int16_t fieldSlot;
+    // The direction (world axes) the item turns toward while it holds its
+    // place on its thrusters alone (SeekPointing); zero keeps its heading.
+    Vector3 referenceDirection;
     // A docked item: its partner, and (a coupled child) its own dock point.
     ItemRef dockPartner;
     DockPoint* ownDockPoint;
