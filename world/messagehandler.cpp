@@ -504,8 +504,6 @@ void NoteItemDestroyed(SceneItem* item, const HitPayload* hitRecord)
 void DropItemReferences(SceneItem* item)
 {
     RemoveContact(item);
-    if (item == gCurrentLagrangeDevice)
-        gCurrentLagrangeDevice = nullptr; // a jump then shifts nothing by it
     if (item == gRemoteLinkItem) {
         ReleaseRemoteLink(gPlayerItem);
         gRemoteLinkItem = nullptr;

@@ -32,6 +32,7 @@
 #include "world/messagehandler.h"
 #include "world/messages.h"
 #include "world/pools.h"
+#include "world/responses.h"
 #include "world/floatingorigin.h"
 #include "world/shrapnel.h"
 #include "world/simframe.h"
@@ -576,6 +577,8 @@ SceneItem* DeleteSceneItem(SceneItem* item)
     }
     RemoveContact(item);
     ForgetIncomingMissile(item);
+    if (item == gCurrentLagrangeDevice)
+        gCurrentLagrangeDevice = nullptr; // a jump then shifts nothing by it
 
     if (item->flags & kItemCounted) {
         item->flags = static_cast<int16_t>(item->flags & ~kItemCounted);

@@ -10,7 +10,6 @@
 
 #include "ai/docking.h"
 #include "platform/files.h"
-#include "script/shiptypes.h"
 #include "script/interpreter.h"
 #include "system/errors.h"
 #include "system/trace.h"
@@ -297,12 +296,11 @@ void CreateSolarSystem(const WorldPosition& arrival)
         if (root)
             PutOnPlanetLayer(root);
         item->avatar->classFlags |= kClassNamedBody;
-        if (body->classFlags & (kBodyGasGiant | kBodyPlanet | kBodyMoon)) {
-            // A planet: placement and the LDS keep clear of it, and the
-            // statements that measure from it count from its surface.
+        // A planet: placement and the LDS keep clear of it. (Its class flags
+        // stay without SN_PLANET: the contact list hides a body with that
+        // bit, and the bodies filter lists the system's planets.)
+        if (body->classFlags & (kBodyGasGiant | kBodyPlanet | kBodyMoon))
             item->avatar->flags |= kAvatarBody;
-            item->avatar->classFlags |= SenseFlag(kw::SN_PLANET);
-        }
         InsertSceneItem(item, 4096);
 
         if (!lagrange) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "../script/script_test_support.h"
-#include "script/shiptypes.h"
 #include "system/calltrace.h"
 #include "tests/support/collision_fixture.h"
 #include "ui/screens.h"
@@ -158,7 +157,7 @@ TEST_F(StarSystemTest, MovingBuildsTheDestinationAndPlacesThePlayerAtTheArrivalP
     EXPECT_EQ(gStarMap.selectedStar, &gStars[1]);
 }
 
-TEST_F(StarSystemTest, LagrangePointsAreDevicesAndPlanetsCarryThePlanetSense)
+TEST_F(StarSystemTest, ASystemsLagrangePointIsADeviceThatAShipTouchingItSelects)
 {
     ASSERT_EQ(MoveToSystem("Tarsis", "L4"), 255);
     SceneItem* l4 = gBodies[6].sceneItem;
@@ -171,15 +170,9 @@ TEST_F(StarSystemTest, LagrangePointsAreDevicesAndPlanetsCarryThePlanetSense)
     PrepareCollisionFrame();
     TestAllCollisions();
     EXPECT_EQ(gCurrentLagrangeDevice, l4);
-    gCurrentLagrangeDevice = nullptr;
-
-    // Planets and moons are planets to the statements that measure from a
-    // surface; the star and the point are not.
-    const uint32_t planet = SenseFlag(kw::SN_PLANET);
-    EXPECT_TRUE(gBodies[5].sceneItem->avatar->classFlags & planet);
-    EXPECT_TRUE(gBodies[7].sceneItem->avatar->classFlags & planet);
-    EXPECT_FALSE(gBodies[4].sceneItem->avatar->classFlags & planet);
-    EXPECT_FALSE(l4->avatar->classFlags & planet);
+    // Deleted, it is no device to jump by any more.
+    DeleteSceneItem(l4);
+    EXPECT_EQ(gCurrentLagrangeDevice, nullptr);
 }
 
 TEST_F(StarSystemTest, AnUnknownStarIsFatalAndAnUnknownArrivalStopsQuietly)
