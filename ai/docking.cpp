@@ -321,6 +321,14 @@ void DisableDockPoint(SceneItem* item, int32_t n)
         point->flags &= ~kDockFree;
 }
 
+int32_t CountDockPoints(const SceneItem* item)
+{
+    int32_t n = 0;
+    for (const DockPoint* point = FirstPoint(item); point; point = point->next)
+        ++n;
+    return n;
+}
+
 SceneItem* FindDockedItem(const SceneItem* ship, const SceneItem* other)
 {
     for (DockPoint* point = FirstPoint(ship); point; point = point->next) {

@@ -69,6 +69,8 @@ DockPoint* NthDockPoint(SceneItem* item, int32_t n, DockPoint** predecessor);
 // Sets / clears the free bit of the n-th point.
 void EnableDockPoint(SceneItem* item, int32_t n);
 void DisableDockPoint(SceneItem* item, int32_t n);
+// How many points the item has (0 without a ShipInfo).
+int32_t CountDockPoints(const SceneItem* item);
 // With other: other when it is the partner of one of the ship's engaged
 // points, else null. Without: the partner of the first engaged point.
 SceneItem* FindDockedItem(const SceneItem* ship, const SceneItem* other);

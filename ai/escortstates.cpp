@@ -71,6 +71,11 @@ constexpr float kSeekerSearch = 5000000.0f;
 // behind its leader.
 constexpr float kFollowerRangeFactor = 30.0f;
 constexpr int32_t kFollowerLdsRange = 500000;
+// A combat follower without a leader picks its enemy afresh every 1.5
+// seconds, and tells its group whom it fights when that changes, and again
+// every 30 seconds (ticks).
+constexpr int32_t kFollowerRepickTicks = 150;
+constexpr int32_t kFollowerTellTicks = 3000;
 constexpr float kAggroRange = 100000.0f;
 constexpr float kAggroAligned = 0.9f;
 constexpr uint32_t kClassNotDefended = 0x4000000;
@@ -133,6 +138,19 @@ SceneItem* LeaderOf(const SceneItem* item, int32_t p1)
 float FollowRange(const SceneItem* item, const SceneItem* leader)
 {
     return 2.0f * (item->sim->radius + leader->sim->radius) + 50000.0f;
+}
+
+// Tells the other ships of the item's group (kind 5) to take the target;
+// a ship in no group (0) has nobody to tell.
+void TellGroupTarget(SceneItem* item, const SceneItem* target)
+{
+    const ShipInfo* own = item->sim->shipInfo;
+    if (!own || own->group == 0)
+        return;
+    const uint32_t handle = ItemHandle(target);
+    for (SceneItem* other = gSceneList.next; other != &gSceneList; other = other->next)
+        if (other != item && other->sim && other->sim->shipInfo && other->sim->shipInfo->group == own->group)
+            PostItemMessage(item->receiver, other->receiver, 0, kMsgSetTarget, handle);
 }
 
 } // namespace
@@ -214,16 +232,30 @@ AIStateResult* AggroEscortState(AIStateResult* r, SceneItem* item, int16_t, floa
 }
 
 // Follows its leader; with the player's ship as leader it is a player
-// follower; without a leader it fights the best enemy.
-AIStateResult* CombatFollower(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t p1,
-                              int32_t, int32_t)
+// follower; without a leader it fights the best enemy (its second target,
+// picked every 1.5 seconds) and tells the rest of its group to fight it
+// too (timer 0 counts to the next pick, timer 1 to the next telling).
+AIStateResult* CombatFollower(AIStateResult* r, SceneItem* item, int16_t, float, int32_t* timers,
+                              int32_t p1, int32_t, int32_t)
 {
     Sim* sim = item->sim;
     SceneItem* leader = LeaderOf(item, p1);
     if (leader && leader == gPlayerItem)
         return Push(r, 43, ItemParam(leader), 0, 0, 1);
     if (!IsLiveItem(leader) || (leader->avatar && (leader->avatar->classFlags & kClassNotDefended))) {
-        SceneItem* enemy = PickBestEnemy(item);
+        const int32_t ticks = gFrameClock.frameTicks;
+        timers[0] -= ticks;
+        timers[1] -= ticks;
+        SceneItem* enemy = sim->secondTarget;
+        if (timers[0] <= 0 || !IsLiveItem(enemy)) {
+            SceneItem* was = enemy;
+            enemy = PickBestEnemy(item);
+            timers[0] = kFollowerRepickTicks;
+            if (enemy && (enemy != was || timers[1] <= 0)) {
+                TellGroupTarget(item, enemy);
+                timers[1] = kFollowerTellTicks;
+            }
+        }
         if (!enemy)
             return Pop(r, 0.0f);
         SteerOnto(item, enemy);
@@ -294,12 +326,17 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
 namespace {
 
 // The gun platform's masks by the ShipInfo's side when the order gives none:
-// each side leaves its own side's class bits out.
+// each side leaves its own side's class bits out (bit side + 6), and the
+// neutrals'. Sides 4 to 6 (alien, exercise, alliance) are given theirs the
+// same way: an exclude mask of 0 would have them shoot their own side.
 struct GuardMasks {
     uint32_t include, exclude;
 };
+constexpr uint32_t kGuardInclude = 0x40000004;
+constexpr uint32_t kNeutralSideBit = 64;
+constexpr int kLastSide = 6;
 constexpr GuardMasks kGuardMasksByType[] = {
-    {0x40000004, 64}, {0x40000004, 192}, {0x40000004, 832}, {0x40000004, 832}};
+    {kGuardInclude, 64}, {kGuardInclude, 192}, {kGuardInclude, 832}, {kGuardInclude, 832}};
 
 GuardMasks GuardMasksOf(const SceneItem* item, int32_t p1, int32_t p2)
 {
@@ -309,7 +346,9 @@ GuardMasks GuardMasksOf(const SceneItem* item, int32_t p1, int32_t p2)
     const int side = info ? info->side : -1;
     if (side >= 0 && side < static_cast<int>(std::size(kGuardMasksByType)))
         return kGuardMasksByType[side];
-    return {0x40000004, 0};
+    if (side >= 0 && side <= kLastSide)
+        return {kGuardInclude, kNeutralSideBit | (1u << (side + 6))};
+    return {kGuardInclude, 0};
 }
 
 } // namespace

@@ -624,7 +624,7 @@ SceneItem* CommandersLeader(const SceneItem* commander) { return commander->sim-
 
 namespace {
 
-SceneItem* CommandersTarget(const SceneItem* commander) { return commander->sim->navTarget.Get(); }
+SceneItem* CommandersTarget(const SceneItem* commander) { return commander->sim->secondTarget.Get(); }
 
 // The wing's reply with the names put in, on the message log.
 void LogWingReply(const char* names)

@@ -62,13 +62,12 @@ float SteerToPoint(SceneItem* ship, float x, float y, float z, const Vector3* re
     const float d = VecLength(offset);
     gSteerPointDistance = d;
 
-    // Near a moving point a ship faces along its motion, as one keeping
-    // station does. A missile always faces the point: it is flying into
-    // it, and facing along the target's motion it would fly beside it.
-    const bool missile = ship->avatar && (ship->avatar->classFlags & kClassMissile);
-    Vector3 facing = heading                                           ? *heading
-                     : missile || d >= 300000.0f || !referenceVelocity ? offset
-                                                                       : *referenceVelocity;
+    // Near a moving point the item faces along its motion, as one keeping
+    // station does. (Missiles home by their own routine, which always faces
+    // the target.)
+    Vector3 facing = heading                                ? *heading
+                     : d >= 300000.0f || !referenceVelocity ? offset
+                                                            : *referenceVelocity;
     if (IsZero(facing))
         facing = Nose(sim->matrix);
 
@@ -181,7 +180,11 @@ float SeekPointing(SceneItem* ship, FlightModel* model, const Vector3& wanted)
 
     const Vector3 local = IntoShip(wanted, sim->matrix);
     if (counter >= 6) {
-        // Slow enough for the thrusters alone: hold the heading.
+        // Slow enough for the thrusters alone: turn toward the reference
+        // direction and thrust along the wanted velocity.
+        const Vector3 reference = ship->avatar ? ship->avatar->referenceDirection : Vector3{};
+        if (!IsZero(reference))
+            TurnTowardDirection(ship, Unit(IntoShip(reference, sim->matrix)), model);
         sim->thrust = local;
         return 1.0f;
     }

@@ -858,12 +858,12 @@ bool WeaponInFiringArc(SceneItem* item, float x, float y, float z, int16_t code,
     return InHorizontalArc(atWep ? 2 : HorizontalClass(code), t.x, y, t.z, h);
 }
 
-void SetupFiringArc(FiringArc* outline, int16_t code)
+ArcLimits GetArcLimits(int16_t code)
 {
-    struct Limits {
+    struct Pair {
         float first, second, firstDegrees, secondDegrees;
     };
-    auto vertical = [](int c) -> Limits {
+    auto vertical = [](int c) -> Pair {
         switch (c) {
         case 1: return {0.98f, 0.0f, 69, 0};
         case 2: return {0.0f, -0.98f, 0, -69};
@@ -872,7 +872,7 @@ void SetupFiringArc(FiringArc* outline, int16_t code)
         default: return {0.5f, -0.5f, 29, -29};
         }
     };
-    auto horizontal = [](int c) -> Limits {
+    auto horizontal = [](int c) -> Pair {
         switch (c) {
         case 2: return {-0.95f, 0.95f, 69, -69};
         case 3: return {-0.052f, 0.052f, 3, -3};
@@ -880,14 +880,18 @@ void SetupFiringArc(FiringArc* outline, int16_t code)
         default: return {-0.5f, 0.5f, 29, -29};
         }
     };
-    const Limits v = vertical(VerticalClass(code));
-    const Limits h = horizontal(HorizontalClass(code));
-    outline->limits[0] = v.firstDegrees;
-    outline->limits[1] = v.secondDegrees;
-    outline->limits[2] = h.firstDegrees;
-    outline->limits[3] = h.secondDegrees;
-    const float xs[4] = {h.first, h.second, h.first, h.second};
-    const float ys[4] = {v.first, v.first, v.second, v.second};
+    const Pair v = vertical(VerticalClass(code));
+    const Pair h = horizontal(HorizontalClass(code));
+    return {v.first, v.second, h.first, h.second, {v.firstDegrees, v.secondDegrees, h.firstDegrees, h.secondDegrees}};
+}
+
+void SetupFiringArc(FiringArc* outline, int16_t code)
+{
+    const ArcLimits a = GetArcLimits(code);
+    for (int i = 0; i < 4; ++i)
+        outline->limits[i] = a.degrees[i];
+    const float xs[4] = {a.left, a.right, a.left, a.right};
+    const float ys[4] = {a.upper, a.upper, a.lower, a.lower};
     // The outline's turn uses 3.142 for pi, as its drawings always have.
     const float radians = kOutlineAngles[Direction(code)] * 3.142f / 180.0f;
     const float c = std::cos(radians), s = std::sin(radians);

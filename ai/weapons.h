@@ -112,7 +112,16 @@ float DirectionAngle(int16_t code);
 // A bolt weapon given for a non-controlled item also refuses offsets at
 // twice its range or beyond (unless gConstantFire is set).
 bool WeaponInFiringArc(SceneItem* item, float x, float y, float z, int16_t code, const Weapon* weapon);
-// The arc outline of a code for displays.
+// The limits of a code's arc for displays, by its vertical and horizontal
+// classes: the sines of its upper, lower, left and right edges, and the
+// same edges in degrees (upper, lower, left, right).
+struct ArcLimits {
+    float upper, lower, left, right;
+    float degrees[4];
+};
+ArcLimits GetArcLimits(int16_t code);
+// The arc outline of a code for displays: the four corners of its limits
+// and its centre, turned to the code's heading.
 void SetupFiringArc(FiringArc* outline, int16_t code);
 // The heading (turning from +z toward -x) and elevation of a direction, in
 // degrees.

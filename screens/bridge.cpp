@@ -68,6 +68,7 @@ uint8_t gCollisionDamage = 255;
 const RasterFont* gBridgeFonts[kBridgeFonts] = {};
 SceneItem* gRemoteLinkItem = nullptr;
 uint8_t gDebriefAtFlightEnd = 0;
+uint8_t gDirectorFollowsLostShip = 0;
 
 uint8_t WingOrderPrefix = 0;
 uint8_t OrbitViewByKey = 0;
@@ -1142,7 +1143,7 @@ void TakeAsWeaponsTarget(SceneItem* item)
     if (!item || !sim)
         return;
     if (!(sim->flags & kSimAiControl))
-        sim->navTarget = item;
+        sim->secondTarget = item;
     if (sim->target.Get() != item) {
         sim->flags &= ~kSimTargetSettled;
         sim->target = item;

@@ -57,6 +57,10 @@ extern const RasterFont* gBridgeFonts[kBridgeFonts];
 // The end of the flight goes straight to the debrief (mission-end state 2)
 // instead of showing the player's ship first.
 extern uint8_t gDebriefAtFlightEnd;
+// Losing the ship hands the view to the director, which follows the pilot's
+// body to the flight's end (StartDirectorOnPlayer), instead of the NAV
+// screen.
+extern uint8_t gDirectorFollowsLostShip;
 
 // The bridge's single values that the key handler and the stations keep
 // and the HUD, the view and the weapons read.

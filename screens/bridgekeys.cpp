@@ -114,7 +114,7 @@ void Adopt(SceneItem* target)
     sim->target = target;
     gContacts.playerTarget = target;
     if (!(sim->flags & kSimAiControl)) {
-        sim->navTarget = target;
+        sim->secondTarget = target;
         gContacts.navTarget = target;
     }
 }
@@ -674,7 +674,7 @@ void DockTarget(const KeyContext&)
 {
     if (!gPlayerItem || !gPlayerItem->sim)
         return;
-    SceneItem* target = gPlayerItem->sim->navTarget.Get();
+    SceneItem* target = gPlayerItem->sim->secondTarget.Get();
     if (!target)
         target = CurrentContactItem();
     if (!target)

@@ -520,7 +520,7 @@ void guiCancelOrder(WindowHandle*)
     CommitPlayerTarget();
     DisengageLds(gControlledItem);
     if (CurrentOrderButton == kDockButton)
-        if (SceneItem* target = sim->navTarget.Get())
+        if (SceneItem* target = sim->secondTarget.Get())
             ReleaseDockReservations(target, sim->shipInfo);
 }
 
@@ -575,7 +575,7 @@ void guiOrderStatusFrame(WindowHandle* window)
 void guiNavTargetFrame(WindowHandle* window)
 {
     const Sim* sim = ControlledSim();
-    SceneItem* target = sim ? sim->navTarget.Get() : nullptr;
+    SceneItem* target = sim ? sim->secondTarget.Get() : nullptr;
     if (target != gNav.navTarget) {
         gNav.navTarget = target;
         const Contact* row = target ? FindContactRow(target) : nullptr;
@@ -592,7 +592,7 @@ void guiDropNavTarget(WindowHandle*, WindowHandle* dropped)
     SceneItem* item = DroppedContactItem(dropped);
     if (!item || !gControlledItem || !gControlledItem->sim)
         return;
-    gControlledItem->sim->navTarget = item;
+    gControlledItem->sim->secondTarget = item;
     gControlledItem->sim->target = item;
     SelectContact(item);
 }

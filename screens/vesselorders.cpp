@@ -48,7 +48,7 @@ constexpr int16_t kCapsuleDriveDamaged = 0x40;
 
 SceneItem* NavTarget()
 {
-    return gControlledItem && gControlledItem->sim ? gControlledItem->sim->navTarget.Get() : nullptr;
+    return gControlledItem && gControlledItem->sim ? gControlledItem->sim->secondTarget.Get() : nullptr;
 }
 
 int32_t Handle(const SceneItem* item) { return static_cast<int32_t>(ItemHandle(item)); }
@@ -96,11 +96,11 @@ void CommandOrder(int32_t row)
         return;
     const CommandOrderRow& order = kCommandOrderTable[row];
     Sim* sim = gControlledItem->sim;
-    if (order.needsTarget && !sim->navTarget.Get()) {
+    if (order.needsTarget && !sim->secondTarget.Get()) {
         SceneItem* contact = CurrentContactItem();
         if (!contact)
             return;
-        sim->navTarget = contact;
+        sim->secondTarget = contact;
         gContacts.navTarget = contact;
     }
     if ((sim->flags & kSimLdsEngaged) && !order.lds && !BeginLdsDisengage())

@@ -34,7 +34,6 @@ constexpr int16_t kItemSteerClear = 0x200;
 // The response order of each: the higher responds first to a contact.
 constexpr int8_t kFieldResponseByte = 0;
 constexpr int8_t kSinkResponseByte = 60;
-constexpr int8_t kLagrangeResponseByte = 88;
 
 // Lagrange devices: a reach of 300,000 units, out of the 3D scene.
 constexpr float kLagrangeRadius = 300000.0f;
@@ -154,7 +153,7 @@ void Lagrange(uint32_t& position)
         root->flags |= kTdpLagrangeFlags;
     }
     item->avatar->collision = CollideLagrangeDevice;
-    item->avatar->responseOrder = kLagrangeResponseByte;
+    item->avatar->responseOrder = kLagrangeResponseOrder;
     SyncAvatarTdps(item);
 }
 

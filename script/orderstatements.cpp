@@ -203,11 +203,11 @@ void Target(uint32_t& position)
     SelectContact(target);
 }
 
-// NAVTARGET ship target [ON | OFF]: the ship's second target (the item it
-// navigates by, whose velocity it takes as its LDS winds down), kept by its
-// current order; the bridge's navigation target too, the one the NAV
-// station shows and the bridge's orders fly to; the player's ship with ON
-// also selects it as contact.
+// NAVTARGET ship target [ON | OFF]: the ship's second target, its
+// navigation target (the item it navigates by, whose velocity it takes as
+// its LDS winds down, the one the NAV station shows and the bridge's orders
+// fly to), kept by its current order; the player's ship with ON also
+// selects it as contact.
 void NavTarget(uint32_t& position)
 {
     SceneItem* item = ReadObject(position);
@@ -218,7 +218,6 @@ void NavTarget(uint32_t& position)
     item->sim->secondTarget = target;
     if (OrderSlot* slot = CurrentSlot(item))
         slot->savedLeader = target;
-    item->sim->navTarget = target;
     if (item == gPlayerItem) {
         gContacts.navTarget = target; // the contact list marks it as such
         if (keyword == 0)
@@ -232,18 +231,14 @@ void IgnoreItem(SceneItem* item)
     gTargetSearchIgnoreTicks = kIgnoreTicks;
 }
 
-// IGNORE_NAV object: no ship navigates by it, neither as its leader nor as
-// its navigation target, and searches skip it a while.
+// IGNORE_NAV object: no ship navigates by it (as its leader, its navigation
+// target), and searches skip it a while.
 void IgnoreNav(uint32_t& position)
 {
     SceneItem* item = ReadObject(position);
     if (!item)
         return;
     ForgetLeaderEverywhere(item);
-    Sim* pool = SimPool();
-    for (int i = 0; i < kMaxSims; ++i)
-        if ((pool[i].flags & kSimInUse) && pool[i].navTarget.Is(item))
-            pool[i].navTarget = nullptr;
     IgnoreItem(item);
 }
 

@@ -205,8 +205,7 @@ void AppendShipDump(std::string& out)
                           slot.weight, RoutineName(slot.evaluator, kEvaluators), slot.parameter1, slot.parameter2,
                           slot.stateId, slot.stateParameters[0], slot.stateParameters[1], slot.stateParameters[2]);
         }
-        AppendListing(out, "  targets %s %s %s\n", SymbolName(sim.target.Get()), SymbolName(sim.secondTarget.Get()),
-                      SymbolName(sim.navTarget.Get()));
+        AppendListing(out, "  targets %s %s\n", SymbolName(sim.target.Get()), SymbolName(sim.secondTarget.Get()));
         int n = 1;
         for (const Weapon* w = sim.weapons; w; w = w->next, ++n)
             AppendListing(out, "  weapon %d kind %d flags 0x%x load %d %d %d charges %.1f system %s\n", n, w->kind,

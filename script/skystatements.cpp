@@ -37,10 +37,6 @@
 
 namespace {
 
-// A body's collision radius is this many times its drawn radius (the
-// factor CollidePlanet divides by).
-constexpr float kPlanetScale = 2.0f;
-constexpr float kSunGlowReach = 2.0f;
 constexpr double kBodyRadiusUnit = 100000.0;
 constexpr double kBodyMassUnit = 1000.0;
 constexpr double kBodyDensity = 5500.0;
@@ -99,11 +95,11 @@ void Planet(uint32_t& position)
     if (root)
         root->radius = radius;
     // A sun shines round its film-lit sphere (drawn at half its radius): the
-    // glow and flare of a system's star, reaching out to twice the radius so
-    // that it rings the sphere, in the sun colour the number picks as a
-    // star's number does.
+    // glow and flare of a system's star, of the sun's radius (drawn, as a
+    // star's, over the planet scale), so that it rings the sphere, in the
+    // sun colour the number picks as a star's number does.
     if (sun && root)
-        ShowAsStarGlow(AddChildTDP(root, nullptr, 0, 0, 0), radius * kSunGlowReach, SunColour(colourNumber));
+        ShowAsStarGlow(AddChildTDP(root, nullptr, 0, 0, 0), radius, SunColour(colourNumber));
     const double massRadius = size / 2.0 * kBodyMassUnit;
     item->sim->mass = static_cast<float>(massRadius * massRadius * massRadius * kPi * kBodyDensity);
     CopySimToAvatar(item);

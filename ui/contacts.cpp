@@ -178,7 +178,7 @@ void UpdateContact(int32_t contactClass, SceneItem* item)
         const Sim* player = gPlayerItem->sim;
         if (gContacts.reselect && player->target.Get() == item)
             gContacts.current = row;
-        else if (gContacts.reselect && !gContacts.current && player->navTarget.Get() == item)
+        else if (gContacts.reselect && !gContacts.current && player->secondTarget.Get() == item)
             gContacts.current = row;
     }
     // The row keeps the sides and factions; only a real change blinks.
@@ -512,7 +512,7 @@ SceneItem* SelectTargetAhead(TDP* aim, int32_t forced)
     }
     if (!(sim->flags & kSimAiControl)) {
         gContacts.navTarget = gContacts.playerTarget.Get();
-        sim->navTarget = gContacts.playerTarget.Get();
+        sim->secondTarget = gContacts.playerTarget.Get();
     }
     if (gContacts.playerTarget.Get() != old)
         gContacts.componentSelected = 0;
@@ -557,7 +557,7 @@ void CommitPlayerTarget()
     gContacts.navTarget = target;
     if (gPlayerItem && gPlayerItem->sim) {
         gPlayerItem->sim->target = target;
-        gPlayerItem->sim->navTarget = target;
+        gPlayerItem->sim->secondTarget = target;
     }
 }
 

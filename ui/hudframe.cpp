@@ -504,7 +504,7 @@ void DrawDebugPageTwo(const View& v)
     const char* state = top.stateId > 0 && top.stateId < kAIStateSlots ? gAIStates.names[top.stateId] : nullptr;
     line("STATE: %s", state ? state : "NONE");
     line("SUBSTATE: %i", int(top.subState));
-    line("NAVTARGET: %s", DebugItemName(sim->navTarget.Get()));
+    line("NAVTARGET: %s", DebugItemName(sim->secondTarget.Get()));
     line("WEPTARGET: %s", DebugItemName(sim->target.Get()));
     line("AVOID: %s", DebugItemName(item->avatar ? item->avatar->obstacle.Get() : nullptr));
     line("DAMAGE: %i", int(info->damage.hullDamage));

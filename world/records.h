@@ -230,6 +230,9 @@ struct Avatar {
     // (-1 none).
     ParticleEmitter* fieldDust;
     int16_t fieldSlot;
+    // The direction (world axes) the item turns toward while it holds its
+    // place on its thrusters alone (SeekPointing); zero keeps its heading.
+    Vector3 referenceDirection;
     // A docked item: its partner, and (a coupled child) its own dock point.
     ItemRef dockPartner;
     DockPoint* ownDockPoint;
@@ -270,7 +273,7 @@ struct Sim {
     ShipInfo* shipInfo;       // null for objects that are not ships
     Matrix4 matrix;           // rows 0-2 the axes (z forward), 12-14 position
     ItemRef target;           // selected target / the target of its orders
-    ItemRef secondTarget;     // whose velocity it takes when the LDS winds down
+    ItemRef secondTarget;     // navigation target, leader; its velocity ends the LDS
     FlightModel* flightModel; // the motion limits in use
     int16_t linkCount;        // ships linked to this one; cleared on attach
     int16_t weaponCount;      // mounts WEAPON gave it; cleared on attach
@@ -314,10 +317,8 @@ struct Sim {
     // A waypoint: the symbol whose item it follows (ATTACH_WAYPT), or null.
     const ScriptSymbol* followSymbol;
     // The contact list: how loud the item is to the sensors (its signal at
-    // distance d is signature x 1.429e12 / d squared), and the target the
-    // player's ship navigates to (targeting writes it beside `target`).
+    // distance d is signature x 1.429e12 / d squared).
     float signature;
-    ItemRef navTarget;
     // The player's ship: how many bridge stations its crew may take; the
     // weapons and engineering stations need 2.
     int16_t stationLevel;

@@ -49,6 +49,8 @@ void ForwardContactAsHit(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* o
 // Lagrange devices: the player's ship touching one makes it the current
 // device and, with alien devices enabled (script/worldlink.h), takes its
 // system as the Lagrange destination; whatever touches it may then jump.
+// A device answers before the ship that touches it (its response order).
+constexpr int8_t kLagrangeResponseOrder = 88;
 void CollideLagrangeDevice(SceneItem* self, TDP* ownPart, SceneItem* other, TDP* otherPart,
                            int16_t* handled, const Vector3* contact);
 // Planets: an item within the radius has its altitude above the surface

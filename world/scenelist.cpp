@@ -23,6 +23,7 @@
 #include "view/cameras.h"
 #include "script/shiptypes.h"
 #include "script/symbols.h"
+#include "screens/bridge.h"
 #include "screens/vectormap.h"
 #include "system/res/resman.h"
 #include "view/lwoloader.h"
@@ -269,9 +270,16 @@ void MakePilotBody(SceneItem* ship)
     }
     gPlayerItem = body;
     gControlledItem = body;
-    guiGotoScreen("NAV");
-    StartDirector();
-    DirectorOfferShot(body, nullptr, 5);
+    if (gDirectorFollowsLostShip) {
+        // It starts the director on the player's item, the body now, and
+        // holds the shot: starting it a second time would save the
+        // director's own view as the one to go back to.
+        StartDirectorOnPlayer();
+    } else {
+        guiGotoScreen("NAV");
+        StartDirector();
+        DirectorOfferShot(body, nullptr, kShotPlayerShip);
+    }
     StopAllConversations();
     gFrameClock.timeCompression = 1.0f;
     gPlayerShipLost = 255;
@@ -578,6 +586,8 @@ SceneItem* DeleteSceneItem(SceneItem* item)
     }
     RemoveContact(item);
     ForgetIncomingMissile(item);
+    if (item == gCurrentLagrangeDevice)
+        gCurrentLagrangeDevice = nullptr; // a jump then shifts nothing by it
 
     if (item->flags & kItemCounted) {
         item->flags = static_cast<int16_t>(item->flags & ~kItemCounted);

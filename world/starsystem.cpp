@@ -95,6 +95,18 @@ void TakePartInContactTest(SceneItem* item, TDP* root, float surface)
     item->avatar->responseOrder = kBodyResponseOrder;
 }
 
+static_assert(kPlanetScale == kPlanetRadiusDivisor, "one planet scale: the drawn size and the surface agree");
+
+// An L point is an alien device: the ship that touches it in the contact
+// test may select it, as one placed by the LAGRANGE statement.
+void TakePartAsLagrangeDevice(SceneItem* item, TDP* root)
+{
+    root->flags |= uint32_t{kTdpCollides};
+    root->radius = item->sim->radius;
+    item->avatar->collision = CollideLagrangeDevice;
+    item->avatar->responseOrder = kLagrangeResponseOrder;
+}
+
 void SetItemPosition(SceneItem* item, const WorldPosition& p)
 {
     item->sim->position = p;
@@ -284,6 +296,9 @@ void CreateSolarSystem(const WorldPosition& arrival)
         if (root)
             PutOnPlanetLayer(root);
         item->avatar->classFlags |= kClassNamedBody;
+        // A planet: placement and the LDS keep clear of it. (Its class flags
+        // stay without SN_PLANET: the contact list hides a body with that
+        // bit, and the bodies filter lists the system's planets.)
         if (body->classFlags & (kBodyGasGiant | kBodyPlanet | kBodyMoon))
             item->avatar->flags |= kAvatarBody;
         InsertSceneItem(item, 4096);
@@ -294,6 +309,8 @@ void CreateSolarSystem(const WorldPosition& arrival)
                 RegisterHud(hud);
             }
         }
+        if (lagrange && root)
+            TakePartAsLagrangeDevice(item, root);
         if (lagrange || !root)
             continue;
 

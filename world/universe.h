@@ -214,7 +214,10 @@ extern SystemBodyEntry gSystemBodyList[kBodiesPerSystem];
 extern int gSystemBodyCount;
 extern int gListedSystem; // system of the list, 0 when none
 
-constexpr double kPlanetScale = 4.0; // bodies are drawn larger than life
+// Bodies are drawn larger than life by this factor: a body's radius is its
+// size x 100,000 x the factor, the same factor the planet response divides
+// by to find the surface (kPlanetRadiusDivisor).
+constexpr double kPlanetScale = 2.0;
 // The radius of the planet sphere model. A body's parts are drawn at its
 // diameter in thousands of kilometres (its Avatar size / 1000), so the
 // sphere is a body 1000 km across: 500 km at 100,000 units a kilometre,

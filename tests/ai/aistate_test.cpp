@@ -588,7 +588,7 @@ TEST_F(AIStateTest, TheAutopilotEndsWhenThePlayersStackRunsEmpty)
     EXPECT_EQ(ship_->sim->ldsTargetSpeed, 0.0f);
     // The player's chosen target becomes the ship's weapon and navigation target.
     EXPECT_EQ(ship_->sim->target, chosen);
-    EXPECT_EQ(ship_->sim->navTarget, chosen);
+    EXPECT_EQ(ship_->sim->secondTarget, chosen);
 }
 
 TEST_F(AIStateTest, TheAttackHeatCoolsByAQuarterTickWhateverTheFrameLength)

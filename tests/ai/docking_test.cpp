@@ -332,8 +332,11 @@ TEST_F(DockingTest, PointListLookUps)
     SceneItem* rock = MakeItem();
     EXPECT_EQ(AddDockPoint(rock, kDockFree, 1, 0, 0, 0, 0, 0, 0, 50), nullptr) << "no ShipInfo";
     EXPECT_EQ(NthDockPoint(rock, 0, nullptr), nullptr);
+    EXPECT_EQ(CountDockPoints(rock), 0);
+    EXPECT_EQ(CountDockPoints(ship), 0);
     DockPoint* p0 = AddDockPoint(ship, 0, 1, 0, 0, 0, 1, 2, 3, 50);
     DockPoint* p1 = AddDockPoint(ship, 0, 1, 0, 0, 0, 0, 0, 0, 50);
+    EXPECT_EQ(CountDockPoints(ship), 2);
     EXPECT_FLOAT_EQ(p0->y, 200.0f);
     DockPoint* before = nullptr;
     EXPECT_EQ(NthDockPoint(ship, 1, &before), p1);

@@ -16,6 +16,7 @@
 #include "system/crand.h"
 #include "tests/support/world_fixture.h"
 #include "tests/view/view_fixture.h"
+#include "world/messages.h"
 #include "world/pools.h"
 #include "world/scenelist.h"
 
@@ -156,6 +157,9 @@ TEST_F(GuardStatesTest, APlatformWithDefaultMasksLeavesItsOwnSideAlone)
         {"side 1 freighter", 0, 1, 0x80, 0x100},
         {"side 0 station", 2, 0, 0x40, 0x100},
         {"side 1 station", 3, 1, 0x80, 0x200},
+        {"alien platform", 4, 4, 0x400, 0x100},
+        {"exercise platform", 4, 5, 0x800, 0x100},
+        {"alliance platform", 4, 6, 0x1000, 0x100},
     };
     float x = 0.0f; // each case far from the others
     for (const Case& c : cases) {
@@ -254,6 +258,43 @@ TEST_F(GuardStatesTest, ACombatFollowerFormsOnTheShipItIsGivenAndFiresAhead)
     EXPECT_GE(RunUntilAShot(follower, 100), 1);
     const ShipInfo* info = follower->sim->shipInfo;
     EXPECT_EQ(info->stateStack[info->currentFrame].stateId, 42);
+}
+
+// A combat follower whose leader is gone fights the best enemy, picked
+// every 1.5 seconds, and tells the rest of its group (kind 5): at once,
+// then when the enemy changes or 30 seconds on; never ships of other groups.
+TEST_F(GuardStatesTest, ALeaderlessCombatFollowerTellsItsGroupWhomItFights)
+{
+    SetFrameStep(10);
+    SceneItem* follower = ShipAt(0, 0, 0x4 | 0x80);
+    follower->sim->shipInfo->side = 1;
+    follower->sim->shipInfo->group = 3;
+    SceneItem* mate = ShipAt(-30000.0f, 0, 0x4 | 0x80);
+    mate->sim->shipInfo->group = 3;
+    SceneItem* stranger = ShipAt(30000.0f, 0, 0x4 | 0x80);
+    stranger->sim->shipInfo->group = 4;
+    SceneItem* enemy = ShipAt(0, 80000.0f, 0x4 | 0x100);
+    for (SceneItem* ship : {follower, mate, stranger})
+        ship->receiver = AllocReceiver();
+    StartState(follower, 42, 0, 0);
+
+    Step(follower, 1);
+    EXPECT_EQ(follower->sim->secondTarget.Get(), enemy);
+    EXPECT_EQ(ReceiverPendingCount(mate->receiver), 1);
+    EXPECT_EQ(ReceiverPendingCount(stranger->receiver), 0);
+    EXPECT_EQ(ReceiverPendingCount(follower->receiver), 0);
+    // The same enemy picked again within 30 seconds: nothing more to tell.
+    Step(follower, 298);
+    EXPECT_EQ(ReceiverPendingCount(mate->receiver), 1);
+    Step(follower, 2);
+    EXPECT_EQ(ReceiverPendingCount(mate->receiver), 2);
+    // A new enemy, nearer and attacking: told at its next pick.
+    SceneItem* raider = ShipAt(0, 40000.0f, 0x4 | 0x100);
+    follower->avatar->lockedOn = raider;
+    follower->avatar->lockedAmount = 1000;
+    Step(follower, 15);
+    EXPECT_EQ(follower->sim->secondTarget.Get(), raider);
+    EXPECT_EQ(ReceiverPendingCount(mate->receiver), 3);
 }
 
 // A defence-net gun, as its order starts, marks the base the mission names

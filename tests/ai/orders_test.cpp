@@ -574,7 +574,7 @@ TEST_F(OrdersTest, EachWingCommandSetsItsOrder)
     leader->sim->shipInfo->name = "Ldr";
     // The player's navigation target is what the wing escorts, defends or
     // docks with; its selected target the leader it attacks.
-    commander->sim->navTarget = target;
+    commander->sim->secondTarget = target;
     commander->sim->target = leader;
     SceneItem* wing = Ship(3, 0);
     SceneItem* carrier = Ship(3, 0);
@@ -643,7 +643,7 @@ TEST_F(OrdersTest, EachWingCommandSetsItsOrder)
 
     // An escort of an item that is no ship.
     SceneItem* buoy = MakeItem();
-    commander->sim->navTarget = buoy;
+    commander->sim->secondTarget = buoy;
     wing->avatar->label = "Wing";
     EXPECT_EQ(GiveWingmanOrder(commander, wing, 4), 1);
     EXPECT_EQ(wing->sim->shipInfo->stateStack[0].stateId, 49);
@@ -673,7 +673,7 @@ TEST_F(OrdersTest, WingmenRefuseWhatTheyCannotDo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         commander->sim->target = c.leaderSide >= 0 ? Ship(c.leaderSide, 0) : nullptr;
-        commander->sim->navTarget = c.target ? Ship(1, 0) : nullptr;
+        commander->sim->secondTarget = c.target ? Ship(1, 0) : nullptr;
         ClearOrderSlots(wing->sim->shipInfo);
         EXPECT_EQ(GiveWingmanOrder(commander, wing, c.type), -1);
         EXPECT_STREQ(gWingReply, c.reply);
@@ -723,7 +723,7 @@ TEST_F(OrdersTest, CommandsGoToTheWingAndTheReplyNamesIt)
     EXPECT_EQ(gWingSlots[0].lastCommandType, 0);
 
     // A second docking command skips those already docking.
-    commander->sim->navTarget = Ship(0, 0);
+    commander->sim->secondTarget = Ship(0, 0);
     b->sim->shipInfo->damage.capabilities = 0;
     gWingSlots[1].lastCommandType = 8;
     gWingSlots[1].lastCommandTime = 0;

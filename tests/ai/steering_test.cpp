@@ -89,6 +89,7 @@ TEST_F(AISteering, SteerToPointFacesTheGivenWayThePointOrTheReferenceVelocity)
         const Vector3* reference;
         const Vector3* facing;
         bool yaws, pitches;
+        bool missile = false;
     };
     const Case cases[] = {
         {"no reference: toward the point", 100000, nullptr, nullptr, true, false},
@@ -97,10 +98,12 @@ TEST_F(AISteering, SteerToPointFacesTheGivenWayThePointOrTheReferenceVelocity)
         {"near: along the reference", 299000, &up, nullptr, false, true},
         {"from 300,000: toward the point", 301000, &up, nullptr, true, false},
         {"the given facing wins", 301000, &up, &up, false, true},
+        {"a missile near: along the reference as well", 299000, &up, nullptr, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NextFrame(ship);
+        ship->avatar->classFlags = c.missile ? kClassMissile : 0u;
         const float close = SteerToPoint(ship, c.x, 0, 0, c.reference, c.facing, nullptr);
         EXPECT_EQ(ship->yawRemaining != 0.0f, c.yaws);
         EXPECT_EQ(ship->pitchRemaining != 0.0f, c.pitches);
@@ -187,6 +190,17 @@ TEST_F(AISteering, SeekPointingHoldsItsModeWithHysteresis)
         EXPECT_EQ(ship->sim->shipInfo->pointingCounter, expected);
     }
     EXPECT_EQ(ship->sim->thrust.z, 12.0f); // slow: thrusts along the wanted velocity
+    // Without a reference direction it keeps its heading.
+    EXPECT_EQ(ship->yawDemand, 0.0f);
+    EXPECT_EQ(ship->pitchDemand, 0.0f);
+    // Holding, it turns toward its reference direction: here off its right
+    // side, whichever way the wanted velocity points.
+    ship->avatar->referenceDirection = {1, 0, 0};
+    NextFrame(ship);
+    SeekPointing(ship, m, slow);
+    EXPECT_EQ(ship->sim->thrust.z, 12.0f);
+    EXPECT_TRUE(ship->yawDemand != 0.0f || ship->pitchDemand != 0.0f);
+    ship->avatar->referenceDirection = {};
     const int falling[] = {11, 10, 9, 8, 7, 6, 0, 0};
     for (int expected : falling) {
         NextFrame(ship);

@@ -389,6 +389,31 @@ TEST_F(WeaponsTest, TheControlledItemAtTheWeaponsStationAimsOverTheWholeForwardH
     EXPECT_FALSE(WeaponInFiringArc(other, 985, 0, 174, 1, nullptr)); // the AI keeps its arc
 }
 
+TEST_F(WeaponsTest, TheArcLimitsComeFromTheCodesVerticalAndHorizontalClasses)
+{
+    struct Case {
+        int16_t code;
+        ArcLimits expected;
+    } cases[] = {
+        {0x121, {0.98f, 0.0f, -0.95f, 0.95f, {69, 0, 69, -69}}},
+        {0x235, {0.0f, -0.98f, -0.052f, 0.052f, {0, -69, 3, -3}}},
+        {0x341, {0.98f, -0.98f, -0.259f, 0.259f, {69, -69, 14, -14}}},
+        {0x441, {0.259f, -0.259f, -0.259f, 0.259f, {14, -14, 14, -14}}},
+        {0x001, {0.5f, -0.5f, -0.5f, 0.5f, {29, -29, 29, -29}}}, // the default classes
+        {0x5f9, {0.5f, -0.5f, -0.5f, 0.5f, {29, -29, 29, -29}}}, // unknown classes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const ArcLimits a = GetArcLimits(c.code);
+        EXPECT_EQ(a.upper, c.expected.upper);
+        EXPECT_EQ(a.lower, c.expected.lower);
+        EXPECT_EQ(a.left, c.expected.left);
+        EXPECT_EQ(a.right, c.expected.right);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(a.degrees[i], c.expected.degrees[i]) << i;
+    }
+}
+
 TEST_F(WeaponsTest, TheArcOutlineTurnsWithTheMount)
 {
     FiringArc arc{};

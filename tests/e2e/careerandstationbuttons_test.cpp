@@ -487,13 +487,16 @@ TEST(NavOrders, TheOrderRowStepsAndItsRunButtonGivesTheOrder)
                         "125 click NAutoX\n";
     for (long pass = 160; pass <= 280; pass += 60)
         table += std::to_string(pass) + " click NAuto1\n" + std::to_string(pass + 20) + " state\n" +
-                 std::to_string(pass + 20) + " ships\n" + std::to_string(pass + 25) + " click NAutoX\n";
+                 std::to_string(pass + 20) + " ships\n" + std::to_string(pass + 25) + " click NAutoX\n" +
+                 std::to_string(pass + 40) + " ships\n";
     table += "340 state\n340 ships\n350 quit\n";
     const Walk walk = RunWalk(folder, table, {"-w", "stationshow96.scr"});
     ASSERT_EQ(walk.run.hung, "") << walk.run.output;
     // The AI states: the relative stop (at rest already, so done at once and
-    // the order over), simple pursuit, flee, LDA defence.
-    const std::pair<long, int> orders[] = {{180, 0}, {240, 46}, {300, 59}, {340, 28}};
+    // the order over), simple pursuit, flee (seen soon after it is given: an
+    // unharmed ship flees its navigation target, the contact, for a moment
+    // only), LDA defence.
+    const std::pair<long, int> orders[] = {{180, 0}, {240, 46}, {260, 59}, {340, 28}};
     for (const auto& [pass, ai] : orders)
         EXPECT_EQ(walk.playerAi.count(pass) ? walk.playerAi.at(pass) : -1, ai) << "pass " << pass << "\n"
                                                                                << walk.run.output;

@@ -286,12 +286,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Tour{"orders",
                            "ORDER ASSERT_ORDER CANCEL_ORDER TARGET NAVTARGET IGNORE_NAV IGNORE_WEP PLAYER_ORDER",
                            {// ASSERT_ORDER's slot current; CANCEL_ORDER's slot named, without evaluator
-                            // or state; IGNORE_NAV took the tender's navigation target only.
+                            // or state; IGNORE_NAV took the tender's navigation target.
                             R"(ship tender [^\n]*\n(  [^\n]*\n)*  orders current 3\n[^\n]*\n[^\n]*\n)"
-                            R"(    slot 2 "Loiter" weight 5 none 0 0 state 0 0 0 0\n[^\n]*\n  targets decoy - -\n)",
-                            // IGNORE_WEP took the sentry's target only: NAVTARGET's second
-                            // target and navigation target stay.
-                            R"(ship sentry [^\n]*\n(  [^\n]*\n)*  targets - flare flare\n)",
+                            R"(    slot 2 "Loiter" weight 5 none 0 0 state 0 0 0 0\n[^\n]*\n  targets decoy -\n)",
+                            // IGNORE_WEP took the sentry's target only: NAVTARGET's
+                            // navigation target stays.
+                            R"(ship sentry [^\n]*\n(  [^\n]*\n)*  targets - flare\n)",
                             // PLAYER_ORDER: slot 1 of the player's ship, its target, computer
                             // control (Sim flag 4) and LDS (2); OFF winds the LDS down.
                             R"(ship hero [^\n]*\n[^\n]*\n  sense \S+ item \S+ sim 0x[0-9a-f]{7}[67ef] [^\n]*\n)"
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                             R"(ship stern [^\n]*\n(  [^\n]*\n)*  dock 0 flags 0x10 mask 16 kind 0 model yes )",
                             R"(ship pod1 [^\n]*\n(  [^\n]*\n)*  position \d+\.\d 0\.0 0\.0 )",
                             // MONOLINK: the ferry steers by its pods, which ride on it.
-                            R"(ship ferry [^\n]*\n[^\n]*\n[^\n]*control other [^\n]*\n(  [^\n]*\n)*  targets pod1 pod2 -\n)"}},
+                            R"(ship ferry [^\n]*\n[^\n]*\n[^\n]*control other [^\n]*\n(  [^\n]*\n)*  targets pod1 pod2\n)"}},
                       Tour{"sky",
                            "PLANET PLACE NEBMODEL STARFIELD CORPSE",
                            {// Each body where PLACE put it (hundreds of metres), its radius from its

@@ -145,14 +145,16 @@ TEST_F(StationControls, TheEngineeringSchematicShowsTheWholeShipEachTimeTheStati
 }
 
 // NAV: the formate order flies the escort state, and under LDS the LDS
-// escort state; the order's ship is read back from the ship lines.
+// escort state, which keeps pace only with a target that is itself in LDS:
+// the trader, the navigation target, is not, so that order is over at once
+// (no state left); the order's ship is read back from the ship lines.
 TEST_F(StationControls, TheFormateOrderFliesTheLdsEscortUnderLds)
 {
     struct Case {
         bool lds;
         int state;
     };
-    for (const Case c : {Case{false, 49}, Case{true, 70}}) {
+    for (const Case c : {Case{false, 49}, Case{true, 0}}) {
         CopyDemoData(folder);
         AddMission("tests/e2e/stations/station_controls.scr");
         const ControlsRun walk = Run(std::string("20 key Tab\n") + (c.lds ? "30 click NvMd0\n" : "") +

@@ -659,10 +659,11 @@ TEST_F(ViewPlay, ABodyBehindTheEyeLeavesNoPixelInTheView)
     const Indices moonless = Frame(40);
     ASSERT_FALSE(behind.Empty() || ahead.Empty() || moonless.Empty());
 
-    // The Moon's face below the HUD's line through the middle of the view.
+    // The Moon's face (a disc some five pixels across) below the HUD's line
+    // through the middle of the view.
     const int cx = (kNavigationView.left + kNavigationView.right) / 2;
     const int cy = (kNavigationView.top + kNavigationView.bottom) / 2;
-    const Box face = {cx - 2, cy + 2, cx + 3, cy + 4};
+    const Box face = {cx, cy - 1, cx + 2, cy + 2};
     auto inMoonsBand = [&](const Indices& frame) {
         int n = 0;
         for (int y = face.top; y <= face.bottom; ++y)

@@ -202,7 +202,7 @@ TEST_F(OrderStatementTest, TargetsGoToTheSimAndTheCurrentSlot)
     Run("ORDER 1 0 ship \"SentryDuty\" 0 0 50 0 0");
     Run("TARGET ship foe ON\nNAVTARGET ship beacon");
     EXPECT_EQ(ship->sim->target.Get(), foe);
-    EXPECT_EQ(ship->sim->navTarget.Get(), beacon);
+    EXPECT_EQ(ship->sim->secondTarget.Get(), beacon);
     EXPECT_EQ(Info(ship).orders[1].savedTarget.Get(), foe);
     // The navigation target is the ship's second target too, kept by the
     // current order as its navigation word.
@@ -225,12 +225,12 @@ TEST_F(OrderStatementTest, IgnoreStatementsClearExactlyTheirReferences)
     a->sim->secondTarget = foe;
     b->sim->target = foe;
     b->sim->secondTarget = foe;
-    b->sim->navTarget = foe;
+    b->sim->secondTarget = foe;
     a->sim->weapons->target = foe;
 
     Run("IGNORE_NAV foe");
     EXPECT_EQ(a->sim->secondTarget.Get(), nullptr);
-    EXPECT_EQ(b->sim->navTarget.Get(), nullptr);
+    EXPECT_EQ(b->sim->secondTarget.Get(), nullptr);
     EXPECT_EQ(b->sim->secondTarget.Get(), nullptr);
     EXPECT_EQ(a->sim->target.Get(), foe);
     EXPECT_EQ(a->sim->weapons->target.Get(), foe);

@@ -130,7 +130,7 @@ TEST_F(SkyStatementTest, OnMakesASunAndOtherwiseAPlanet)
         }
         ASSERT_NE(glow, nullptr);
         EXPECT_TRUE(glow->flags & kTdpPlanetLayer);
-        EXPECT_FLOAT_EQ(glow->radius, 800000.0f);
+        EXPECT_FLOAT_EQ(glow->radius, 400000.0f); // the sun's own radius
         EXPECT_EQ(glow->colour[0], c.glowColour);
     }
 }

@@ -215,7 +215,7 @@ TEST_F(Bridge, TheWingPrefixTurnsTheNextOrderKeyIntoAWingOrderForOneKey)
     MakeShip(other);
     player_->sim->target = other;
     player_->sim->secondTarget = other;
-    player_->sim->navTarget = other;
+    player_->sim->secondTarget = other;
     CurrentOrderIndex = -1;
     Press(20, 128);
     EXPECT_NE(WingOrderPrefix, 0);
@@ -373,7 +373,7 @@ TEST_F(Bridge, OrderKeysChooseTheOrderButton)
     };
     SceneItem* other = MakeItem();
     MakeShip(other);
-    player_->sim->navTarget = other;
+    player_->sim->secondTarget = other;
     for (const Case& c : {Case{41, 56, 0}, Case{42, 57, 1}, Case{43, 58, 2}, Case{44, 59, 3}, Case{45, 61, 8}}) {
         CurrentOrderIndex = -1;
         Press(40, c.command);

@@ -83,7 +83,7 @@ protected:
         SceneItem* t = MakeItem();
         if (withShipInfo)
             MakeShip(t);
-        ship->sim->navTarget = t;
+        ship->sim->secondTarget = t;
         return t;
     }
     void EngageLdsDrive(float setpoint)
@@ -277,7 +277,7 @@ TEST_F(NavStationTest, LateralButtonsPushWhileHeldAndTheTargetShowsOnlyListedCon
     UpdateContactList();
     ASSERT_NE(FindContactRow(listed), nullptr);
     ASSERT_EQ(FindContactRow(unlisted), nullptr);
-    ship->sim->navTarget = listed;
+    ship->sim->secondTarget = listed;
     target->frameHandler(target);
     EXPECT_EQ(guiViewedItems(target), listed);
 }
@@ -445,7 +445,7 @@ TEST_F(NavStationTest, ATargetedOrderTakesTheCurrentContactOrDoesNothing)
     SelectContact(contact);
     ASSERT_EQ(CurrentContactItem(), contact);
     CommandOrder(2);
-    EXPECT_EQ(ship->sim->navTarget.Get(), contact);
+    EXPECT_EQ(ship->sim->secondTarget.Get(), contact);
     EXPECT_STREQ(Slot1().name, "FORMATE");
     // A target in LDS is not matched.
     ship->sim->shipInfo->orders[1] = OrderSlot{};

@@ -11,6 +11,7 @@
 #include "ui/contacts.h"
 #include "ui/hud.h"
 #include "ui/hudframe.h"
+#include "world/lds.h"
 #include "world/messagehandler.h"
 #include "world/messages.h"
 #include "world/simframe.h"
@@ -363,7 +364,7 @@ TEST_F(ContactsTest, TargetingAheadPicksAListedObjectAndSetsBothTargets)
     EXPECT_EQ(SelectTargetAhead(nullptr, 0), other);
     EXPECT_EQ(gContacts.playerTarget, other);
     EXPECT_EQ(player_->sim->target, other);
-    EXPECT_EQ(player_->sim->navTarget, other);
+    EXPECT_EQ(player_->sim->secondTarget, other);
     EXPECT_EQ(gContacts.navTarget, other);
     EXPECT_EQ(CurrentContactItem(), other);
     EXPECT_EQ(gContacts.componentSelected, 0);
@@ -371,9 +372,29 @@ TEST_F(ContactsTest, TargetingAheadPicksAListedObjectAndSetsBothTargets)
     // Under the autopilot the navigation target stays.
     SelectTargetAhead(nullptr, 0);
     player_->sim->flags |= kSimAiControl;
-    player_->sim->navTarget = nullptr;
+    player_->sim->secondTarget = nullptr;
     SelectTargetAhead(nullptr, 0);
-    EXPECT_EQ(player_->sim->navTarget, nullptr);
+    EXPECT_EQ(player_->sim->secondTarget, nullptr);
+}
+
+TEST_F(ContactsTest, ACommittedTargetIsTheOneAnInterdictedDriveWindsDownTo)
+{
+    SceneItem* other = Ship(kShipClass | 0x100, 1e6f);
+    other->sim->velocity = {0, 250, 0};
+    gContacts.playerTarget = other;
+    CommitPlayerTarget();
+    EXPECT_EQ(player_->sim->target, other);
+    EXPECT_EQ(player_->sim->secondTarget, other);
+    EXPECT_EQ(gContacts.navTarget, other);
+
+    player_->sim->flags |= kSimLdsEngaged | kSimLdsBarred;
+    player_->sim->ldsSpool = -5; // the last frame of the wind-down
+    player_->sim->velocity = {0, 0, 5e6f};
+    gFrameClock.frameTicks = 5;
+    LdsStep(player_);
+    EXPECT_FALSE(player_->sim->flags & kSimLdsEngaged);
+    EXPECT_EQ(player_->sim->velocity.y, 250.0f);
+    EXPECT_EQ(player_->sim->velocity.z, 0.0f);
 }
 
 TEST_F(ContactsTest, AnOwnSidePickIsReplacedByTheNearestHostile)

@@ -66,22 +66,22 @@ protected:
     SceneItem* viewer = nullptr;
 };
 
-// Apparent size s = radius / 4 x 900 / d, d the mean of the camera-relative
+// Apparent size s = radius / 2 (the planet scale) x 900 / d, d the mean of the camera-relative
 // position's three components.
 TEST_F(BodyTest, DetailFollowsTheApparentSizeThroughThePlanetPool)
 {
-    SceneItem* near = Body(300000, 40000); // d = 100000: s = 90
-    SceneItem* far = Body(3e7, 40000);     // s = 0.9
+    SceneItem* near = Body(300000, 40000); // d = 100000: s = 180
+    SceneItem* far = Body(3e7, 40000);     // s = 1.8
     UpdatePlanetRender(far);
     EXPECT_EQ(Shown(far), nullptr) << "too small to be attached";
     UpdatePlanetRender(near);
     EXPECT_EQ(Shown(near), sphere);
     EXPECT_EQ(gPlanetModelSlots[0].user, near->avatar->root);
-    EXPECT_FLOAT_EQ(gPlanetModelSlots[0].priority, 90.0f);
+    EXPECT_FLOAT_EQ(gPlanetModelSlots[0].priority, 180.0f);
 
     // The one slot is taken: a second large body is refused and shows a point.
-    SceneItem* second = Body(-250000, 40000); // s = 108 > 90: it wins the slot
-    SceneItem* third = Body(600000, 40000);   // s = 45: refused
+    SceneItem* second = Body(-250000, 40000); // s = 216 > 180: it wins the slot
+    SceneItem* third = Body(600000, 40000);   // s = 90: refused
     UpdatePlanetRender(second);
     EXPECT_EQ(Shown(second), sphere);
     UpdatePlanetRender(third);

@@ -607,11 +607,11 @@ TEST_F(CameraTest, JumpingPutsThePlayerJustBehindTheItem)
     JumpPlayerToObject(ship);
     EXPECT_VEC(player->sim->position, 0, 0, 1e6 - 200 - 1000, 1e-6);
     EXPECT_FLOAT_EQ(player->sim->matrix.m[14], float(1e6 - 1200));
-    // A planet's radius counts at its real size.
+    // A planet's radius counts at its real size: over the planet scale (2).
     SceneItem* planet = Ship(0, 0, 2e6, 4000);
     planet->avatar->classFlags |= SenseFlag(kw::SN_PLANET);
     JumpPlayerToObject(planet);
-    EXPECT_VEC(player->sim->position, 0, 0, 2e6 - 200 - 2000, 1e-6);
+    EXPECT_VEC(player->sim->position, 0, 0, 2e6 - 200 - 4000, 1e-6);
 }
 
 TEST_F(CameraTest, TheDirectorsViewpointLiesOutsideTheSubjectFacingIt)

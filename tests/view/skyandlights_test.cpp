@@ -588,10 +588,13 @@ TEST_F(SkyView, ASunGlowsAndItsFlareGhostsUnlessAShipCoversIt)
     // The sun lies on the planet layer, drawn before the ships.
     CreateCelestialSphere();
     CreateStarDummyModel();
-    Show(gView.starDummy, 20000, 0, 1e5f, 20000, kTdpPlanetLayer); // size 90: a flare of 54
+    // Radius 20000 at 100,000: size 20000 x 1800 / the planet scale (2) /
+    // 100,000 = 180, a glow 90 across, and a flare of 54.
+    Show(gView.starDummy, 20000, 0, 1e5f, 20000, kTdpPlanetLayer);
     const int sunX = Column(20000, 1e5f);
     Draw();
     EXPECT_EQ(At(sunX, kCentreY), kBlended);
+    EXPECT_NE(At(sunX + 35, kCentreY), kSky) << "the glow reaches 45 pixels out";
     const int ghostX = int(float(kCentreX) - float(sunX - kCentreX) * 1.6f); // the farthest ghost
     EXPECT_EQ(At(ghostX, kCentreY), kBlended);
     const int nextGhostX = int(float(kCentreX) - float(sunX - kCentreX) * 0.9f);

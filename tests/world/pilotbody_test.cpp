@@ -3,10 +3,12 @@
 // radius comes from that model's collision record.
 #include "tests/view/lwo_fixture.h"
 
+#include "screens/bridge.h"
 #include "script/symbols.h"
 #include "system/calltrace.h"
 #include "system/res/resman.h"
 #include "tests/support/world_fixture.h"
+#include "view/cameras.h"
 #include "world/scenelist.h"
 
 using namespace lwotest;
@@ -18,7 +20,11 @@ protected:
     void SetUp() override
     {
         LwoTest::SetUp();
-        InitializeScriptSystem();
+        static const bool started = [] {
+            InitializeScriptSystem(); // once a program
+            return true;
+        }();
+        (void)started;
         ASSERT_GT(ResInit(), 0u);
         ResetSimulation();
         ClearCallTrace();
@@ -86,3 +92,31 @@ TEST_F(PilotBody, TheBodyShowsTheCorpseModelAtTheRadiusOfItsHull)
 }
 
 } // namespace
+
+TEST_F(PilotBody, LosingTheShipGoesToNavOrHandsTheFlightsEndToTheDirector)
+{
+    struct Case {
+        uint8_t follow;
+        int32_t endState; // the mission-end state the loss leaves
+        uint8_t keep;     // the director holds its shot on the body
+    } cases[] = {{0, kMissionInFlight, 0}, {255, kMissionFlightOver, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.follow);
+        ResetSimulation();
+        ResetCameras();
+        MissionEndState = kMissionInFlight;
+        CurrentStation = 0;
+        gDirectorFollowsLostShip = c.follow;
+        DeleteSceneItem(PlayerShip());
+        SceneItem* body = gPlayerItem;
+        ASSERT_NE(body, nullptr);
+        EXPECT_STREQ(body->sim->shipInfo->name, "Body");
+        EXPECT_EQ(gDirectorOn, 255);
+        EXPECT_EQ(gCameras.director.subject.Get(), body);
+        EXPECT_EQ(MissionEndState, c.endState);
+        EXPECT_EQ(gCameras.director.keep, c.keep);
+        StopDirector();
+    }
+    gDirectorFollowsLostShip = 0;
+    MissionEndState = kMissionInFlight;
+}

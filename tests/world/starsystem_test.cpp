@@ -9,12 +9,14 @@
 
 #include "../script/script_test_support.h"
 #include "system/calltrace.h"
+#include "tests/support/collision_fixture.h"
 #include "ui/screens.h"
 #include "ui/windows.h"
 #include "tests/ui/ui_canvas.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/universe_fixture.h"
 #include "tests/support/world_fixture.h"
+#include "world/collisions.h"
 #include "world/floatingorigin.h"
 #include "world/pools.h"
 #include "world/scenelist.h"
@@ -153,6 +155,24 @@ TEST_F(StarSystemTest, MovingBuildsTheDestinationAndPlacesThePlayerAtTheArrivalP
     const WorldPosition& arrival = *gBodies[6].position;
     EXPECT_DOUBLE_EQ(gBodies[5].sceneItem->sim->position.x, (ferro.x - arrival.x) * 10);
     EXPECT_EQ(gStarMap.selectedStar, &gStars[1]);
+}
+
+TEST_F(StarSystemTest, ASystemsLagrangePointIsADeviceThatAShipTouchingItSelects)
+{
+    ASSERT_EQ(MoveToSystem("Tarsis", "L4"), 255);
+    SceneItem* l4 = gBodies[6].sceneItem;
+    EXPECT_EQ(l4->avatar->collision, CollideLagrangeDevice);
+    // A ship touching the point in the contact test makes it the device
+    // the bridge jumps through.
+    gCurrentLagrangeDevice = nullptr;
+    SceneItem* ship = collisiontest::Body({0, 0, 400000}, 100);
+    gPlayerItem = gControlledItem = ship;
+    PrepareCollisionFrame();
+    TestAllCollisions();
+    EXPECT_EQ(gCurrentLagrangeDevice, l4);
+    // Deleted, it is no device to jump by any more.
+    DeleteSceneItem(l4);
+    EXPECT_EQ(gCurrentLagrangeDevice, nullptr);
 }
 
 TEST_F(StarSystemTest, AnUnknownStarIsFatalAndAnUnknownArrivalStopsQuietly)
