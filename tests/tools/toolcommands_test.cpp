@@ -23,14 +23,13 @@ struct ToolRun {
     std::string out, err;
 };
 
-// Runs a tool of tools/ with the arguments (quoted as given) in `folder`.
-ToolRun RunTool(const ScratchFolder& scratch, const fs::path& folder, const std::string& tool,
-                const std::string& arguments)
+// Runs a program with the arguments (quoted as given) in `folder`.
+ToolRun RunProgram(const ScratchFolder& scratch, const fs::path& folder, const std::string& program,
+                   const std::string& arguments)
 {
-    const fs::path program = fs::path(KV_TOOLS_DIR) / tool;
-    const std::string command = "cd '" + folder.string() + "' && timeout 600 '" + program.string() + "' " +
-                                arguments + " >'" + (scratch / "out.txt").string() + "' 2>'" +
-                                (scratch / "err.txt").string() + "'";
+    const std::string command = "cd '" + folder.string() + "' && timeout 600 " + program + " " + arguments +
+                                " >'" + (scratch / "out.txt").string() + "' 2>'" + (scratch / "err.txt").string() +
+                                "'";
     const int status = std::system(command.c_str());
     ToolRun run;
     if (WIFEXITED(status))
@@ -38,6 +37,13 @@ ToolRun RunTool(const ScratchFolder& scratch, const fs::path& folder, const std:
     run.out = scratch.Read("out.txt");
     run.err = scratch.Read("err.txt");
     return run;
+}
+
+// Runs a tool program built from tools/.
+ToolRun RunTool(const ScratchFolder& scratch, const fs::path& folder, const std::string& tool,
+                const std::string& arguments)
+{
+    return RunProgram(scratch, folder, "'" + (fs::path(KV_TOOLS_DIR) / tool).string() + "'", arguments);
 }
 
 std::vector<std::string> Contents(const fs::path& folder)
@@ -69,6 +75,24 @@ TEST_F(ToolCommands, EveryToolAnswersHelpWithItsUsageAndWritesNothing)
             EXPECT_EQ(run.err, "");
             EXPECT_EQ(Contents(work), std::vector<std::string>{});
         }
+}
+
+TEST_F(ToolCommands, EveryScriptOfToolsAnswersHelpWithItsUsage)
+{
+    int scripts = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(KV_SOURCE_DIR) / "tools")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".sh" && extension != ".py")
+            continue;
+        ++scripts;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string runner = extension == ".sh" ? "bash" : "python3";
+        const ToolRun run = RunProgram(scratch, work, runner + " '" + entry.path().string() + "'", "--help");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("usage: ", 0), 0u) << run.out;
+        EXPECT_EQ(Contents(work), std::vector<std::string>{});
+    }
+    EXPECT_GT(scripts, 0);
 }
 
 TEST_F(ToolCommands, ACommandLineAToolCannotTakeIsItsUsageAndWritesNothing)
