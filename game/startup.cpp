@@ -324,7 +324,13 @@ void TakeFontSlots()
 bool MakeTinyFont()
 {
     const auto font = std::make_unique<RasterFont>();
-    BuildPictureFont(font.get(), kSmallFontPictures);
+    const int unusable = BuildPictureFont(font.get(), kSmallFontPictures);
+    if (unusable > 0) {
+        // A font missing glyphs its pictures were meant to give is no font to keep.
+        DebugPrintf("Kelvandrist: no font made: %d glyph picture%s in %s cannot be used\n", unusable,
+                    unusable == 1 ? "" : "s", kSmallFontPictures);
+        return false;
+    }
     if (!font->glyphs[' ']) {
         DebugPrintf("Kelvandrist: no font made: %s holds no picture of the space (c032.bbm)\n", kSmallFontPictures);
         return false;

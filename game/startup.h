@@ -63,7 +63,8 @@ void TakeFontSlots();
 // The "fontmake" step: the small bitmap font built from the glyph pictures
 // in "zqk\resource\fonts\smallfnt" is written as
 // "zqk\resource\fonts\tiny.fnt"; false (after a debug line) when it cannot
-// be written.
+// be written, when the folder lacks the picture of the space, or when a
+// picture there cannot be used (the picture loader names it).
 bool MakeTinyFont();
 
 // The loading screen: "loadscrn.pcx" with its palette and the build date,

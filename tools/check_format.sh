@@ -5,6 +5,9 @@
 # the release the configuration is set for; under another one it says so
 # and passes, since the differences would be the tool's, not the code's.
 set -euo pipefail
+usage="usage: bash tools/check_format.sh [--fix]"
+case "${1:-}" in -h|--help) echo "$usage"; exit 0 ;; esac
+if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != "--fix" ]; }; then echo "$usage" >&2; exit 2; fi
 cd "$(dirname "$0")/.."
 want=14
 tool=$(command -v "clang-format-$want" || command -v clang-format || true)

@@ -32,6 +32,7 @@
 #include "tools/demodata_palette.h"
 #include "tools/demodata_stations.h"
 #include "tools/demodata_view.h"
+#include "tools/tool_usage.h"
 #include "world/universe.h"
 
 #include <algorithm>
@@ -1022,13 +1023,9 @@ bool SaveBumpPictures(uint8_t* rgb)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int WriteDemoData(const char* folder)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: demodata DATA_FOLDER\n");
-        return 2;
-    }
-    gFolder = argv[1];
+    gFolder = folder;
     bool ok = true;
 
     uint8_t rgb[768];
@@ -1099,4 +1096,30 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+// The two folders every file goes below are made first, so that a data
+// folder that cannot be made (a file in its place, no permission) is named
+// before any work; a folder deeper in the tree that cannot be made is named
+// as it fails. Either ends the run with 1.
+int main(int argc, char** argv)
+{
+    namespace fs = std::filesystem;
+    tools::CheckCommandLine(argc, argv, 1, 1, "usage: demodata DATA_FOLDER\n");
+    auto cannotMake = [](const fs::path& folder, const std::error_code& error) {
+        std::fprintf(stderr, "demodata: cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
+        return 1;
+    };
+    for (const char* below : {"zqk/resource", "hexmire/dat"}) {
+        const fs::path folder = fs::path(argv[1]) / below;
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            return cannotMake(folder, error);
+    }
+    try {
+        return WriteDemoData(argv[1]);
+    } catch (const fs::filesystem_error& e) {
+        return cannotMake(e.path1(), e.code());
+    }
 }

@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/film.h"
 #include "tools/film_fixtures.h"
+#include "tools/tool_usage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,10 +212,10 @@ bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: filmfixtures FOLDER [seeds | demo]\n");
-        return 2;
-    }
+    constexpr const char* kUsage = "usage: filmfixtures FOLDER [seeds | demo]\n";
+    tools::CheckCommandLine(argc, argv, 1, 2, kUsage);
+    if (argc > 2 && std::strcmp(argv[2], "seeds") != 0 && std::strcmp(argv[2], "demo") != 0)
+        tools::ExitWithUsage(kUsage, false);
     const std::string folder = argv[1];
     const bool seeds = argc > 2 && std::strcmp(argv[2], "seeds") == 0;
     bool ok = true;

@@ -5,7 +5,8 @@
 //
 // Written as: "FORM", u32 length, "LWOB", then the chunks PNTS, SRFS, POLS
 // and one SURF per surface, all numbers big-endian. Names and texts end with
-// a NUL and are padded to an even length.
+// a NUL and are padded to an even length; a chunk or sub-chunk of odd length
+// (a sub-chunk made by hand) is followed by a pad byte, as IFF has it.
 #pragma once
 
 #include "system/res/bytes.h"
@@ -89,11 +90,14 @@ inline SubChunk Text(const char* id, const std::string& text)
 }
 inline SubChunk Colour(uint8_t red, uint8_t green, uint8_t blue) { return {"COLR", {red, green, blue, 0}}; }
 
+// A chunk: id, u32 length, body, and a pad byte after an odd body.
 inline void AppendChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& body)
 {
     out.insert(out.end(), id, id + 4);
     res::AppendU32BE(out, static_cast<uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
+    if (body.size() % 2)
+        out.push_back(0);
 }
 
 inline std::vector<uint8_t> Write(const Object& object)
@@ -122,6 +126,8 @@ inline std::vector<uint8_t> Write(const Object& object)
             surf.insert(surf.end(), sub.id.begin(), sub.id.begin() + 4);
             res::AppendU16BE(surf, static_cast<uint16_t>(sub.body.size()));
             surf.insert(surf.end(), sub.body.begin(), sub.body.end());
+            if (sub.body.size() % 2)
+                surf.push_back(0);
         }
         AppendChunk(body, "SURF", surf);
     }

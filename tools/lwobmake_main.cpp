@@ -6,17 +6,19 @@
 //
 // The shapes are built in code from boxes, prisms and bumped spheres; the
 // bumps come from the seeded 15-bit generator, so every run writes the same
-// bytes.
+// bytes. A folder that cannot be made or a file that cannot be written is
+// named, and the run ends with 1.
+#include "platform/files.h"
 #include "system/crand.h"
 #include "tools/lwob_writer.h"
 #include "tools/schematic_shapes.h"
+#include "tools/tool_usage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +27,31 @@ namespace {
 using lwob::Object;
 using lwob::Surface;
 
-bool Save(const std::filesystem::path& path, const Object& object)
+constexpr const char* kUsage = "usage: lwobmake DATA_FOLDER | lwobmake --seeds FOLDER\n";
+
+// Files that could not be written.
+int gFailures = 0;
+
+// Writes an object into its folder, which main has made.
+void Save(const std::filesystem::path& path, const Object& object)
 {
     std::vector<uint8_t> bytes = lwob::Write(object);
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    if (platform::WriteFileAtomically(path.c_str(), bytes.data(), bytes.size()))
+        return;
+    std::fprintf(stderr, "lwobmake: cannot write %s\n", path.c_str());
+    ++gFailures;
+}
+
+// Makes the folder the files go into; false, after naming it and why, when
+// it cannot be made (a file in its place, a folder without permission).
+bool MakeFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error)
+        return true;
+    std::fprintf(stderr, "lwobmake: cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
+    return false;
 }
 
 // The surfaces the demo ships share.
@@ -519,15 +539,20 @@ void GateRing(const std::filesystem::path& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0) {
+    static constexpr const char* kOptions[] = {"--seeds", nullptr};
+    tools::CheckCommandLine(argc, argv, 1, 2, kUsage, kOptions);
+    const bool seeds = std::strcmp(argv[1], "--seeds") == 0;
+    if (seeds != (argc == 3))
+        tools::ExitWithUsage(kUsage, false);
+    if (seeds) {
+        if (!MakeFolder(argv[2]))
+            return 1;
         Seeds(argv[2]);
-        return 0;
-    }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lwobmake <data root> | lwobmake --seeds <folder>\n");
-        return 2;
+        return gFailures ? 1 : 0;
     }
     std::filesystem::path shapes = std::filesystem::path(argv[1]) / "zqk" / "resource" / "shapes";
+    if (!MakeFolder(shapes))
+        return 1;
     Corvette(shapes);
     OtherShips(shapes);
     Munitions(shapes);
@@ -539,6 +564,8 @@ int main(int argc, char** argv)
     FighterSight(shapes);
     StarGate(shapes);
     GateRing(shapes);
+    if (gFailures)
+        return 1;
     std::printf("shapes written to %s\n", shapes.string().c_str());
     return 0;
 }

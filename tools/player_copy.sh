@@ -7,8 +7,12 @@
 # nothing the player made is written over; the settings file is copied only
 # when the player has none.
 set -euo pipefail
+usage="usage: player_copy.sh DATA PLAYER"
+case "${1:-}" in -h|--help) echo "$usage"; exit 0 ;; esac
+if [ $# -ne 2 ]; then echo "$usage" >&2; exit 2; fi
 data=$1
 player=$2
+if [ ! -d "$data" ]; then echo "player_copy: $data is not a folder" >&2; exit 1; fi
 mkdir -p "$player"
 tar -C "$data" --exclude=./Kelvandrist.ini --exclude=./debug.txt --exclude='*.smg' \
     --exclude=./zqk/state.inf --exclude='./zqk/slot*.sav' \

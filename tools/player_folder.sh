@@ -5,6 +5,9 @@
 # ignore a relative value: it would put the copy wherever the game started,
 # inside the source checkout).
 set -euo pipefail
+usage="usage: player_folder.sh"
+case "${1:-}" in -h|--help) echo "$usage"; exit 0 ;; esac
+if [ $# -ne 0 ]; then echo "$usage" >&2; exit 2; fi
 data_home=${XDG_DATA_HOME:-}
 case "$data_home" in
   /*) ;;

@@ -21,6 +21,9 @@
 # headless flight runs at most (default 36000, ten minutes of mission
 # time). The runs' output and the gcovr report stay in build/coverage/reach/.
 set -euo pipefail
+usage="usage: bash tools/reach.sh   (REACH_JOBS, REACH_FLIGHT_FRAMES in the environment)"
+case "${1:-}" in -h|--help) echo "$usage"; exit 0 ;; esac
+if [ $# -ne 0 ]; then echo "$usage" >&2; exit 2; fi
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/coverage

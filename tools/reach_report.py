@@ -82,9 +82,15 @@ def summary(functions):
     return "\n".join(lines) + "\n"
 
 
+USAGE = "usage: reach_report.py REPORT.json\n"
+
+
 def main(argv):
+    if any(a in ("--help", "-h") for a in argv[1:]):
+        sys.stdout.write(USAGE)
+        return 0
     if len(argv) != 2:
-        sys.stderr.write("usage: reach_report.py REPORT.json\n")
+        sys.stderr.write(USAGE)
         return 2
     try:
         with open(argv[1], encoding="utf-8") as f:

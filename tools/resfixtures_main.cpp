@@ -11,6 +11,7 @@
 #include "system/res/pcx.h"
 #include "system/res/slab.h"
 #include "system/wav.h"
+#include "tools/tool_usage.h"
 
 #include <cstdio>
 #include <string>
@@ -104,10 +105,7 @@ std::vector<uint8_t> MakeSamples(std::size_t count)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: resfixtures FOLDER\n");
-        return 2;
-    }
+    tools::CheckCommandLine(argc, argv, 1, 1, "usage: resfixtures FOLDER\n");
     gFolder = argv[1];
     bool ok = true;
 

@@ -27,6 +27,7 @@
 #include "system/errors.h"
 #include "system/res/resman.h"
 #include "system/trace.h"
+#include "tools/tool_usage.h"
 #include "world/shipsystems.h"
 
 #include <cstdio>
@@ -47,13 +48,11 @@ void PrintAndStop(const char* text, const char* title)
     std::exit(1);
 }
 
-[[noreturn]] void Usage()
-{
-    std::fprintf(stderr, "usage: script_run [-C data-folder] [-n frames] [-t ticks] [-s frame]... "
-                         "[-a frame:system] [-d] name\n"
-                         "       script_run -f [-C data-folder] [-n frames] [-p seconds] [-k K] [-r seed] [-v] [-d] name\n");
-    std::exit(2);
-}
+constexpr const char* kUsage =
+    "usage: script_run [-C data-folder] [-n frames] [-t ticks] [-s frame]... [-a frame:system] [-d] name\n"
+    "       script_run -f [-C data-folder] [-n frames] [-p seconds] [-k K] [-r seed] [-v] [-d] name\n";
+
+[[noreturn]] void Usage() { tools::ExitWithUsage(kUsage, false); }
 
 long Number(const char* text)
 {
@@ -68,6 +67,8 @@ long Number(const char* text)
 
 int main(int argc, char** argv)
 {
+    if (tools::AsksForHelp(argc, argv))
+        tools::ExitWithUsage(kUsage, true);
     ScriptRunOptions options;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -76,8 +77,8 @@ int main(int argc, char** argv)
             std::error_code error;
             std::filesystem::current_path(argv[++i], error);
             if (error) {
-                std::fprintf(stderr, "script_run: cannot enter %s\n", argv[i]);
-                return 2;
+                std::fprintf(stderr, "script_run: cannot enter %s: %s\n", argv[i], error.message().c_str());
+                return 1;
             }
         } else if (std::strcmp(argument, "-n") == 0 && hasValue) {
             options.frames = static_cast<int>(Number(argv[++i]));

@@ -13,39 +13,72 @@
 #include "platform/files.h"
 #include "system/res/bytes.h"
 #include "system/res/slab.h"
+#include "tools/tool_usage.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// What keeps the bytes of a file from being read as a library: its header,
+// its directory, or an entry that names no file or lies outside it; empty
+// when the file reads as a library.
+std::string LibraryDamage(const std::vector<uint8_t>& file)
+{
+    char text[160];
+    if (file.size() < kSlabHeaderSize)
+        return "is not a slab library: shorter than its 12-byte header";
+    const uint64_t count = res::GetU32LE(&file[4]);
+    const uint64_t directory = res::GetU32LE(&file[8]);
+    if (count == 0 && file.size() > kSlabHeaderSize) {
+        std::snprintf(text, sizeof text, "is not a slab library: it lists no entries but holds %zu bytes",
+                      file.size());
+        return text;
+    }
+    if (directory < kSlabHeaderSize || directory > file.size()) {
+        std::snprintf(text, sizeof text, "is not a slab library: its directory at %llu lies %s its %zu bytes",
+                      static_cast<unsigned long long>(directory), directory < kSlabHeaderSize ? "in the header of" : "past",
+                      file.size());
+        return text;
+    }
+    if (count > (file.size() - directory) / kSlabEntrySize)
+        return "has a damaged directory: it runs past the end of the file";
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* e = &file[directory + i * kSlabEntrySize];
+        const uint64_t offset = res::GetU32LE(e + 64), size = res::GetU32LE(e + 68);
+        const bool named = e[0] != 0 && std::memchr(e, 0, kSlabNameSize) != nullptr;
+        if (!named || offset < kSlabHeaderSize || offset + size > file.size()) {
+            std::snprintf(text, sizeof text, "has a damaged directory: entry %llu %s",
+                          static_cast<unsigned long long>(i + 1),
+                          named ? "lies outside the file" : "has no name of up to 63 characters");
+            return text;
+        }
+    }
+    return {};
+}
+
 int List(const char* path)
 {
     std::vector<uint8_t> file;
     if (!platform::ReadWholeFile(path, file)) {
-        std::fprintf(stderr, "slabpack: cannot read %s\n", path);
+        std::fprintf(stderr, "slabpack: cannot read %s: %s\n", path, platform::DataFileFailure());
         return 1;
     }
-    if (file.size() < kSlabHeaderSize) {
-        std::fprintf(stderr, "slabpack: %s is not a slab library\n", path);
+    if (const std::string damage = LibraryDamage(file); !damage.empty()) {
+        std::fprintf(stderr, "slabpack: %s %s\n", path, damage.c_str());
         return 1;
     }
-    uint64_t count = res::GetU32LE(&file[4]);
-    uint64_t directory = res::GetU32LE(&file[8]);
-    if (directory > file.size() || count > (file.size() - directory) / kSlabEntrySize) {
-        std::fprintf(stderr, "slabpack: %s has a damaged directory\n", path);
-        return 1;
-    }
+    const uint64_t count = res::GetU32LE(&file[4]);
+    const uint64_t directory = res::GetU32LE(&file[8]);
     for (uint64_t i = 0; i < count; ++i) {
         const uint8_t* e = &file[directory + i * kSlabEntrySize];
-        char name[kSlabNameSize + 1] = {};
-        std::memcpy(name, e, kSlabNameSize);
-        std::printf("%10u %10u %s\n", res::GetU32LE(e + 64), res::GetU32LE(e + 68), name);
+        std::printf("%10u %10u %s\n", res::GetU32LE(e + 64), res::GetU32LE(e + 68), reinterpret_cast<const char*>(e));
     }
     return 0;
 }
@@ -89,10 +122,14 @@ int Pack(const char* out, const char* folder, const char* prefix)
 
 int main(int argc, char** argv)
 {
+    constexpr const char* kUsage = "usage: slabpack OUT.slb FOLDER [PREFIX]\n"
+                                   "       slabpack -l FILE.slb\n";
+    if (tools::AsksForHelp(argc, argv))
+        tools::ExitWithUsage(kUsage, true);
     if (argc == 3 && std::strcmp(argv[1], "-l") == 0)
         return List(argv[2]);
-    if (argc == 3 || argc == 4)
+    // A prefix may begin with anything; the library and the folder are names.
+    if ((argc == 3 || argc == 4) && !tools::LooksLikeOption(argv[1]) && !tools::LooksLikeOption(argv[2]))
         return Pack(argv[1], argv[2], argc == 4 ? argv[3] : "\\");
-    std::fprintf(stderr, "usage: slabpack OUT.slb FOLDER [PREFIX] | slabpack -l FILE.slb\n");
-    return 2;
+    tools::ExitWithUsage(kUsage, false);
 }

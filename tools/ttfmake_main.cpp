@@ -6,6 +6,7 @@
 //
 //   ttfmake FILE
 #include "platform/files.h"
+#include "tools/tool_usage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -187,10 +188,7 @@ Bytes Font()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ttfmake FILE\n");
-        return 2;
-    }
+    tools::CheckCommandLine(argc, argv, 1, 1, "usage: ttfmake FILE\n");
     const Bytes font = Font();
     if (!platform::WriteFileAtomically(argv[1], font.data(), font.size())) {
         std::fprintf(stderr, "ttfmake: cannot write %s\n", argv[1]);

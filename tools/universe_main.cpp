@@ -19,9 +19,12 @@
 #include <cstring>
 
 #include "system/crand.h"
+#include "tools/tool_usage.h"
 #include "world/universe.h"
 
 namespace {
+
+constexpr const char* kUsage = "usage: universe [OUTPUT]   (default data/zqk/resource/geog/stars.bin)\n";
 
 // The stars that carry the planetary systems 1..26.
 // clang-format off
@@ -61,6 +64,7 @@ Vector3 Place(float distance)
 
 int main(int argc, char** argv)
 {
+    tools::CheckCommandLine(argc, argv, 0, 1, kUsage);
     const char* output = argc > 1 ? argv[1] : "data/zqk/resource/geog/stars.bin";
     CRandSeed(1997);
     int n = 0;

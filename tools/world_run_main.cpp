@@ -16,11 +16,14 @@
 
 #include "system/errors.h"
 #include "tests/support/world_scenario.h"
+#include "tools/tool_usage.h"
 #include "world/collisions.h"
 #include "world/messages.h"
 #include "world/scenelist.h"
 
 namespace {
+
+constexpr const char* kUsage = "usage: world_run [frames] [ticks per frame] [seed] [items] [flight | collide [plain]]\n";
 
 long Argument(int argc, char** argv, int i, long fallback)
 {
@@ -45,6 +48,7 @@ void StopOnFatal(const char* text)
 
 int main(int argc, char** argv)
 {
+    tools::CheckCommandLine(argc, argv, 0, 6, kUsage);
     long frames = Argument(argc, argv, 1, 1000);
     long ticks = Argument(argc, argv, 2, 5);
     long seed = Argument(argc, argv, 3, 1);

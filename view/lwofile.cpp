@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -16,6 +17,20 @@ constexpr std::size_t kFormHeader = 8;  // "FORM", u32 length
 constexpr std::size_t kChunkHeader = 8; // id, u32 length
 constexpr std::size_t kSubHeader = 6;   // id, u16 length
 constexpr std::size_t kFormType = 4;    // "LWOB"
+
+// A chunk id as text: its printable characters as they are, others as
+// \xNN, in quotes (an id misread from the middle of a chunk holds anything).
+std::string IdText(const void* id)
+{
+    std::string text = "\"";
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c = static_cast<const uint8_t*>(id)[i];
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+        text += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(escaped);
+    }
+    return text + "\"";
+}
 
 std::string CutName(const uint8_t* p, std::size_t n)
 {
@@ -42,22 +57,43 @@ LwoStatus LwoParse(std::span<const uint8_t> file, LwoFile* out, std::string* wha
 {
     out->body.clear();
     out->chunks.clear();
-    if (file.size() < kFormHeader)
+    std::string ignored;
+    std::string& why = what ? *what : ignored;
+    if (file.size() < kFormHeader) {
+        why = file.empty() ? "empty" : "shorter than its 8-byte FORM header";
         return LwoStatus::NoHeader;
-    uint32_t length = res::GetU32BE(file.data() + 4);
-    if (length > kLwoMaxFormSize)
+    }
+    if (std::memcmp(file.data(), "FORM", 4) != 0) {
+        why = "not an IFF file: it begins with " + IdText(file.data()) + ", not \"FORM\"";
+        return LwoStatus::Damaged;
+    }
+    const uint32_t length = res::GetU32BE(file.data() + 4);
+    const std::size_t held = file.size() - kFormHeader;
+    if (length > held) {
+        why = "cut short: its FORM claims " + std::to_string(length) + " bytes, the file holds " + std::to_string(held);
+        return LwoStatus::Damaged;
+    }
+    if (length > kLwoMaxFormSize) {
+        why = "larger than the size allowed";
         return LwoStatus::NoMemory;
-    std::size_t held = file.size() - kFormHeader;
-    std::size_t size = length < held ? length : held;
+    }
+    if (length < kFormType || std::memcmp(file.data() + kFormHeader, "LWOB", 4) != 0) {
+        why = "not a LightWave object: its FORM is of type " +
+              (length < kFormType ? std::string("(none)") : IdText(file.data() + kFormHeader)) + ", not \"LWOB\"";
+        return LwoStatus::Damaged;
+    }
     try {
-        out->body.assign(file.begin() + kFormHeader, file.begin() + static_cast<std::ptrdiff_t>(kFormHeader + size));
+        out->body.assign(file.begin() + kFormHeader, file.begin() + static_cast<std::ptrdiff_t>(kFormHeader + length));
     } catch (const std::bad_alloc&) {
+        why = "larger than the size allowed";
         return LwoStatus::NoMemory;
     }
 
-    // The walk: from the first chunk to the end of the body. A header that
-    // does not fit is trailing padding; a body that does not fit is damage.
+    // The walk: from the first chunk to the end of the body, each odd body
+    // followed by its pad byte. A header that does not fit is trailing
+    // padding; a body that does not fit is damage.
     const uint8_t* base = out->body.data();
+    const std::size_t size = length;
     std::size_t at = kFormType;
     while (at + kChunkHeader <= size) {
         LwoChunk c;
@@ -65,19 +101,20 @@ LwoStatus LwoParse(std::span<const uint8_t> file, LwoFile* out, std::string* wha
         c.size = res::GetU32BE(base + at + 4);
         c.data = base + at + kChunkHeader;
         if (c.size > size - at - kChunkHeader) {
-            if (what)
-                *what = std::string("chunk ") + std::string(c.id, 4) + " runs past the end of the file";
+            why = "chunk " + IdText(c.id) + " runs past the end of the form";
             out->chunks.clear();
-            return LwoStatus::Truncated;
+            return LwoStatus::Damaged;
         }
         out->chunks.push_back(c);
-        at += kChunkHeader + c.size;
+        at += kChunkHeader + c.size + (c.size & 1);
     }
     return LwoStatus::Ok;
 }
 
 LwoStatus LwoReadFile(const char* name, LwoFile* out, std::string* what)
 {
+    out->body.clear();
+    out->chunks.clear();
     uint32_t size = 0;
     std::FILE* f = SlabOpen("shapes", name, &size);
     if (!f) {
@@ -87,34 +124,22 @@ LwoStatus LwoReadFile(const char* name, LwoFile* out, std::string* what)
         *what = reason;
         return LwoStatus::Refused;
     }
-    std::vector<uint8_t> bytes;
-    LwoStatus status = LwoStatus::Ok;
-    uint8_t header[kFormHeader];
-    if (size < kFormHeader || std::fread(header, 1, kFormHeader, f) != kFormHeader) {
-        status = LwoStatus::NoHeader;
-    } else if (size - kFormHeader > kLwoMaxFormSize) {
-        status = LwoStatus::NoMemory; // a file no form that loads would fill
-    } else {
-        uint32_t length = res::GetU32BE(header + 4);
-        uint32_t held = size - static_cast<uint32_t>(kFormHeader);
-        if (length > kLwoMaxFormSize) {
-            status = LwoStatus::NoMemory;
-        } else {
-            uint32_t want = length < held ? length : held;
-            try {
-                bytes.resize(kFormHeader + want);
-            } catch (const std::bad_alloc&) {
-                status = LwoStatus::NoMemory;
-            }
-            if (status == LwoStatus::Ok) {
-                std::memcpy(bytes.data(), header, kFormHeader);
-                bytes.resize(kFormHeader + std::fread(bytes.data() + kFormHeader, 1, want, f));
-            }
-        }
+    // A file no form that loads would fill is not read.
+    if (size > kFormHeader + kLwoMaxFormSize) {
+        std::fclose(f);
+        *what = "larger than the size allowed";
+        return LwoStatus::NoMemory;
     }
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        std::fclose(f);
+        *what = "larger than the size allowed";
+        return LwoStatus::NoMemory;
+    }
+    bytes.resize(std::fread(bytes.data(), 1, size, f));
     std::fclose(f);
-    if (status != LwoStatus::Ok)
-        return status;
     return LwoParse(bytes, out, what);
 }
 
@@ -217,7 +242,7 @@ LwoSurf LwoReadSurf(const LwoChunk& surf)
             break;
         }
         out.subChunks.push_back(s);
-        at += kSubHeader + s.size;
+        at += kSubHeader + s.size + (s.size & 1);
     }
     return out;
 }

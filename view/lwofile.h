@@ -4,18 +4,22 @@
 //
 // Layout, every number big-endian:
 //   "FORM", u32 length L, then L bytes: the form type "LWOB" and chunks.
-//   Chunk: 4-byte id, u32 length, body; the next chunk follows the body
-//   (no pad byte is added to odd lengths).
+//   Chunk: 4-byte id, u32 length, body; as in every IFF file, a body of odd
+//   length is followed by a pad byte that its length does not count, and
+//   the next chunk follows that (a last chunk may lack its pad).
 //   PNTS: points of three IEEE floats x, y, z; count = length / 12.
 //   POLS: polygons of u16 vertex count n, n u16 point indices, i16 surface
 //         (1-based into SRFS). A negative surface marks a polygon with detail
 //         polygons: an i16 count of them follows, each a polygon as above.
 //   SRFS: surface names, NUL-terminated and NUL-padded.
 //   SURF: a name (NUL-terminated, padded to an even length), then
-//         sub-chunks {4-byte id, u16 length, body} to the end of the chunk.
+//         sub-chunks {4-byte id, u16 length, body, a pad byte after an odd
+//         body} to the end of the chunk.
 //
-// Every step of every walk is checked against the end of what holds it: a
-// chunk or sub-chunk running past its container ends the walk and is
+// The file is checked as an IFF form before it is walked: it must begin with
+// "FORM" and a length that the file holds whole, and the form must be of type
+// "LWOB". Every step of every walk is checked against the end of what holds
+// it: a chunk or sub-chunk running past its container ends the walk and is
 // reported, never read.
 #pragma once
 
@@ -38,13 +42,15 @@ struct LwoFile {
     const LwoChunk* Find(const char* id) const; // the first chunk of that id, or null
 };
 
+// How a read ended; with every status but Ok and Missing, `what` says why in
+// words fit to follow the file's name.
 enum class LwoStatus {
     Ok,
-    Missing,   // the file is not there
-    Refused,   // it is there but does not open (not a regular file, no permission)
-    NoHeader,  // shorter than the 8-byte form header
-    NoMemory,  // a form length (or a file) larger than a loader would hold
-    Truncated, // a chunk runs past the end of the form
+    Missing,  // the file is not there
+    Refused,  // it is there but does not open (not a regular file, no permission)
+    NoHeader, // empty, or shorter than the 8-byte form header
+    NoMemory, // a form (or a file) larger than a loader would hold
+    Damaged,  // not an IFF form, not of type LWOB, cut short, or a chunk past the form's end
 };
 
 constexpr uint32_t kLwoMaxFormSize = 64u << 20;
@@ -52,10 +58,10 @@ constexpr int kLwoMaxSurfaces = 255;             // the surface table has 256 en
 constexpr std::size_t kLwoSurfaceNameSize = 256; // names of up to 255 characters
 
 // Reads a whole object through the slab library "shapes" (a loose file when
-// the library lacks it). `what` receives a short description of a failure.
+// the library lacks it).
 LwoStatus LwoReadFile(const char* name, LwoFile* out, std::string* what);
-// Takes the bytes of a whole file ("FORM", length, body). The body is the
-// form length, cut to what the bytes hold.
+// Takes the bytes of a whole file ("FORM", length, body); bytes past the
+// form are not read.
 LwoStatus LwoParse(std::span<const uint8_t> file, LwoFile* out, std::string* what);
 
 // Points.

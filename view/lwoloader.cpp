@@ -196,15 +196,15 @@ bool ReadObject(const char* name, LwoFile* file, int32_t* sizeOut)
             *sizeOut = 0;
         return false;
     case LwoStatus::NoHeader:
-        DebugPrint("Unable to find indicated file");
-        ReportDataFileFailure(name, "empty or shorter than its header");
+        DebugPrint("Unable to find indicated file\n");
+        ReportDataFileFailure(name, what.c_str());
         return false;
     case LwoStatus::NoMemory:
         DebugPrint("Unable to assign temporary memory for conversion of object to hexmire format. \n");
-        ReportDataFileFailure(name, "larger than the size allowed");
+        ReportDataFileFailure(name, what.c_str());
         return false;
     case LwoStatus::Refused:
-    case LwoStatus::Truncated:
+    case LwoStatus::Damaged:
         Box(kTitle, "%.200s: %s", name, what.c_str());
         return false;
     }

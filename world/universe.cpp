@@ -104,9 +104,30 @@ struct CsvReader {
     }
 };
 
+// The titles of the 13 columns, as the lines that name a field say them.
+// clang-format off
+constexpr const char* kCsvTitles[kCsvFields] = {
+    "id", "name", "parent id", "class", "number", "value", "mass", "radius", "orbit radius", "period",
+    "longitude", "eccentricity", "inclination",
+};
+// clang-format on
+
+// True when a number read from `text` stopped at `end` took the whole
+// field (blanks around it allowed) or the field is empty.
+bool WholeField(const char* text, const char* end)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (*end && blank(*end))
+        ++end;
+    while (*text && blank(*text))
+        ++text;
+    return *end == 0 && (end != text || *text == 0);
+}
+
 // An integer field: decimal (leading zeros too), or hexadecimal after 0x;
-// 0 when empty or unreadable; held to the range of a 16-bit id.
-int ReadInteger(const char* text)
+// 0 when empty or unreadable; held to the range of a 16-bit id. `number`
+// (when given) is false when the field holds something besides a number.
+int ReadInteger(const char* text, bool* number = nullptr)
 {
     while (*text == ' ' || *text == '\t')
         ++text;
@@ -115,7 +136,10 @@ int ReadInteger(const char* text)
         ++digits;
     const int base = (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) ? 16 : 10;
     errno = 0;
-    long v = std::strtol(text, nullptr, base);
+    char* end = nullptr;
+    long v = std::strtol(text, &end, base);
+    if (number)
+        *number = WholeField(text, end);
     if (v > 32767)
         v = 32767;
     if (v < -32768)
@@ -123,12 +147,43 @@ int ReadInteger(const char* text)
     return static_cast<int>(v);
 }
 
-// A real field: 0 when empty, unreadable or not finite.
-float ReadReal(const char* text)
+// A real field: 0 when empty, unreadable or not finite (and then, unless
+// empty, `number` is false).
+float ReadReal(const char* text, bool* number)
 {
-    const float v = std::strtof(text, nullptr);
+    char* end = nullptr;
+    const float v = std::strtof(text, &end);
+    *number = WholeField(text, end) && std::isfinite(v);
     return std::isfinite(v) ? v : 0.0f;
 }
+
+// A row's numeric fields: read by the rules above, and each that holds
+// something besides a number named with its line.
+struct RowReader {
+    const char (*fields)[kBodyFieldSize];
+    int line;
+
+    void Name(int column, bool number) const
+    {
+        if (!number)
+            DebugPrintf("excelrichsys.csv line %d: the %s \"%s\" is not a number\n", line, kCsvTitles[column],
+                        fields[column]);
+    }
+    int Integer(int column) const
+    {
+        bool number = true;
+        const int v = ReadInteger(fields[column], &number);
+        Name(column, number);
+        return v;
+    }
+    float Real(int column) const
+    {
+        bool number = true;
+        const float v = ReadReal(fields[column], &number);
+        Name(column, number);
+        return v;
+    }
+};
 
 // The body with the id, searched depth first from the root: a node, then
 // its children, then its following siblings.
@@ -192,6 +247,7 @@ int ParsePlanetarySystems(const char* text, size_t size)
     bool lineEnded = false;
     csv.SkipLine(lineEnded); // the header of 13 titles
     SystemBody* root = nullptr;
+    int lines[kMaxBodies]; // the line of each body, to name a repeated id by
 
     while (!csv.AtEnd()) {
         if (csv.BlankLine()) {
@@ -219,10 +275,19 @@ int ParsePlanetarySystems(const char* text, size_t size)
             DebugPrintf("excelrichsys.csv line %d: %d of the %d columns; the missing ones read as 0\n", line,
                         columns, kCsvFields);
 
-        SystemBody* body = &gBodies[gBodyCount++];
-        body->id = static_cast<int16_t>(ReadInteger(fields[0]));
+        const RowReader row{fields, line};
+        SystemBody* body = &gBodies[gBodyCount];
+        lines[gBodyCount++] = line;
+        body->id = static_cast<int16_t>(row.Integer(0));
+        // Lookups by id find the first body of an id: a later one is named.
+        for (const SystemBody* other = gBodies; other < body; ++other)
+            if (other->id == body->id) {
+                DebugPrintf("excelrichsys.csv line %d: the id %d is that of line %d already\n", line, body->id,
+                            lines[other - gBodies]);
+                break;
+            }
         std::memcpy(body->name, fields[1], kBodyFieldSize);
-        const int parentId = ReadInteger(fields[2]);
+        const int parentId = row.Integer(2);
         if (parentId == 0 || parentId == body->id) {
             root = body;
         } else if (SystemBody* parent = root ? FindInTree(root, parentId) : nullptr) {
@@ -235,19 +300,19 @@ int ParsePlanetarySystems(const char* text, size_t size)
         body->classFlags = ClassFlagsOf(fields[3]);
         if ((body->classFlags & kBodyLagrange) && body->parent)
             body->parent->classFlags |= kBodyHasLagrangePoints;
-        body->number = static_cast<int16_t>(ReadInteger(fields[4]));
-        body->value = ReadReal(fields[5]);
-        body->mass = ReadReal(fields[6]);
-        body->radius = ReadReal(fields[7]);
-        body->orbitRadius = ReadReal(fields[8]);
+        body->number = static_cast<int16_t>(row.Integer(4));
+        body->value = row.Real(5);
+        body->mass = row.Real(6);
+        body->radius = row.Real(7);
+        body->orbitRadius = row.Real(8);
         if (body->parent && body->orbitRadius != 0 && body->id >= 101)
             body->orbitRadius += body->parent->radius * 1000.0f * 2.0f;
-        body->period = ReadReal(fields[9]);
-        body->longitude = ReadReal(fields[10]);
-        body->eccentricity = ReadReal(fields[11]);
+        body->period = row.Real(9);
+        body->longitude = row.Real(10);
+        body->eccentricity = row.Real(11);
         if (body->eccentricity > 1)
             body->eccentricity = body->orbitRadius != 0 ? body->eccentricity / body->orbitRadius : 0;
-        body->inclination = ReadReal(fields[12]) * 2.0f;
+        body->inclination = row.Real(12) * 2.0f;
         body->phase = static_cast<float>(ShiftRegisterRandom() % 1000) / 1000.0f;
         if (!(body->classFlags & kBodyLagrange) && body->parent &&
             body->parent->largestChildOrbit < body->orbitRadius) {

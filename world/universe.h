@@ -85,8 +85,10 @@ constexpr size_t kPlanetarySystemsMaxBytes = 4 * size_t{kMaxBodies + 1} * 13 * k
 // the debug output, integers are decimal (or hexadecimal after "0x"), an
 // empty or unreadable field reads as 0, blank lines are skipped, a line with
 // fewer fields has the rest empty (and is named on the debug output), more
-// than 600 bodies stop the reading with a message. Returns the number of
-// bodies read.
+// than 600 bodies stop the reading with a message. A numeric field that holds
+// anything besides a number, and an id that a body above holds already (the
+// lookups by id find that first one), are named on the debug output with
+// their lines. Returns the number of bodies read.
 int ParsePlanetarySystems(const char* text, size_t size);
 // Fills in what the csv left out of every body: L points take their place
 // beside the body they belong to; missing masses, radii, orbits and periods

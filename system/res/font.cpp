@@ -298,9 +298,12 @@ StrokeFont* VectorFontBuild(std::span<const uint8_t> text, std::span<uint8_t> bl
 namespace {
 
 // Loads "<folder>\cNNN.bbm" as a picture resource; the first time it loads,
-// its y offset moves one lower so glyphs sit on the text line.
-Raster* LoadCharacterPicture(const char* folder, unsigned code)
+// its y offset moves one lower so glyphs sit on the text line. Null when
+// there is no such picture, or (with `unusable` set; the loader has named
+// it) when the file is there but holds no picture.
+Raster* LoadCharacterPicture(const char* folder, unsigned code, bool* unusable)
 {
+    *unusable = false;
     char name[kResNameSize];
     int n = std::snprintf(name, sizeof name, "%s\\c%03u.bbm", folder, code);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof name || !ResFileExists(name))
@@ -312,14 +315,18 @@ Raster* LoadCharacterPicture(const char* folder, unsigned code)
     auto* raster = static_cast<Raster*>(ResGet(r));
     if (raster && !loadedBefore)
         raster->yOffset = static_cast<int16_t>(raster->yOffset + 1);
+    *unusable = !raster;
     return raster;
 }
 
 } // namespace
 
-void BuildPictureFont(RasterFont* font, const char* folder)
+int BuildPictureFont(RasterFont* font, const char* folder)
 {
-    Raster* space = LoadCharacterPicture(folder, ' ');
+    int unusable = 0;
+    bool damaged = false;
+    Raster* space = LoadCharacterPicture(folder, ' ', &damaged);
+    unusable += damaged;
     for (Raster*& g : font->glyphs)
         g = space;
     struct Range {
@@ -327,10 +334,13 @@ void BuildPictureFont(RasterFont* font, const char* folder)
     };
     constexpr Range kRanges[] = {{33, 126}, {145, 148}, {192, 255}};
     for (const Range& range : kRanges)
-        for (unsigned c = range.first; c <= range.last; ++c)
-            if (Raster* g = LoadCharacterPicture(folder, c))
+        for (unsigned c = range.first; c <= range.last; ++c) {
+            if (Raster* g = LoadCharacterPicture(folder, c, &damaged))
                 font->glyphs[c] = g;
+            unusable += damaged;
+        }
     if (space)
         for (int c = 'a'; c <= 'z'; ++c)
             font->glyphs[c] = font->glyphs[c - 'a' + 'A'];
+    return unusable;
 }

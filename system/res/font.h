@@ -50,5 +50,7 @@ bool PackStrokeWord(const char* word, uint8_t* packed);
 // Fills `font` from the pictures "<folder>\cNNN.bbm": c032 is the space and
 // the glyph of every character; then 33-126, 145-148 and 192-255 where their
 // pictures exist (each y offset one lower on screen). With a space glyph, the
-// lower-case letters take the upper-case glyphs.
-void BuildPictureFont(RasterFont* font, const char* folder);
+// lower-case letters take the upper-case glyphs. Returns the number of
+// pictures that are there but hold no picture (each named by the picture
+// loader); their characters keep the space glyph.
+int BuildPictureFont(RasterFont* font, const char* folder);

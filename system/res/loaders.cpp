@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "system/errors.h"
 #include "system/raster.h"
+#include "system/res/bytes.h"
 #include "system/res/font.h"
 #include "system/res/iff.h"
 #include "system/res/pcx.h"
@@ -113,13 +114,41 @@ int32_t IffRasterSize(const char* name)
     return SizeOrZero(RasterBlockSize(static_cast<std::size_t>(pic.width), static_cast<std::size_t>(pic.height)));
 }
 
+namespace {
+
+// Why the bytes of a file that IffParse refused hold no PBM picture.
+std::string PbmDamage(std::span<const uint8_t> file)
+{
+    if (file.empty())
+        return "empty";
+    if (file.size() < 12 || std::memcmp(file.data(), "FORM", 4) != 0 || std::memcmp(file.data() + 8, "PBM ", 4) != 0)
+        return "not an IFF PBM picture";
+    const uint32_t length = res::GetU32BE(file.data() + 4);
+    if (length > file.size() - 8)
+        return "cut short: its FORM claims " + std::to_string(length) + " bytes, the file holds " +
+               std::to_string(file.size() - 8);
+    return "damaged: its chunks do not make a picture";
+}
+
+} // namespace
+
 void* IffRasterLoad(const char* name, std::span<uint8_t> block, int32_t* resultSize)
 {
     std::vector<uint8_t> file;
     IffPicture pic;
-    if (!ResReadFile(name, file) || !IffParse(file, &pic, {}, nullptr) || !pic.hasBody ||
-        pic.width > kMaxRasterSide || pic.height > kMaxRasterSide)
+    if (!ResReadFile(name, file)) {
+        if (std::strcmp(platform::DataFileFailure(), platform::kDataFileNotFound) != 0)
+            ReportDataFileFailure(name, platform::DataFileFailure());
         return nullptr;
+    }
+    if (!IffParse(file, &pic, {}, nullptr) || !pic.hasBody) {
+        ReportDataFileFailure(name, PbmDamage(file).c_str());
+        return nullptr;
+    }
+    if (pic.width > kMaxRasterSide || pic.height > kMaxRasterSide) {
+        ReportDataFileFailure(name, "larger than the size allowed");
+        return nullptr;
+    }
     Raster* raster = RasterBlock(block, pic.width, pic.height);
     if (!raster)
         return nullptr;

@@ -62,4 +62,26 @@ TEST(FontMake, WithoutThePictureOfTheSpaceTheRunFailsNamingTheFolder)
     EXPECT_FALSE(fs::exists(folder / "zqk/resource/fonts/tiny.fnt"));
 }
 
+TEST(FontMake, ADamagedGlyphPictureIsNamedAndNoFontIsMade)
+{
+    ScratchFolder scratch{"fontmake_damaged"};
+    const fs::path& folder = scratch.Path();
+    CopyDemoData(folder);
+    const fs::path zero = folder / "zqk/resource/fonts/smallfnt/c048.bbm";
+    ASSERT_GT(fs::file_size(zero), 30u);
+    fs::resize_file(zero, 30);
+    const GameRun run = RunGame({"-w,-fontmake"},
+                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_LOCK_DIR=" + folder.string()},
+                                folder);
+    EXPECT_EQ(run.hung, "") << run.output;
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("cannot use the file zqk\\resource\\fonts\\smallfnt\\c048.bbm: cut short"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("no font made: 1 glyph picture in zqk\\resource\\fonts\\smallfnt cannot be used"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(folder / "zqk/resource/fonts/tiny.fnt"));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/view/lwo_fixture.h"
 
 #include "system/raster.h"
+#include "system/res/bytes.h"
 #include "system/res/resman.h"
 #include "view/vectoricons.h"
 
@@ -654,15 +655,16 @@ TEST_F(LwoTest, MalformedObjectsTakeTheFailurePaths)
     }
     std::vector<uint8_t> cutPolygon = good;
     {
-        // POLS claims one more byte than its polygon: a polygon cut short.
+        // POLS claims one more byte than its polygon (then its pad byte):
+        // a polygon cut short.
         auto at = std::search(cutPolygon.begin(), cutPolygon.end(), std::begin("POLS"), std::begin("POLS") + 4);
         at[7] = 11;
-        cutPolygon.insert(at + 8 + 10, 0);
-        cutPolygon[7] += 1;
+        cutPolygon.insert(at + 8 + 10, 2, 0);
+        cutPolygon[7] += 2;
     }
     const Case cases[] = {
         {"shorter than the header", {'F', 'O', 'R', 'M'}, nullptr},
-        {"a chunk past the end", longChunk, "chunk PNTS runs past the end of the file"},
+        {"a chunk past the end", longChunk, "chunk \"PNTS\" runs past the end of the form"},
         {"an index past the points", lwob::Write(badIndex), "No triangles or quads"},
         {"only a pentagon", lwob::Write(odd), "No triangles or quads"},
         {"no POLS", withoutPols, "No polygons"},
@@ -697,6 +699,71 @@ TEST_F(LwoTest, MalformedObjectsTakeTheFailurePaths)
     EXPECT_EQ(size, 0);
     EXPECT_EQ(gBoxes, (std::vector<std::string>{"LWOB Loader Error: Epic disaster! I am <sniffle> unable to find absent.lwo "}));
     EXPECT_TRUE(HxDiagLog::Failures().empty());
+}
+
+namespace {
+
+// Bytes inserted at `at` of a whole file, its FORM length grown to match.
+std::vector<uint8_t> Inserted(std::vector<uint8_t> file, std::size_t at, const std::vector<uint8_t>& bytes)
+{
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+    res::PutU32BE(&file[4], static_cast<uint32_t>(file.size() - 8));
+    return file;
+}
+
+} // namespace
+
+TEST_F(LwoTest, AnOddChunkOrSubChunkIsFollowedByItsPadByte)
+{
+    // A chunk of 3 bytes and its pad before PNTS; a sub-chunk of 1 byte and
+    // its pad before COLR; the object's last chunk odd, without its pad.
+    std::vector<uint8_t> bytes = lwob::Write(Triangle({{"XTRA", {7}}, lwob::Colour(200, 40, 40)}));
+    bytes = Inserted(bytes, 12, {'X', 'T', 'R', 'A', 0, 0, 0, 3, 'a', 'b', 'c', 0});
+    bytes = Inserted(bytes, bytes.size(), {'L', 'A', 'S', 'T', 0, 0, 0, 1, 'z'});
+    WriteBytes("odd.lwo", bytes);
+    hx_model* m = Load("odd.lwo");
+    ASSERT_NE(m, nullptr) << (gBoxes.empty() ? "" : gBoxes[0]);
+    EXPECT_EQ(m->nfaces, 1);
+    ASSERT_NE(m->faces[0].material, nullptr);
+    EXPECT_EQ(m->faces[0].material->index_base, 48) << "COLR after the odd sub-chunk is read";
+    EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(LwoTest, EachDamageIsNamedWithItsOwnReason)
+{
+    gSettings.debuggerOutput = 1; // debug lines on standard error, as they are written
+    const std::vector<uint8_t> good = lwob::Write(Triangle());
+    std::vector<uint8_t> longForm = good;
+    res::PutU32BE(&longForm[4], static_cast<uint32_t>(good.size() - 8 + 100));
+    std::vector<uint8_t> garbage(768);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<uint8_t>(i * 97 + 13);
+    std::vector<uint8_t> otherForm = good;
+    std::memcpy(&otherForm[8], "LWO2", 4);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* box;   // the message box after the name, or null for none
+        const char* lines; // the debug lines, or null for none
+    } cases[] = {
+        {"empty", {}, nullptr, "Unable to find indicated file\nKelvandrist: cannot use the file bad.lwo: empty\n"},
+        {"shorter than the header", {'F', 'O', 'R', 'M', 0}, nullptr, "Unable to find indicated file\nKelvandrist: cannot use the file bad.lwo: shorter than its 8-byte FORM header\n"},
+        {"a FORM longer than the file", longForm,
+         "cut short: its FORM claims 194 bytes, the file holds 94", nullptr},
+        {"768 bytes of garbage", garbage, "not an IFF file: it begins with \"\\x0Dn\\xCF0\", not \"FORM\"", nullptr},
+        {"another form", otherForm, "not a LightWave object: its FORM is of type \"LWO2\", not \"LWOB\"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gBoxes.clear();
+        WriteBytes("bad.lwo", c.bytes);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Load("bad.lwo"), nullptr);
+        const std::string lines = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(gBoxes, c.box ? std::vector<std::string>{std::string("LWOB Loader Error: bad.lwo: ") + c.box}
+                                : std::vector<std::string>{});
+        EXPECT_EQ(lines, c.lines ? c.lines : "");
+    }
 }
 
 TEST_F(LwoTest, BadSurfacesAreCutNeverOverrun)

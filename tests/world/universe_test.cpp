@@ -341,6 +341,28 @@ TEST_F(UniverseTest, ARowWithMissingColumnsIsNamedByItsLine)
     EXPECT_EQ(err, "excelrichsys.csv line 3: 4 of the 13 columns; the missing ones read as 0\n");
 }
 
+TEST_F(UniverseTest, ANonNumberAndARepeatedIdAreNamedByTheirLines)
+{
+    const std::string text = std::string(kHeader) +
+                             "1,Sol,1,S,3,0,1.99e30,696000,0,0,0,0,0\n"
+                             "2,Mercury,1,P,4,0,heavy,2.44,5.79e7,88,48,0.2,3.5\n"
+                             "3,Venus,1x,P, 3 ,0,nan,6.052,1.08e8,225,76,0.007,\n"
+                             "2,Earth,1,P,1,0,5.97e24,6.371,1.496e8,365,0,0.017,0\n";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ParsePlanetarySystems(text.data(), text.size()), 4);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "excelrichsys.csv line 3: the mass \"heavy\" is not a number\n"
+                   "excelrichsys.csv line 4: the parent id \"1x\" is not a number\n"
+                   "excelrichsys.csv line 4: the mass \"nan\" is not a number\n"
+                   "excelrichsys.csv line 5: the id 2 is that of line 3 already\n");
+    EXPECT_STREQ(FindBody(1, "2")->name, "Mercury") << "the first of an id is found";
+
+    // The demo table reads without a word.
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadPlanetarySystems((std::string(KV_SOURCE_DIR) + "/data/zqk/resource/geog/excelrichsys.csv").c_str()));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 // clang-format off
 TEST_F(UniverseTest, TheImporterBuildsTheCatalogueFromFixedColumns) {
     ScratchFolder folder("import", true);
