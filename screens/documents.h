@@ -89,7 +89,9 @@ void ResetDocuments();
 // counts reset, the page loaded and measured.
 void OpenDocument(const char* name);
 // A media name is registered and shown; a page is read (at most 16,384
-// bytes) through the script file opener. False when nothing could be read.
+// bytes) through the script file opener, in the language's folder first
+// (the English page stands in); the ship's log before any flight has
+// written it is a page that says so. False when nothing could be read.
 bool LoadDocument(const char* name);
 // The index of the media item of that name (registered and loaded now when
 // new), or -1 when it cannot be loaded or the table is full.
