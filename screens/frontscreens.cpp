@@ -452,7 +452,8 @@ bool Restartable(const MissionList& list, int i)
 }
 
 // One list entry at the list's origin: its box, the line above its foot,
-// the title word-wrapped and the score.
+// and, when the list shows the box whole, the title word-wrapped and the
+// score.
 void DrawListEntry(const Canvas& screen, const MissionList& list, int i, int ox, int oy, const ClipRect& clip)
 {
     const MissionListEntry& e = list.entries[i];
@@ -476,12 +477,12 @@ void DrawListEntry(const Canvas& screen, const MissionList& list, int i, int ox,
     const RasterFont* font = gMissionListFont ? gMissionListFont : RegularFont();
     if (!font || !e.mission)
         return;
-    const ClipRect inside = {static_cast<int16_t>(std::max<int>(clip.left, l + 1)),
-                             static_cast<int16_t>(std::max<int>(clip.top, t + 1)),
-                             static_cast<int16_t>(std::min<int>(clip.right, r - 1)),
-                             static_cast<int16_t>(std::min<int>(clip.bottom, b - 1))};
-    if (inside.left > inside.right || inside.top > inside.bottom)
+    // A box the list's edge cuts shows its frame only: its words would be
+    // cut mid-word ("age", "%"). Scrolled into the list, it shows them whole.
+    if (l < clip.left || r > clip.right || t < clip.top || b > clip.bottom)
         return;
+    const ClipRect inside = {static_cast<int16_t>(l + 1), static_cast<int16_t>(t + 1), static_cast<int16_t>(r - 1),
+                             static_cast<int16_t>(b - 1)};
     int16_t x = static_cast<int16_t>(l + 5), y = static_cast<int16_t>(t + font->height);
     CanvasTextWrapWidth(screen, x, y, e.mission->title, font, inside, static_cast<int16_t>(e.width - 10));
     char number[32];
