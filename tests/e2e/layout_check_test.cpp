@@ -379,17 +379,21 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
 }
 
 // The demo's three languages: the switch that chooses one, the front end's
-// layout file it runs and the folder of its texts.
+// layout file it runs, the folder of its texts, and how mission 1's
+// briefing and the demonstration's debrief begin in it.
 struct Language {
     const char* name;
     const char* switchWord; // none for English
     const char* frontLayout;
     const char* textFolder;
+    const char* briefing;
+    const char* debrief;
 };
-constexpr Language kEnglish{"English", nullptr, "front.gui", "text"};
-constexpr Language kLanguages[] = {kEnglish,
-                                   {"French", "-french", "front_frn.gui", "frn_"},
-                                   {"German", "-german", "front_ger.gui", "ger_"}};
+constexpr Language kEnglish{"English", nullptr, "front.gui", "text", "Captain, a raider", "That was Kelvandrist"};
+constexpr Language kLanguages[] = {
+    kEnglish,
+    {"French", "-french", "front_frn.gui", "frn_", "Capitaine, un pillard", "C'\351tait Kelvandrist"},
+    {"German", "-german", "front_ger.gui", "ger_", "Kapit\344n, beim Au\337enposten", "Das war Kelvandrist"}};
 
 Layouts ReadLayouts(const fs::path& folder, const Language& language)
 {
@@ -596,6 +600,13 @@ TEST(LayoutCheck, EveryScreenOfTheDemoDataPassesInEveryLanguage)
         });
         ASSERT_NE(lost, shown.end()) << "no screen showed the lost mission's summary";
         EXPECT_GE(lost->second.size(), 10u) << Join(lost->second);
+        // Mission 1's briefing and the demonstration's debrief are read in
+        // the language.
+        for (const char* start : {language.briefing, language.debrief})
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const auto& screen) {
+                return std::any_of(screen.second.begin(), screen.second.end(),
+                                   [&](const auto& text) { return text.first.rfind(start, 0) == 0; });
+            })) << start;
         if (language.switchWord)
             continue;
         // The questions are drawn whole, however long their line.
