@@ -8,7 +8,6 @@
 #include "system/film.h"
 #include "system/frameclock.h"
 #include "system/res/resman.h"
-#include "system/res/slab.h"
 #include "system/settings.h"
 #include "system/sound.h"
 #include "ui/messagelog.h"
