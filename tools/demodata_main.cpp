@@ -669,14 +669,15 @@ bool SaveCommsArmPictures(uint8_t* rgb)
 
 // The key list shown full screen from the bridge: a line for each binding
 // of the key script, so that the picture shows the keys the game binds; two
-// columns under the title, a key's name and then what it does.
-bool SaveKeyList(uint8_t* rgb)
+// columns under the title, a key's name and then what it does; one picture
+// a language ("keylist.pcx", "keylist_frn.pcx", "keylist_ger.pcx").
+bool SaveKeyList(uint8_t* rgb, int language)
 {
     std::ifstream in(KV_KEY_SCRIPT, std::ios::binary);
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<KeyListLine> lines;
     std::string error;
-    if (script.empty() || !MakeKeyList(script, lines, error)) {
+    if (script.empty() || !MakeKeyList(script, lines, error, language)) {
         std::fprintf(stderr, "demodata: %s: %s\n", KV_KEY_SCRIPT, script.empty() ? "cannot be read" : error.c_str());
         return false;
     }
@@ -690,7 +691,10 @@ bool SaveKeyList(uint8_t* rgb)
     constexpr uint8_t kKeyColour = 10 + 3 * 29 + 20, kWordsColour = 10 + 28;
     constexpr int kTitleTop = 24;
     int16_t x = 12, y = kTitleTop;
-    CanvasDrawText(canvas, x, y, "Keys  (any key: back to the bridge)", title, kWordsColour, all);
+    constexpr const char* kTitles[3] = {"Keys  (any key: back to the bridge)",
+                                        "Touches  (une touche : retour \340 la passerelle)",
+                                        "Tasten  (eine Taste: zur\374ck zur Br\374cke)"};
+    CanvasDrawText(canvas, x, y, kTitles[language], title, kWordsColour, all);
     const int top = kTitleTop + title->height + 6, step = body->height;
     const int perColumn = (kScreenHeight - 8 - top) / step;
     constexpr int kColumns = 3;
@@ -726,7 +730,8 @@ bool SaveKeyList(uint8_t* rgb)
         std::fprintf(stderr, "demodata: the key list is %d pixels wide\n", left - 14);
         return false;
     }
-    return SavePicture("art/keylist.pcx", pixels, kScreenWidth, kScreenHeight, rgb);
+    static const char* const kFiles[3] = {"art/keylist.pcx", "art/keylist_frn.pcx", "art/keylist_ger.pcx"};
+    return SavePicture(kFiles[language], pixels, kScreenWidth, kScreenHeight, rgb);
 }
 
 // The small font's glyph pictures, one IFF PBM picture a character
@@ -1091,7 +1096,8 @@ int main(int argc, char** argv)
     // The palette the bridge takes once the viewer panel has faded in after
     // a briefing: the game's own, so the bridge keeps its colours.
     ok = ok && SavePicture("art/brfpal.pcx", std::vector<uint8_t>(16, 0), 4, 4, rgb);
-    ok = ok && SaveIcons() && SaveCommsArmPictures(rgb) && SaveKeyList(rgb);
+    ok = ok && SaveIcons() && SaveCommsArmPictures(rgb) && SaveKeyList(rgb, 0) && SaveKeyList(rgb, 1) &&
+         SaveKeyList(rgb, 2);
     ok = ok && SaveSmallFontPictures();
     ok = ok && SaveStationPictures(gFolder) && SaveConsoles(rgb);
     ok = ok && SaveBriefingCharts(gFolder, rgb);
