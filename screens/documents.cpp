@@ -17,6 +17,7 @@
 #include "system/film.h"
 #include "system/frameclock.h"
 #include "system/rasterfont.h"
+#include "system/settings.h"
 #include "system/text.h"
 #include "system/res/resman.h"
 #include "ui/shiplog.h"
@@ -626,6 +627,9 @@ void HtmlWriteLine(std::FILE* file, const char* text)
 
 void HtmlClosePage(std::FILE* file)
 {
-    std::fputs("<BR>\n<HR>\n<A HREF=\"zqk\\resource\\text\\docs\\home.htm\">Back</A><BR>\n</P>\n</BODY>\n</HTML>\n", file);
+    // The link home in the player's language.
+    constexpr const char* kBack[3] = {"Back", "Retour", "Zur\374ck"};
+    std::fprintf(file, "<BR>\n<HR>\n<A HREF=\"zqk\\resource\\text\\docs\\home.htm\">%s</A><BR>\n</P>\n</BODY>\n</HTML>\n",
+                 kBack[gSettings.language <= 2 ? gSettings.language : 0]);
     std::fclose(file);
 }

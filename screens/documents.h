@@ -114,5 +114,6 @@ void DocumentClick(int32_t mouseX, int32_t mouseY);
 std::FILE* HtmlOpenPage(const char* fileName, const char* title, const char* heading);
 // One line of the page, followed by a line break.
 void HtmlWriteLine(std::FILE* file, const char* text);
-// Writes the page's foot with its link back home and closes the file.
+// Writes the page's foot with its link back home (named in the player's
+// language) and closes the file.
 void HtmlClosePage(std::FILE* file);

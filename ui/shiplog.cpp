@@ -174,7 +174,9 @@ void ShipLogUnsetCursor()
 
 void DumpShipLog()
 {
-    std::FILE* page = HtmlOpenPage(kShipLogPage, "TEST", "Log file test");
+    // The page's heading in the player's language.
+    constexpr const char* kHeadings[kLanguages] = {"Log file test", "Journal de bord", "Logbuch"};
+    std::FILE* page = HtmlOpenPage(kShipLogPage, "TEST", kHeadings[gSettings.language < kLanguages ? gSettings.language : 0]);
     if (!page)
         return;
     const int16_t entries = std::min(gShipLog.dumpCount, gShipLog.count);

@@ -65,6 +65,6 @@ const char* ShipLogKindName(int16_t kind);
 // The page the log is written to at the end of a flight (the documents'
 // "The ship's log"); there is none before the first flight has ended.
 constexpr const char* kShipLogPage = "zqk\\resource\\text\\docs\\test.htm";
-// Writes the lines of the entries since the reset to the log's page;
-// nothing when it cannot be created.
+// Writes the lines of the entries since the reset to the log's page, its
+// heading in the player's language; nothing when it cannot be created.
 void DumpShipLog();
