@@ -333,7 +333,7 @@ constexpr ElementCaption kBridgeCaptions[] = {
     {"Butt3", {"WEP", "WEP", "WEP"}},
     {"Butt4", {"ENG", "ENG", "ENG"}},
     {"ExitButt", {"Leave", "Quitter", "Verlassen"}},
-    {"Title", {"BRIDGE", "PASSERELLE", "BRUECKE"}},
+    {"Title", {"BRIDGE", "PASSERELLE", "BR\334CKE"}},
 };
 
 constexpr int16_t kTurnLeftEdge = 100;

@@ -950,7 +950,10 @@ void ShowKeyList()
         guiGoToNavStation();
     SoundPauseAll();
     DisplayLock(gScreenMode);
-    Resource* picture = ResRegister("zqk\\resource\\art\\keylist.pcx", ResType::PcxBackdrop);
+    // The key list picture of the player's language.
+    constexpr const char* kKeyLists[3] = {"zqk\\resource\\art\\keylist.pcx", "zqk\\resource\\art\\keylist_frn.pcx",
+                                          "zqk\\resource\\art\\keylist_ger.pcx"};
+    Resource* picture = ResRegister(kKeyLists[gSettings.language <= 2 ? gSettings.language : 0], ResType::PcxBackdrop);
     const Canvas screen = ScreenCanvas();
     if (picture && ResGet(picture) && screen.pixels) {
         const uint8_t* backdrop = ResBackdropPixels();

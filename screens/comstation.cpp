@@ -123,29 +123,34 @@ void ToggleAlienDevice(WindowHandle*) { gAlienDevicesEnabled = gAlienDevicesEnab
 // The command station's buttons.
 constexpr ElementCaption kComCaptions[] = {
     {"COMQuit", {"Leave", "Quitter", "Verlassen"}},
-    {"BtNavSolar", {"System", "Systeme", "System"}},
+    {"BtNavSolar", {"System", "Syst\xE8me", "System"}},
     {"BtNavGalaxy", {"Galaxy", "Galaxie", "Galaxis"}},
     {"BtNavZoomin", {"Zoom in", "Zoom +", "Zoom +"}},
     {"BtNavZoomout", {"Zoom out", "Zoom -", "Zoom -"}},
-    {"BtNavSelect", {"Select", "Choisir", "Waehlen"}},
+    {"BtNavSelect", {"Select", "Choisir", "W\xE4hlen"}},
     {"BtCapsule", {"Jump", "Saut", "Sprung"}},
     // The star map's filters: stars with a system, mission stars, near
     // stars; suns, planets, moons.
-    {"BtNavStarSystem", {"Systems", "Systemes", "Systeme"}},
+    {"BtNavStarSystem", {"Systems", "Syst\xE8mes", "Systeme"}},
     {"BtNavStarCapsule", {"Mission", "Mission", "Mission"}},
     {"BtNavStarOuter", {"Near", "Proches", "Nah"}},
     {"BtNavPlanetStar", {"Suns", "Soleils", "Sonnen"}},
-    {"BtNavPlanetPlanet", {"Planets", "Planetes", "Planeten"}},
+    {"BtNavPlanetPlanet", {"Planets", "Plan\xE8tes", "Planeten"}},
     {"BtNavPlanetMoon", {"Moons", "Lunes", "Monde"}},
     {"CMDDoc", {"Documents", "Documents", "Dokumente"}},
-    {"CMDBrief", {"Briefing", "Briefing", "Einweisung"}},
+    {"CMDBrief", {"Briefing", "Consignes", "Einweisung"}},
     {"CMDLocal", {"Local view", "Vue locale", "Nahansicht"}},
     {"CMDGlobal", {"Star map", "Carte", "Sternkarte"}},
     {"CMDObjv", {"Objectives", "Objectifs", "Ziele"}},
     {"REMLink", {"Remote link", "Liaison", "Fernsteuerung"}},
-    {"AlienBt", {"Alien device", "Engin alien", "Fremdgeraet"}},
+    {"AlienBt", {"Alien device", "Engin alien", "Fremdger\xE4t"}},
     {"CmComArmOut", {"Close", "Fermer", "Zu"}},
     {"CmMsgBox", {"MESSAGES", "MESSAGES", "MELDUNGEN"}},
+    // The briefing's player: play, pause, a section back, a section on.
+    {"BRFCPlay", {">", ">", ">"}},
+    {"BRFCPse", {"||", "||", "||"}},
+    {"BRFCBck", {"<<", "<<", "<<"}},
+    {"BRFCFwd", {">>", ">>", ">>"}},
 };
 
 // The caption of a command-station element in the game's language; its

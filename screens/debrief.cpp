@@ -1,13 +1,13 @@
-// The mission's debrief: its text, read from the "text" library or a loose
-// file by mission number and outcome, shown in the message log and spoken
+// The mission's debrief: its text, read from the language's text library or
+// a loose file by mission number and outcome, shown in the message log and spoken
 // when a speech file exists (the table index names the mission). A mission without a debrief text goes straight
 // to its end screen. Some missions close with a film of their own.
 #include "screens/frontend.h"
 
+#include "script/vitalobjects.h"
 #include "system/film.h"
 #include "system/frameclock.h"
 #include "system/res/resman.h"
-#include "system/res/slab.h"
 #include "system/settings.h"
 #include "system/sound.h"
 #include "ui/messagelog.h"
@@ -29,12 +29,14 @@ constexpr const char* kAudioFolder = "zqk\\resource\\text\\audio";
 constexpr const char* kSpeechLanguageFolders[] = {"", "French", "German"};
 constexpr int32_t kSpeechTailTicks = 100;
 
-// The text of one file of the "text" library (or loose), at most the limit,
-// or null when it is missing or empty.
+// The text of one file of the text library (or loose), at most the limit,
+// or null when it is missing or empty: the language's own file first, as
+// the scripts' text resources are read; the English file stands in for one
+// the language lacks.
 char* ReadDebriefFile(const char* name)
 {
     uint32_t size = 0;
-    std::FILE* file = SlabOpen("text", name, &size);
+    std::FILE* file = OpenTextInLanguage(name, &size);
     if (!file)
         return nullptr;
     const uint32_t length = size < kDebriefTextLimit ? size : kDebriefTextLimit;

@@ -7,16 +7,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 #include "screens/bridge.h"
 #include "script/scriptfiles.h"
+#include "script/vitalobjects.h"
 #include "system/errors.h"
 #include "system/film.h"
 #include "system/frameclock.h"
 #include "system/rasterfont.h"
+#include "system/settings.h"
 #include "system/text.h"
 #include "system/res/resman.h"
+#include "ui/shiplog.h"
 #include "world/pools.h"
 
 DocumentBrowser gDocuments;
@@ -33,6 +37,8 @@ struct MediaKind {
 namespace {
 
 constexpr const char* kDocumentFolder = "zqk\\resource\\text\\docs\\";
+// The page shown for the ship's log before any flight has written it.
+constexpr const char* kNoShipLogPage = "nolog.htm";
 constexpr int kArrowColour = 255;
 constexpr int kScrollStep = 4;
 // Where a page's lines end: left of the scroll arrows (22 pixels in from the
@@ -82,9 +88,11 @@ void PlayMediaFilm(DocumentMedia& item)
         gLoopFlags.filmMode = 1;
 }
 
+// The film shows while it plays; once it has ended the browser goes back
+// to the page whose link started it.
 bool ShowFilm(const Canvas&, DocumentMedia&)
 {
-    return gDocuments.filmStarted != 0;
+    return gDocuments.filmStarted != 0 && FullScreenFilmOpen();
 }
 
 bool ShowNothing(const Canvas&, DocumentMedia&)
@@ -163,8 +171,10 @@ void PlaceWord(const Canvas& canvas, const char* word, std::size_t length)
     // under an arrow or up to the panel's border.
     if (d.penX + width >= d.panel.right - kTextRightInset)
         NewLine();
-    // Glyphs stand on the pen line, the bottom of the text line.
-    if (d.drawing && canvas.pixels && d.penY - font->height <= d.panel.bottom && d.penY >= d.panel.top &&
+    // Glyphs stand on the pen line, the bottom of the text line. Only whole
+    // lines are drawn: a line the panel's edge would cut in half waits for
+    // the scroll that brings it in whole (the arrow shows there is more).
+    if (d.drawing && canvas.pixels && d.penY - font->height >= d.panel.top && d.penY <= d.panel.bottom &&
         d.penX <= INT16_MAX) {
         int16_t x = static_cast<int16_t>(d.penX);
         int16_t y = static_cast<int16_t>(d.penY);
@@ -382,6 +392,24 @@ void DrawArrow(const Canvas& canvas, const ClipRect& box, bool up)
     CanvasLineClipped(canvas, box.right, base, middle, tip, kArrowColour, CanvasBounds(canvas));
 }
 
+// Opens a page (a data path) through the script file opener: in French or
+// German the language's own page first ("frn_" or "ger_" for the "text"
+// folder), then the English one. `path` becomes the path opened.
+std::FILE* OpenPageInLanguage(std::string& path, long* size)
+{
+    if (const char* letters = LanguageTextLetters()) {
+        std::string translated = path;
+        ReplaceTextFolder(translated.data(), letters);
+        if (translated != path) {
+            if (std::FILE* file = OpenScriptFile(translated.c_str(), size)) {
+                path = translated;
+                return file;
+            }
+        }
+    }
+    return OpenScriptFile(path.c_str(), size);
+}
+
 } // namespace
 
 void ResetDocuments()
@@ -434,19 +462,25 @@ bool LoadDocument(const char* name)
         d.shownMedia = static_cast<int16_t>(item);
         return item >= 0;
     }
+    std::string path = ScriptFilePath(name);
     long size = 0;
-    std::FILE* file = OpenScriptFile(name, &size);
+    std::FILE* file = OpenPageInLanguage(path, &size);
+    if (!file && platform::SameNameIgnoringCase(path, kShipLogPage)) {
+        // No flight has ended yet, so there is no log: a page says so.
+        path = ScriptFilePath(kNoShipLogPage);
+        file = OpenPageInLanguage(path, &size);
+    }
     if (!file) {
         // A page asked for is named, as its link or the first page leads
         // nowhere.
-        ReportScriptIfNotFound(name);
+        ReportScriptIfNotFound(path.c_str());
         return false;
     }
     d.length = std::fread(d.page, 1, kDocumentPageSize, file);
     std::fclose(file);
     // A page cut short is shown as far as it goes.
     if (d.length > 0 && d.length == static_cast<std::size_t>(size))
-        CheckTextFileWhole(ScriptFilePath(name).c_str(), std::string_view(d.page, d.length));
+        CheckTextFileWhole(path.c_str(), std::string_view(d.page, d.length));
     return true;
 }
 
@@ -598,6 +632,9 @@ void HtmlWriteLine(std::FILE* file, const char* text)
 
 void HtmlClosePage(std::FILE* file)
 {
-    std::fputs("<BR>\n<HR>\n<A HREF=\"zqk\\resource\\text\\docs\\home.htm\">Back</A><BR>\n</P>\n</BODY>\n</HTML>\n", file);
+    // The link home in the player's language.
+    constexpr const char* kBack[3] = {"Back", "Retour", "Zur\374ck"};
+    std::fprintf(file, "<BR>\n<HR>\n<A HREF=\"zqk\\resource\\text\\docs\\home.htm\">%s</A><BR>\n</P>\n</BODY>\n</HTML>\n",
+                 kBack[gSettings.language <= 2 ? gSettings.language : 0]);
     std::fclose(file);
 }

@@ -90,7 +90,9 @@ void ResetDocuments();
 // counts reset, the page loaded and measured.
 void OpenDocument(const char* name);
 // A media name is registered and shown; a page is read (at most 16,384
-// bytes) through the script file opener. False when nothing could be read.
+// bytes) through the script file opener, in the language's folder first
+// (the English page stands in); the ship's log before any flight has
+// written it is a page that says so. False when nothing could be read.
 bool LoadDocument(const char* name);
 // The index of the media item of that name (registered and loaded now when
 // new), or -1 when it cannot be loaded or the table is full.
@@ -113,5 +115,6 @@ void DocumentClick(int32_t mouseX, int32_t mouseY);
 std::FILE* HtmlOpenPage(const char* fileName, const char* title, const char* heading);
 // One line of the page, followed by a line break.
 void HtmlWriteLine(std::FILE* file, const char* text);
-// Writes the page's foot with its link back home and closes the file.
+// Writes the page's foot with its link back home (named in the player's
+// language) and closes the file.
 void HtmlClosePage(std::FILE* file);

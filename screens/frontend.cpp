@@ -18,6 +18,7 @@
 #include "script/scriptfiles.h"
 #include "script/symbols.h"
 #include "script/tokenise.h"
+#include "script/vitalobjects.h"
 #include "system/calltrace.h"
 #include "system/crand.h"
 #include "system/display.h"
@@ -483,6 +484,14 @@ bool ReadCaptainSlot()
 bool CaptainHasDefaultName()
 {
     return std::strcmp(CaptainSlot.name, kUnknownCaptain) == 0;
+}
+
+const char* CaptainShownName()
+{
+    constexpr const char* kShownDefaultNames[3] = {kUnknownCaptain, "Capitaine inconnu", "Unbekannter Kapit\xE4n"};
+    if (!CaptainHasDefaultName())
+        return CaptainSlot.name;
+    return kShownDefaultNames[gSettings.language <= 2 ? gSettings.language : 0];
 }
 
 void ClaimCaptainSlot()
@@ -1225,7 +1234,7 @@ void ReadOptionTable()
         // Without the ratings a captain has no rank; without the labels the
         // options show their names. Either read whole or not at all.
         uint32_t size = 0;
-        std::FILE* file = SlabOpen("text", kRatingsFile, &size);
+        std::FILE* file = OpenTextInLanguage(kRatingsFile, &size);
         if (!file) {
             ReportDataFileFailure(kRatingsFile, platform::DataFileFailure());
         } else if (size > kTextFileLimit) {

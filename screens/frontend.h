@@ -132,6 +132,11 @@ void ResetCaptainSlot();
 bool ReadCaptainSlot();
 // The captain is still "Unknown Captain", the name of a new career.
 bool CaptainHasDefaultName();
+// The captain's name as the screens show it: a career under the name a new
+// one gets shows that name in the current language ("Capitaine inconnu",
+// "Unbekannter Kapit\xE4n"), while its file keeps "Unknown Captain", so a
+// career is the same file in every language.
+const char* CaptainShownName();
 // The player starts anew in the current slot (names its captain, deletes
 // its career): its career file may be written over from now on, even one
 // that could not be read.
@@ -257,7 +262,8 @@ void DevToggleSelectedOutcome();
 // --- Debriefs and options ---------------------------------------------------
 
 // The debrief text of the mission for the outcome (the outcome's own file,
-// else the mission's first, else "dbf_null.txt"), at most 2,499 bytes, as
+// else the mission's first, else "dbf_null.txt"; each in the language's
+// folder first, then in English), at most 2,499 bytes, as
 // a malloc'd text; null when there is none (missions 90 and above never
 // have one).
 char* LoadDebriefText(int32_t mission, int32_t outcome);

@@ -53,10 +53,10 @@ const FrontStateRow kFrontStates[kFrontStateCount] = {
 };
 
 const HomeChoice kHomeChoiceTable[kHomeChoices] = {
-    {{"Roster", "Roster", "Personaldateien"}, kFrontToRoster},
-    {{"Instant Action", "Instant Action", "Instant Action"}, kFrontToAction},
-    {{"Credits", "Credits", "Nachspann"}, kFrontToCredits},
-    {{"Options", "Options", "Options"}, kFrontToOptions},
+    {{"Roster", "Capitaines", "Personaldateien"}, kFrontToRoster},
+    {{"Instant Action", "Action instantan\351e", "Sofortiger Einsatz"}, kFrontToAction},
+    {{"Credits", "Cr\351dits", "Nachspann"}, kFrontToCredits},
+    {{"Options", "Options", "Optionen"}, kFrontToOptions},
 };
 // clang-format on
 
@@ -464,7 +464,8 @@ bool Restartable(const MissionList& list, int i)
 }
 
 // One list entry at the list's origin: its box, the line above its foot,
-// the title word-wrapped and the score.
+// and, when the list shows the box whole, the title word-wrapped and the
+// score.
 void DrawListEntry(const Canvas& screen, const MissionList& list, int i, int ox, int oy, const ClipRect& clip)
 {
     const MissionListEntry& e = list.entries[i];
@@ -488,12 +489,12 @@ void DrawListEntry(const Canvas& screen, const MissionList& list, int i, int ox,
     const RasterFont* font = gMissionListFont ? gMissionListFont : RegularFont();
     if (!font || !e.mission)
         return;
-    const ClipRect inside = {static_cast<int16_t>(std::max<int>(clip.left, l + 1)),
-                             static_cast<int16_t>(std::max<int>(clip.top, t + 1)),
-                             static_cast<int16_t>(std::min<int>(clip.right, r - 1)),
-                             static_cast<int16_t>(std::min<int>(clip.bottom, b - 1))};
-    if (inside.left > inside.right || inside.top > inside.bottom)
+    // A box the list's edge cuts shows its frame only: its words would be
+    // cut mid-word ("age", "%"). Scrolled into the list, it shows them whole.
+    if (l < clip.left || r > clip.right || t < clip.top || b > clip.bottom)
         return;
+    const ClipRect inside = {static_cast<int16_t>(l + 1), static_cast<int16_t>(t + 1), static_cast<int16_t>(r - 1),
+                             static_cast<int16_t>(b - 1)};
     int16_t x = static_cast<int16_t>(l + 5), y = static_cast<int16_t>(t + font->height);
     CanvasTextWrapWidth(screen, x, y, e.mission->title, font, inside, static_cast<int16_t>(e.width - 10));
     char number[32];
@@ -621,12 +622,12 @@ struct TimelineButton {
 constexpr TimelineButton kTimelineButtons[] = {
     {"TimPlayMN",  {"Play", "Jouer", "Spielen"}, &FrontScreens::playNew},
     {"TimPlayMA",  {"Play again", "Rejouer", "Nochmal"}, &FrontScreens::playAgain},
-    {"TimPlayMT",  {"Extra", "Bonus", "Extra"}, &FrontScreens::playExtra},
+    {"TimPlayMT",  {"Extra", "Bonus", "Zugabe"}, &FrontScreens::playExtra},
     {"TimRestart", {"Restart", "Reprendre", "Neustart"}, &FrontScreens::playRestart},
     {"TimDelete",  {"Delete", "Effacer", "L\xF6schen"}, nullptr}, // always possible
     {"TimDbfOn",   {"Debrief", "Rapport", "Bericht"}, &FrontScreens::debriefButtonShown},
     {"TimDbfOff",  {"Mission", "Mission", "Mission"}, &FrontScreens::debriefShown},
-    {"TimExit",    {"Back", "Retour", "Zur\xFC" "ck"}, nullptr},
+    {"TimExit",    {"Back", "Retour", "Zur\374ck"}, nullptr},
 };
 // clang-format on
 
@@ -711,19 +712,24 @@ void WhatMissionDraw(WindowHandle* window)
     const int index = std::clamp<int>(gFrontEnd.selectedMission, 0, kMissionCount - 1);
     const int32_t best = CaptainSlot.missionScore[index], time = CaptainSlot.missionTime[index];
     const int32_t maximum = m.maxScore != 0 ? m.maxScore : 1;
-    static const char* const kScore[3] = {"Best Score: %i  %i%%", "Meilleur Score: %i  %i%%",
-                                          "h\xF6"
-                                          "chste Punktzahl: %i  %i%%"};
-    static const char* const kTime[3] = {"Best Time: %i:%02i", "Meilleur Temps: %i:%02i", "beste Zeit: %i:%02i"};
-    char score[96], best_time[64];
-    std::snprintf(score, sizeof score, kScore[Language()], best, static_cast<int>(int64_t{best} * 100 / maximum));
-    std::snprintf(best_time, sizeof best_time, kTime[Language()], time / 6000, (time / 100) % 60);
+    // Each figure under its label, so that the longest language's label
+    // and the widest figures fit the box.
+    static const char* const kScoreLabel[3] = {"Best Score:", "Meilleur Score :", "H\366chste Punktzahl:"};
+    static const char* const kTimeLabel[3] = {"Best Time:", "Meilleur Temps :", "Beste Zeit:"};
+    char score[48], best_time[48];
+    std::snprintf(score, sizeof score, "%i  %i%%", best, static_cast<int>(int64_t{best} * 100 / maximum));
+    std::snprintf(best_time, sizeof best_time, "%i:%02i", time / 6000, (time / 100) % 60);
     const ClipRect clip = RectOf(window);
     const RasterFont* figures = TimelineFont(TimelineText::Figures);
-    const int step = font->height + 4;
-    DrawTextCentred(screen, r[0], r[2], r[1] + step, m.title, font, -1, clip);
-    DrawTextCentred(screen, r[0], r[2], r[1] + 2 * step, score, figures, -1, clip);
-    DrawTextCentred(screen, r[0], r[2], r[1] + 3 * step, best_time, figures, -1, clip);
+    if (!figures)
+        return;
+    const int step = figures->height + 2;
+    const int first = r[1] + font->height + 4;
+    DrawTextCentred(screen, r[0], r[2], first, m.title, font, -1, clip);
+    DrawTextCentred(screen, r[0], r[2], first + step, kScoreLabel[Language()], figures, -1, clip);
+    DrawTextCentred(screen, r[0], r[2], first + 2 * step, score, figures, -1, clip);
+    DrawTextCentred(screen, r[0], r[2], first + 3 * step, kTimeLabel[Language()], figures, -1, clip);
+    DrawTextCentred(screen, r[0], r[2], first + 4 * step, best_time, figures, -1, clip);
 }
 
 // The debrief view: the selected mission's title and, 40 pixels below, the
@@ -851,7 +857,7 @@ void RosterSlotDraw(WindowHandle* window)
     if (!font || !screen.pixels)
         return;
     char text[kCaptainNameSize + 8];
-    std::snprintf(text, sizeof text, "%2i: %.23s", StateRecord.currentSlot + 1, CaptainSlot.name);
+    std::snprintf(text, sizeof text, "%2i: %.23s", StateRecord.currentSlot + 1, CaptainShownName());
     CanvasDrawTextCentred(screen, text, font, RectOf(window));
 }
 
@@ -867,7 +873,8 @@ void NameDraw(WindowHandle* window)
     int16_t x = static_cast<int16_t>(r[0] + 4);
     int16_t y = static_cast<int16_t>(r[3] - 4);
     if (font)
-        DrawInFontColours(screen, x, y, CaptainSlot.name, font, RectOf(window));
+        DrawInFontColours(screen, x, y, gFrontScreens.nameEntry ? CaptainSlot.name : CaptainShownName(), font,
+                          RectOf(window));
     if (gFrontScreens.nameEntry && gFrameClock.frameCounter % 50 >= 26)
         CanvasFillRect(screen, 160, x, r[1], static_cast<int16_t>(x + 4), r[3]);
     // While the name is typed it is drawn every frame: each key shows at

@@ -310,7 +310,7 @@ constexpr ElementCaption kWepCaptions[] = {
 constexpr ElementCaption kEngCaptions[] = {
     {"ENGQuit", {"Leave", "Quitter", "Verlassen"}},
     {"ENGSys", {"Next", "Suivant", "Weiter"}},
-    {"Promote", {"Promote", "Priorite", "Vorziehen"}},
+    {"Promote", {"Promote", "Priorit\xE9", "Vorziehen"}},
     {"EgComArmOut", {"Close", "Fermer", "Zu"}},
     {"EgComArmIn", {"Comms", "Comms", "Funk"}},
 };

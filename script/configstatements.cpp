@@ -25,6 +25,7 @@
 #include "system/frameclock.h"
 #include "system/res/font.h"
 #include "system/res/resman.h"
+#include "system/res/slab.h"
 #include "system/settings.h"
 #include "system/sound.h"
 #include "system/text.h"
@@ -155,19 +156,6 @@ void GiveResource(ScriptSymbol* symbol, Resource* record)
         gBuiltinSymbols.lastResource->value = record;
 }
 
-// REGISTER symbol "name" method
-void Register(uint32_t& position)
-{
-    ScriptSymbol* symbol = ReadTypedSymbol(position, kSymbolAnyType);
-    const char* name = ReadTextOperand(position);
-    const int32_t type = ReadMethod(position);
-    if (type < 0)
-        FailStatement(kStopBadStatement, "REGISTER Unrecognized METHOD", position);
-    Resource* record = ResLoadNamed(name, static_cast<ResType>(type));
-    ConsolePrint(("RESMAN - Register: " + std::string(name)).c_str());
-    GiveResource(symbol, record);
-}
-
 // A resource name with the language's text folder; null for a name too
 // long to be a resource.
 bool LanguageName(const char* name, bool substitute, char (&out)[kResNameSize])
@@ -175,9 +163,32 @@ bool LanguageName(const char* name, bool substitute, char (&out)[kResNameSize])
     if (std::strlen(name) >= kResNameSize)
         return false;
     std::strcpy(out, name);
-    if (substitute && (gSettings.language == 1 || gSettings.language == 2))
-        ReplaceTextFolder(out, gSettings.language == 1 ? "frn_" : "ger_");
+    if (const char* letters = LanguageTextLetters(); substitute && letters)
+        ReplaceTextFolder(out, letters);
     return true;
+}
+
+// REGISTER symbol "name" method. A text registered in French or German is
+// the language's own file when there is one (its "text" folder becoming
+// "frn_" or "ger_", as REGLOAD and STRING name it), else the English file:
+// a mission script serves every language, and its briefings, objectives
+// and conversations are registered ahead of their time, which REGLOAD's
+// loading (and starting a conversation) at once cannot do.
+void Register(uint32_t& position)
+{
+    ScriptSymbol* symbol = ReadTypedSymbol(position, kSymbolAnyType);
+    const char* name = ReadTextOperand(position);
+    const int32_t type = ReadMethod(position);
+    if (type < 0)
+        FailStatement(kStopBadStatement, "REGISTER Unrecognized METHOD", position);
+    char translated[kResNameSize];
+    if (const char* letters = LanguageTextLetters();
+        letters && type == static_cast<int32_t>(ResType::Text) && LanguageName(name, true, translated) &&
+        std::strcmp(translated, name) != 0 && (ResFileExists(translated) || SlabFindSize(letters, translated) > 0))
+        name = translated;
+    Resource* record = ResLoadNamed(name, static_cast<ResType>(type));
+    ConsolePrint(("RESMAN - Register: " + std::string(name)).c_str());
+    GiveResource(symbol, record);
 }
 
 // REGLOAD symbol "name" method

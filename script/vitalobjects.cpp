@@ -2,6 +2,8 @@
 // vitalobjects.h.
 #include "script/vitalobjects.h"
 
+#include <string>
+
 #include "ai/combathelpers.h"
 #include "script/interpreter.h"
 #include "script/missionoutcome.h"
@@ -11,6 +13,8 @@
 #include "system/crand.h"
 #include "system/frameclock.h"
 #include "system/gamemath.h"
+#include "system/res/slab.h"
+#include "system/settings.h"
 #include "ui/messagelog.h"
 #include "view/cameras.h"
 #include "view/explosions.h"
@@ -340,6 +344,30 @@ void ReplaceTextFolder(char* path, const char* letters)
     for (size_t at = 0; at + 4 <= length - 4; ++at)
         if (std::memcmp(path + at, "text", 4) == 0)
             std::memcpy(path + at, letters, 4);
+}
+
+const char* LanguageTextLetters()
+{
+    switch (gSettings.language) {
+    case 1:
+        return "frn_";
+    case 2:
+        return "ger_";
+    default:
+        return nullptr;
+    }
+}
+
+std::FILE* OpenTextInLanguage(const char* path, uint32_t* size)
+{
+    if (const char* letters = LanguageTextLetters()) {
+        std::string translated = path;
+        ReplaceTextFolder(translated.data(), letters);
+        if (translated != path)
+            if (std::FILE* file = SlabOpen(letters, translated.c_str(), size))
+                return file;
+    }
+    return SlabOpen("text", path, size);
 }
 
 PresentationState gPresentation = {};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct ScriptSymbol;
 struct SceneItem;
@@ -63,6 +64,14 @@ int32_t RunStockDialogue(int32_t number);
 // Replaces every "text" in the path before its last four characters by the
 // four given letters (the language folders "frn_", "ger_").
 void ReplaceTextFolder(char* path, const char* letters);
+// The current language's four letters for the "text" folder: "frn_" in
+// French, "ger_" in German, null in English (and any other index).
+const char* LanguageTextLetters();
+// Opens a file of the "text" folder (a data path) through the text library
+// or loose: in French or German the language's own file first (its folder
+// and library "frn_" or "ger_"), then the file as named, which stands in
+// for one the language lacks. Null when neither opens; *size as SlabOpen.
+std::FILE* OpenTextInLanguage(const char* path, uint32_t* size);
 
 // The presentation (a briefing or the debrief's view) that screens end.
 struct PresentationState {

@@ -520,27 +520,27 @@ constexpr int kSans11 = 2, kSans14 = 4, kSans16 = 5, kSans20 = 6;
 // clang-format off
 constexpr Caption kFrontCaptions[] = {
     {"home_title",   {"KELVANDRIST", "KELVANDRIST", "KELVANDRIST"}, 400, 36, kSans20, true},
-    {"home_roster",  {"Roster", "Roster", "Personaldateien"}, 200, 24, kSans16},
-    {"home_action",  {"Instant Action", "Instant Action", "Instant Action"}, 200, 24, kSans16},
-    {"home_credits", {"Credits", "Credits", "Nachspann"}, 200, 24, kSans16},
-    {"home_options", {"Options", "Options", "Options"}, 200, 24, kSans16},
+    {"home_roster",  {"Roster", "Capitaines", "Personaldateien"}, 200, 24, kSans16},
+    {"home_action",  {"Instant Action", "Action instantan\351e", "Sofortiger Einsatz"}, 200, 24, kSans16},
+    {"home_credits", {"Credits", "Cr\351dits", "Nachspann"}, 200, 24, kSans16},
+    {"home_options", {"Options", "Options", "Optionen"}, 200, 24, kSans16},
     {"exit",         {"Exit", "Quitter", "Ende"}, 60, 22, kSans14},
-    {"back",         {"Back", "Retour", "Zur\xFC" "ck"}, 60, 22, kSans14},
+    {"back",         {"Back", "Retour", "Zur\374ck"}, 60, 22, kSans14},
     {"ros_title",    {"Captains", "Capitaines", "Kapit\xE4ne"}, 400, 36, kSans20, true},
     {"ros_down",     {"<", "<", "<"}, 24, 24, kSans16},
     {"ros_up",       {">", ">", ">"}, 24, 24, kSans16},
     {"tim_title",    {"Career", "Carri\xE8re", "Laufbahn"}, 400, 36, kSans20, true},
     {"ok",           {"OK", "OK", "OK"}, 100, 24, kSans14},
     {"cancel",       {"Cancel", "Annuler", "Abbrechen"}, 100, 24, kSans14},
-    {"crd_title",    {"Credits", "Credits", "Nachspann"}, 400, 36, kSans20, true},
-    {"crd_line1",    {"Demo data made by our own tools", "Donn\xE9" "es de d\xE9mo faites par nos outils",
+    {"crd_title",    {"Credits", "Cr\351dits", "Nachspann"}, 400, 36, kSans20, true},
+    {"crd_line1",    {"Demo data made by our own tools", "Donn\351es de d\xE9mo faites par nos outils",
                       "Demodaten aus unseren eigenen Werkzeugen"}, 500, 24, kSans14},
     {"crd_line2",    {"Fonts: DejaVu Sans", "Polices : DejaVu Sans", "Schriften: DejaVu Sans"}, 500, 24, kSans11},
-    {"act_title",    {"Instant Action", "Instant Action", "Instant Action"}, 400, 36, kSans20, true},
-    {"opt_title",    {"Options", "Options", "Options"}, 400, 36, kSans20, true},
+    {"act_title",    {"Instant Action", "Action instantan\351e", "Sofortiger Einsatz"}, 400, 36, kSans20, true},
+    {"opt_title",    {"Options", "Options", "Optionen"}, 400, 36, kSans20, true},
     {"opt_save",     {"Save", "Enregistrer", "Speichern"}, 100, 22, kSans14},
-    {"opt_defaults", {"Defaults", "D\xE9" "faut", "Standard"}, 140, 22, kSans14},
-    {"opt_close",    {"Close", "Fermer", "Schlie\xDF" "en"}, 100, 22, kSans14},
+    {"opt_defaults", {"Defaults", "D\351faut", "Standard"}, 140, 22, kSans14},
+    {"opt_close",    {"Close", "Fermer", "Schlie\337en"}, 100, 22, kSans14},
 };
 // clang-format on
 constexpr uint8_t kCaptionColour = 10 + 28; // the grey ramp's lightest
@@ -671,14 +671,15 @@ bool SaveCommsArmPictures(uint8_t* rgb)
 
 // The key list shown full screen from the bridge: a line for each binding
 // of the key script, so that the picture shows the keys the game binds; two
-// columns under the title, a key's name and then what it does.
-bool SaveKeyList(uint8_t* rgb)
+// columns under the title, a key's name and then what it does; one picture
+// a language ("keylist.pcx", "keylist_frn.pcx", "keylist_ger.pcx").
+bool SaveKeyList(uint8_t* rgb, int language)
 {
     std::ifstream in(KV_KEY_SCRIPT, std::ios::binary);
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<KeyListLine> lines;
     std::string error;
-    if (script.empty() || !MakeKeyList(script, lines, error)) {
+    if (script.empty() || !MakeKeyList(script, lines, error, language)) {
         std::fprintf(stderr, "demodata: %s: %s\n", KV_KEY_SCRIPT, script.empty() ? "cannot be read" : error.c_str());
         return false;
     }
@@ -692,7 +693,10 @@ bool SaveKeyList(uint8_t* rgb)
     constexpr uint8_t kKeyColour = 10 + 3 * 29 + 20, kWordsColour = 10 + 28;
     constexpr int kTitleTop = 24;
     int16_t x = 12, y = kTitleTop;
-    CanvasDrawText(canvas, x, y, "Keys  (any key: back to the bridge)", title, kWordsColour, all);
+    constexpr const char* kTitles[3] = {"Keys  (any key: back to the bridge)",
+                                        "Touches  (une touche : retour \340 la passerelle)",
+                                        "Tasten  (eine Taste: zur\374ck zur Br\374cke)"};
+    CanvasDrawText(canvas, x, y, kTitles[language], title, kWordsColour, all);
     const int top = kTitleTop + title->height + 6, step = body->height;
     const int perColumn = (kScreenHeight - 8 - top) / step;
     constexpr int kColumns = 3;
@@ -728,7 +732,8 @@ bool SaveKeyList(uint8_t* rgb)
         std::fprintf(stderr, "demodata: the key list is %d pixels wide\n", left - 14);
         return false;
     }
-    return SavePicture("art/keylist.pcx", pixels, kScreenWidth, kScreenHeight, rgb);
+    static const char* const kFiles[3] = {"art/keylist.pcx", "art/keylist_frn.pcx", "art/keylist_ger.pcx"};
+    return SavePicture(kFiles[language], pixels, kScreenWidth, kScreenHeight, rgb);
 }
 
 // The small font's glyph pictures, one IFF PBM picture a character
@@ -1051,7 +1056,8 @@ static int WriteDemoData(const char* folder)
     // The palette the bridge takes once the viewer panel has faded in after
     // a briefing: the game's own, so the bridge keeps its colours.
     ok = ok && SavePicture("art/brfpal.pcx", std::vector<uint8_t>(16, 0), 4, 4, rgb);
-    ok = ok && SaveIcons() && SaveCommsArmPictures(rgb) && SaveKeyList(rgb);
+    ok = ok && SaveIcons() && SaveCommsArmPictures(rgb) && SaveKeyList(rgb, 0) && SaveKeyList(rgb, 1) &&
+         SaveKeyList(rgb, 2);
     ok = ok && SaveSmallFontPictures();
     ok = ok && SaveStationPictures(gFolder) && SaveConsoles(rgb);
     ok = ok && SaveBriefingCharts(gFolder, rgb);

@@ -6,54 +6,90 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
 
 // clang-format off
 constexpr PlayerCommand kPlayerCommands[] = {
-    {20, "Faster"},                      {21, "Slower"},
-    {24, "Stop, drive mode 1"},          {25, "Next drive mode"},
-    {26, "LDS drive on / off"},          {27, "Undock"},
-    {28, "Separate command sect."}, {29, "Swap roll and yaw"},
-    {30, "Rotation damping"},
-    {41, "Stop (wing: regroup)"}, {42, "Approach"},
-    {43, "Formate"},              {44, "Dock"},
-    {45, "Match velocity"},       {46, "Cancel the order"},
-    {62, "Contact filter"},              {63, "Prev. contact/system"},
-    {64, "Next contact/system"},      {65, "Target or component"},
-    {66, "Ship's target as contact"},
-    {67, "Nearest hostile"},             {68, "Contact as target"},
-    {69, "Nearest hostile, wide"},       {70, "Next hostile"},
-    {71, "ENG: previous in group"},      {72, "ENG: next in group"},
-    {73, "ENG: previous group"},         {74, "ENG: next group"},
-    {80, "Fire"},                        {81, "Next gun"},
-    {82, "Next missile"},                {83, "Ripple fire"},
-    {86, "Hard bounce"},
-    {87, "LDSI missile"},                {88, "Flare"},
-    {100, "COM station"},                {101, "NAV station"},
-    {102, "WEP station"},                {103, "ENG station"},
-    {104, "Trails"},                     {105, "HUD"},
-    {106, "Track mode"},                 {107, "Scope mode"},
-    {108, "External view"},              {109, "Remote camera"},
-    {110, "Director camera"},            {111, "Orbit view"},
-    {112, "Current objective"},          {113, "Log: previous"},
-    {114, "Replay the last film"},       {115, "Log: next"},
-    {120, "Repair 1 / regroup"},    {121, "Repair 2 / wing 1"},
-    {122, "Repair 3 / wing 2"},     {123, "Repair 4 / wing 3"},
-    {124, "Wing 4"},                     {125, "Wing 5"},
-    {126, "Wing 6"},                     {127, "Wing 8"},
-    {128, "Wing order prefix"},
-    {141, "Options"},                    {142, "End of the mission"},
-    {143, "Back"},                       {144, "Faster time (dev.)"},
-    {145, "Normal time"},
-    {146, "This key list"},              {147, "The view alone"},
-    {148, "Hints on / off"},
-    {160, "Close the comms arm"},
-    {183, "Jump (dev.)"},                {187, "All contacts (dev.)"},
-    {188, "Dock with target (dev.)"},    {190, "Match velocity (dev.)"},
-    {194, "Pause (dev.)"},               {195, "Screenshot"},
-    {196, "Talk again (dev.)"},          {200, "Energy shares reset"},
+    {20, {"Faster", "Plus vite", "Schneller"}},
+    {21, {"Slower", "Moins vite", "Langsamer"}},
+    {24, {"Stop, drive mode 1", "Arr\352t, mode 1", "Halt, Modus 1"}},
+    {25, {"Next drive mode", "Mode suivant", "N\344chster Modus"}},
+    {26, {"LDS drive on / off", "LDS oui / non", "LDS an / aus"}},
+    {27, {"Undock", "D\351samarrer", "Abdocken"}},
+    {28, {"Separate command sect.", "S\351parer section", "Sektion abtrennen"}},
+    {29, {"Swap roll and yaw", "Roulis / lacet", "Rollen/Gieren"}},
+    {30, {"Rotation damping", "Amortir rotation", "Drehd\344mpfung"}},
+    {41, {"Stop (wing: regroup)", "Arr\352t / regrouper", "Halt / sammeln"}},
+    {42, {"Approach", "Approcher", "Anfliegen"}},
+    {43, {"Formate", "Formation", "Formation"}},
+    {44, {"Dock", "Amarrer", "Andocken"}},
+    {45, {"Match velocity", "Aligner vitesse", "Tempo angleichen"}},
+    {46, {"Cancel the order", "Annuler l'ordre", "Befehl abbrechen"}},
+    {62, {"Contact filter", "Filtre contacts", "Kontaktfilter"}},
+    {63, {"Prev. contact/system", "Contact pr\351c.", "Voriger Kontakt"}},
+    {64, {"Next contact/system", "Contact suiv.", "N\344chster Kontakt"}},
+    {65, {"Target or component", "Cible/composant", "Ziel oder Bauteil"}},
+    {66, {"Ship's target as contact", "Cible du vaisseau", "Schiffsziel"}},
+    {67, {"Nearest hostile", "Ennemi proche", "N\344chster Feind"}},
+    {68, {"Contact as target", "Contact en cible", "Kontakt als Ziel"}},
+    {69, {"Nearest hostile, wide", "Ennemi, loin", "Feind, weit"}},
+    {70, {"Next hostile", "Ennemi suivant", "Folgender Feind"}},
+    {71, {"ENG: previous in group", "ENG : pr\351c\351dent", "ENG: voriges System"}},
+    {72, {"ENG: next in group", "ENG : suivant", "ENG: n\344chstes System"}},
+    {73, {"ENG: previous group", "ENG : groupe pr\351c.", "ENG: vorige Gruppe"}},
+    {74, {"ENG: next group", "ENG : groupe suiv.", "ENG: n\344chste Gruppe"}},
+    {80, {"Fire", "Feu", "Feuer"}},
+    {81, {"Next gun", "Canon suivant", "N\344chste Kanone"}},
+    {82, {"Next missile", "Missile suivant", "N\344chste Rakete"}},
+    {83, {"Ripple fire", "Tir en s\351rie", "Wellenfeuer"}},
+    {86, {"Hard bounce", "Rebond sec", "Harter Abprall"}},
+    {87, {"LDSI missile", "Missile LDSI", "LDSI-Rakete"}},
+    {88, {"Flare", "Leurre", "T\344uschk\366rper"}},
+    {100, {"COM station", "Poste COM", "Station COM"}},
+    {101, {"NAV station", "Poste NAV", "Station NAV"}},
+    {102, {"WEP station", "Poste WEP", "Station WEP"}},
+    {103, {"ENG station", "Poste ENG", "Station ENG"}},
+    {104, {"Trails", "Tra\356n\351es", "Spuren"}},
+    {105, {"HUD", "Affichage HUD", "HUD"}},
+    {106, {"Track mode", "Mode poursuite", "Verfolgungsmodus"}},
+    {107, {"Scope mode", "Mode lunette", "Zielfernrohr"}},
+    {108, {"External view", "Vue externe", "Au\337enansicht"}},
+    {109, {"Remote camera", "Cam\351ra distante", "Fernkamera"}},
+    {110, {"Director camera", "Cam\351ra r\351alisateur", "Regiekamera"}},
+    {111, {"Orbit view", "Vue en orbite", "Orbitansicht"}},
+    {112, {"Current objective", "Objectif en cours", "Aktuelles Ziel"}},
+    {113, {"Log: previous", "Journal : pr\351c.", "Logbuch: zur\374ck"}},
+    {114, {"Replay the last film", "Revoir le film", "Film nochmal"}},
+    {115, {"Log: next", "Journal : suiv.", "Logbuch: weiter"}},
+    {120, {"Repair 1 / regroup", "R\351p. 1 / regrouper", "Rep. 1 / sammeln"}},
+    {121, {"Repair 2 / wing 1", "R\351p. 2 / esc. 1", "Rep. 2 / Rotte 1"}},
+    {122, {"Repair 3 / wing 2", "R\351p. 3 / esc. 2", "Rep. 3 / Rotte 2"}},
+    {123, {"Repair 4 / wing 3", "R\351p. 4 / esc. 3", "Rep. 4 / Rotte 3"}},
+    {124, {"Wing 4", "Escadrille 4", "Rotte 4"}},
+    {125, {"Wing 5", "Escadrille 5", "Rotte 5"}},
+    {126, {"Wing 6", "Escadrille 6", "Rotte 6"}},
+    {127, {"Wing 8", "Escadrille 8", "Rotte 8"}},
+    {128, {"Wing order prefix", "Ordre escadrille", "Rottenbefehl"}},
+    {141, {"Options", "Options", "Optionen"}},
+    {142, {"End of the mission", "Fin de la mission", "Ende der Mission"}},
+    {143, {"Back", "Retour", "Zur\374ck"}},
+    {144, {"Faster time (dev.)", "Acc\351l\351rer (d\351v.)", "Zeitraffer (Entw.)"}},
+    {145, {"Normal time", "Temps normal", "Normale Zeit"}},
+    {146, {"This key list", "Cette liste", "Diese Tastenliste"}},
+    {147, {"The view alone", "La vue seule", "Nur die Ansicht"}},
+    {148, {"Hints on / off", "Aide oui / non", "Hilfe an / aus"}},
+    {160, {"Close the comms arm", "Fermer les comms", "Funk schlie\337en"}},
+    {183, {"Jump (dev.)", "Saut (d\351v.)", "Sprung (Entw.)"}},
+    {187, {"All contacts (dev.)", "Contacts (d\351v.)", "Kontakte (Entw.)"}},
+    {188, {"Dock with target (dev.)", "Amarrer (d\351v.)", "Andocken (Entw.)"}},
+    {190, {"Match velocity (dev.)", "Vitesse (d\351v.)", "Angleichen (Entw.)"}},
+    {194, {"Pause (dev.)", "Pause (d\351v.)", "Pause (Entw.)"}},
+    {195, {"Screenshot", "Capture d'\351cran", "Bildschirmfoto"}},
+    {196, {"Talk again (dev.)", "Reparler (d\351v.)", "Reden (Entw.)"}},
+    {200, {"Energy shares reset", "\311nergie normale", "Energie normal"}},
 };
 // clang-format on
 
@@ -81,11 +117,41 @@ const char* KeyName(int scan)
                                                                                                : nullptr;
 }
 
-const char* WordsOf(int command)
+// The name a French or German keyboard gives a key, where it is not the
+// English one.
+// clang-format off
+constexpr struct {
+    const char* english;
+    const char* names[2]; // French, German
+} kKeyNames[] = {
+    {"Esc", {"\311chap", "Esc"}},           {"Backspace", {"Ret. arr.", "R\374cktaste"}},
+    {"Enter", {"Entr\351e", "Eingabe"}},     {"Ctrl", {"Ctrl", "Strg"}},
+    {"Shift", {"Maj", "Umschalt"}},          {"Right Shift", {"Maj droite", "Umschalt re."}},
+    {"Keypad *", {"Pav\351 *", "Ziffernbl. *"}}, {"Space", {"Espace", "Leertaste"}},
+    {"Home", {"Origine", "Pos1"}},            {"Up", {"Haut", "Hoch"}},
+    {"Page Up", {"Page pr\351c.", "Bild auf"}}, {"Left", {"Gauche", "Links"}},
+    {"Right", {"Droite", "Rechts"}},          {"End", {"Fin", "Ende"}},
+    {"Down", {"Bas", "Runter"}},              {"Page Down", {"Page suiv.", "Bild ab"}},
+    {"Insert", {"Inser", "Einfg"}},           {"Delete", {"Suppr", "Entf"}},
+};
+// clang-format on
+
+const char* KeyName(int scan, int language)
+{
+    const char* english = KeyName(scan);
+    if (!english || language < 1 || language > 2)
+        return english;
+    for (const auto& k : kKeyNames)
+        if (std::strcmp(k.english, english) == 0)
+            return k.names[language - 1];
+    return english;
+}
+
+const char* WordsOf(int command, int language)
 {
     for (const PlayerCommand& c : kPlayerCommands)
         if (c.command == command)
-            return c.words;
+            return c.words[language];
     return nullptr;
 }
 
@@ -96,9 +162,13 @@ std::span<const PlayerCommand> PlayerCommands()
     return kPlayerCommands;
 }
 
-bool MakeKeyList(const std::string& script, std::vector<KeyListLine>& lines, std::string& error)
+bool MakeKeyList(const std::string& script, std::vector<KeyListLine>& lines, std::string& error, int language)
 {
     lines.clear();
+    language = language >= 0 && language <= 2 ? language : 0;
+    constexpr const char* kThrust[3][2] = {
+        {"Thrust forward", "Thrust back"}, {"Pouss\351e avant", "Pouss\351e arri\350re"}, {"Schub vor", "Schub zur\374ck"}};
+    constexpr const char* kPrefix[3][3] = {{"", "Shift+", "Ctrl+"}, {"", "Maj+", "Ctrl+"}, {"", "Umschalt+", "Strg+"}};
     std::istringstream in(script);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -116,8 +186,8 @@ bool MakeKeyList(const std::string& script, std::vector<KeyListLine>& lines, std
                 return fail("BINDKEYTHR needs two scan codes");
             if (!KeyName(forward) || !KeyName(reverse))
                 return fail("a key without a name");
-            lines.push_back({KeyName(forward), "Thrust forward"});
-            lines.push_back({KeyName(reverse), "Thrust back"});
+            lines.push_back({KeyName(forward, language), kThrust[language][0]});
+            lines.push_back({KeyName(reverse, language), kThrust[language][1]});
             continue;
         }
         if (statement != "BINDKEY")
@@ -130,11 +200,10 @@ bool MakeKeyList(const std::string& script, std::vector<KeyListLine>& lines, std
             return fail("the layer is 0, 1 (Shift) or 2 (Ctrl)");
         if (!KeyName(scan))
             return fail("a key without a name");
-        const char* what = WordsOf(command);
+        const char* what = WordsOf(command, language);
         if (!what)
             return fail("not a command a player uses");
-        const char* prefix[] = {"", "Shift+", "Ctrl+"};
-        lines.push_back({std::string(prefix[layer]) + KeyName(scan), what});
+        lines.push_back({std::string(kPrefix[language][layer]) + KeyName(scan, language), what});
     }
     return true;
 }

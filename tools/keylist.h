@@ -14,10 +14,10 @@
 #include <vector>
 
 // A command of the bridge key handler that a player uses, with the words
-// the key list shows for it.
+// the key list shows for it in English, French and German (code page 1252).
 struct PlayerCommand {
     int16_t command;
-    const char* words;
+    const char* words[3];
 };
 std::span<const PlayerCommand> PlayerCommands();
 
@@ -27,7 +27,8 @@ struct KeyListLine {
     std::string words;
 };
 
-// The key list of a key script's text, in its order; false with `error`
-// ("line <n>: <why>") for a BINDKEY line that does not read, names a key
-// without a name, or binds a command that is not a player's.
-bool MakeKeyList(const std::string& script, std::vector<KeyListLine>& lines, std::string& error);
+// The key list of a key script's text, in its order, in the language (0
+// English, 1 French, 2 German: the keys' names and the words); false with
+// `error` ("line <n>: <why>") for a BINDKEY line that does not read, names
+// a key without a name, or binds a command that is not a player's.
+bool MakeKeyList(const std::string& script, std::vector<KeyListLine>& lines, std::string& error, int language = 0);

@@ -575,36 +575,46 @@ constexpr uint8_t kTeamColour = 64;
 // The panel colour by class flags, each later entry winning.
 constexpr FlagColour kPanelColours[] = {{0x80, 133}, {0x100, 64}, {0x600, 160}, {0x1000, 42}, {0x800, 223}, {0x40, 97}};
 
-// Vessel kind names by ShipInfo kind: English, French, German.
+// Vessel kind names by ShipInfo kind: English, French, German; each no
+// wider than the English, for the contact card's column.
 constexpr LanguageRow kShipKindNames[] = {
-    {"CORVETTE", "CORVETTE", "CORVETTE"},
+    {"CORVETTE", "CORVETTE", "KORVETTE"},
     {"FREIGHTER", "CARGO", "FRACHTER"},
     {"COMMAND", "COMMANDE", "KOMMANDO"},
-    {"SALVAGE", "RECUPERABLE", "BERGUNGSGUT"},
-    {"TRANSPORT", "TRANSPORTEUR", "TRANSPORT"},
-    {"CRUISER", "CROISEUR", "CRUISER"},
+    {"SALVAGE", "\311PAVE",
+     "BERGEGUT"},
+    {"TRANSPORT", "TRANSPORT", "TRANSPORT"},
+    {"CRUISER", "CROISEUR", "KREUZER"},
     {"PATCOM", "PATCOM", "PATCOM"},
-    {"C-FIGHTER", "COMBATTANT-C", "C-FIGHTER"},
-    {"S-FIGHTER", "COMBATTANT-S", "S-FIGHTER"},
-    {"TUG", "REMORQUEUR", "SCHLEPPER"},
+    {"C-FIGHTER", "CHASS-C", "C-J\304GER"},
+    {"S-FIGHTER", "CHASS-S", "S-J\304GER"},
+    {"TUG", "TOUEUR", "SCHLEPPER"},
     {"MISSILE", "MISSILE", "RAKETE"},
     {"MINE", "MINE", "MINE"},
-    {"DRONE", "DRONE", "DRONE"},
+    {"DRONE", "DRONE", "DROHNE"},
     {"STATION", "STATION", "STATION"},
     {"DESTROYER", "DESTROYER", "ZERST\xD6RER"},
-    {"CARRIER", "TRANSPORTEUR", "TR\xC4GERSCHIFF"},
-    {"COMM RLY", "RELAIS COMM", "KOMM-RELAIS"},
-    {"GUNBASE", "GUNBASE", "GUNBASE"},
-    {"RING", "RING", "RING"},
+    {"CARRIER", "PORTE-NEF", "TR\xC4GER"},
+    {"COMM RLY", "RELAIS", "RELAIS"},
+    {"GUNBASE", "BATTERIE", "GESCH\334TZ"},
+    {"RING", "ANNEAU", "RING"},
 };
 
-constexpr const char* kDriveWord[kLanguages] = {"THRUSTER", "THRUSTER", "TRIEBWERK"};
+constexpr const char* kDriveWord[kLanguages] = {"THRUSTER", "MOTEUR", "TRIEBWERK"};
 constexpr const char* kTargetLine[kLanguages] = {"TARGET: %s", "CIBLE: %s", "ZIEL: %s"};
 constexpr const char* kEmptyTargetLine[kLanguages] = {"TARGET: ----", "CIBLE: ----", "ZIEL: ----"};
 constexpr int kEmptyTargetWidth[kLanguages] = {45, 45, 43};
-constexpr const char* kRepairTeamText[kLanguages] = {"REPAIR TEAM %i", "REPAIR TEAM %i", "REPARATUR TM %i"};
-constexpr const char* kIdleTeamText[kLanguages] = {"REPAIR TEAM %i\nREADY", "REPAIR TEAM %i\nREADY",
-                                                   "REPARATUR TM %i\nREADY"};
+constexpr const char* kRepairTeamText[kLanguages] = {"REPAIR TEAM %i", "R\311PARATEURS %i",
+                                                     "REPARATUR %i"};
+constexpr const char* kIdleTeamText[kLanguages] = {"REPAIR TEAM %i\nREADY", "R\311PARATEURS %i\nEN ATTENTE",
+                                                   "REPARATUR %i\nBEREIT"};
+constexpr const char* kTeamDamageText[kLanguages] = {"DAMAGE %i", "AVARIE %i", "SCHADEN %i"};
+constexpr const char* kTeamTimeText[kLanguages] = {"TIME %i", "TEMPS %i", "ZEIT %i"};
+// The engineering lists' line step: room for an accented capital ("\xC4",
+// "\xC9") under a line whose J hangs below it (a group's ten names fill
+// the layout's lists).
+constexpr int32_t kSystemListStep = 13;
+;
 
 // The silhouette's colour by health, wrecked (0) to intact (23).
 constexpr uint8_t HealthShadeRamp[] = {55, 56, 57, 58, 59, 60, 62, 63, 240, 241, 241, 242,
@@ -1695,11 +1705,15 @@ void guiDrawRepairTeamWindow(WindowHandle* window)
         const int32_t x = Left(window) + 4, y = Top(window) + 12;
         const ShipSystem* system = gShipSystems.teams[t].system;
         if (system) {
+            // The system's name may carry an accented capital: its line
+            // stands a pixel lower, clear of the team's line. The lines
+            // below it carry none, and no name hangs below its line but a
+            // Q, which no name has.
             PanelText(canvas, font, kTeamColour, x, y, clip, kRepairTeamText[lang], t + 1);
-            DrawAt(canvas, system->names[lang], font, kTeamColour, x, y + 10, clip);
-            PanelText(canvas, font, kTeamColour, x, y + 20, clip, "DAMAGE %i",
+            DrawAt(canvas, system->names[lang], font, kTeamColour, x, y + 11, clip);
+            PanelText(canvas, font, kTeamColour, x, y + 21, clip, kTeamDamageText[lang],
                       Truncate((1.0 - system->health) * 100));
-            PanelText(canvas, font, kTeamColour, x, y + 30, clip, "TIME %i", system->repairTime);
+            PanelText(canvas, font, kTeamColour, x, y + 31, clip, kTeamTimeText[lang], system->repairTime);
         } else {
             PanelText(canvas, font, kTeamColour, x, y, clip, kIdleTeamText[lang], t + 1);
         }
@@ -1840,7 +1854,7 @@ void guiDrawEngSystemListWindow(WindowHandle* window)
             if (system->repairTeam)
                 PanelText(canvas, font, kTeamListColour, Left(window) - 8, y, teamClip, "%i",
                           system->repairTeam->index + 1);
-            y += 11;
+            y += kSystemListStep;
         }
     }
     FlashHighlight(canvas, window);

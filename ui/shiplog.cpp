@@ -22,7 +22,6 @@ ShipLog gShipLog;
 namespace {
 
 constexpr int32_t kMessageLineTicks = 200;
-constexpr const char* kDumpFile = "zqk\\resource\\text\\docs\\test.htm";
 constexpr int kLanguages = 3;
 
 struct ShipLogKind {
@@ -37,9 +36,7 @@ constexpr ShipLogKind kKinds[kShipLogKinds] = {
     {1, {"exploded", "a explos\xE9", "explodiert"}},
     {1, {"docked with", "est amarr\xE9 au", "gedockt mit"}},
     {1, {"undocked", "est d\xE9samarr\xE9", "abgekoppelt"}},
-    {1, {"crashed", "s'est \xE9"
-                    "cras\xE9",
-         "abgest\xFCrzt"}},
+    {1, {"crashed", "s'est \351cras\xE9", "abgest\xFCrzt"}},
     {2, {"fired LDSI missile", "a lanc\xE9 un missile LDSI", "hat LDS-Blockier-Rakete"}},
     {2, {"communicated", "est entr\xE9 en communication", "hat mitgeteilt"}},
     {2, {"activated LDS", "a activ\xE9 LDS", "hat LDS eingeschaltet"}},
@@ -179,7 +176,9 @@ void ShipLogUnsetCursor()
 
 void DumpShipLog()
 {
-    std::FILE* page = HtmlOpenPage(kDumpFile, "TEST", "Log file test");
+    // The page's heading in the player's language.
+    constexpr const char* kHeadings[kLanguages] = {"Log file test", "Journal de bord", "Logbuch"};
+    std::FILE* page = HtmlOpenPage(kShipLogPage, "TEST", kHeadings[gSettings.language < kLanguages ? gSettings.language : 0]);
     if (!page)
         return;
     const int16_t entries = std::min(gShipLog.dumpCount, gShipLog.count);

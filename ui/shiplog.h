@@ -62,6 +62,9 @@ const char* ShipLogNext(uint8_t* isEvent);
 void ShipLogUnsetCursor();
 // The kind's name in the current language, or null for an unknown kind.
 const char* ShipLogKindName(int16_t kind);
-// Writes the lines of the entries since the reset to
-// "zqk\resource\text\docs\test.htm"; nothing when it cannot be created.
+// The page the log is written to at the end of a flight (the documents'
+// "The ship's log"); there is none before the first flight has ended.
+constexpr const char* kShipLogPage = "zqk\\resource\\text\\docs\\test.htm";
+// Writes the lines of the entries since the reset to the log's page, its
+// heading in the player's language; nothing when it cannot be created.
 void DumpShipLog();

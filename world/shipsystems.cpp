@@ -369,9 +369,10 @@ constexpr SystemIndex kGridLinks[] = {kReactor, kAccumulators, kEmergAcc, kNone}
     {{"POWER GRID " #n, french, "NETZWERK " #n}, 5, 2, n, 1.0f, 10, 0, LINKS(kGridLinks),      \
      PowerGridRule}
 
-// Rows 1 to 35; names English, French, German in code page 1252.
+// Rows 1 to 35; names English, French, German in code page 1252, each
+// short enough for the engineering station's columns.
 const SystemRow kRows[kShipSystemCount] = {
-    {{"HULL ARMOUR", "CUIRASSE", "HULL ARMOUR"}, 0, 5, 1, 1.0f, 60, 0, {kNone, kNone, kNone, kNone}, nullptr},
+    {{"HULL ARMOUR", "CUIRASSE", "RUMPFPANZER"}, 0, 5, 1, 1.0f, 60, 0, {kNone, kNone, kNone, kNone}, nullptr},
     {{"AFT PBC", "CP ARR", "HINT TSK"}, 0, 4, 1, 1.0f, 10, 0, LINKS(kPbcLinks), PbcRule},
     {{"FWD PBC", "CP AVT", "VORD TSK"}, 0, 4, 0, 1.0f, 10, 0, LINKS(kPbcLinks), PbcRule},
     {{"PORT MAG", "MAG BAB", "MAG LINKS"}, 0, 4, 2, 1.0f, 10, 0x4, {kSupply, kNone, kNone, kNone}, SuppliedRule},
@@ -381,32 +382,31 @@ const SystemRow kRows[kShipSystemCount] = {
     {{"YAW THRS", "PROP LACET", "GIER ANTR"}, 2, 3, 4, 1.0f, 10, 0x1, LINKS(kThrusterLinks), WorkingRule},
     {{"PITCH THRS", "PROP TANGAGE", "NICK ANTR"}, 2, 3, 5, 1.0f, 10, 0x1, LINKS(kThrusterLinks), ThrusterRule},
     {{"ROLL THRS", "PROP ROULIS", "ROLL ANTR"}, 2, 3, 6, 1.0f, 10, 0x1, LINKS(kThrusterLinks), ThrusterRule},
-    {{"TRANS THRS", "PROP TRANSFERT", "\xDC" "BERS ANTR"}, 2, 3, 7, 1.0f, 10, 0x1, LINKS(kThrusterLinks), ThrusterRule},
-    {{"DOCK PORTS", "PORTS AMARRAGE", "ANDOCK LUKEN"}, 3, 5, 2, 1.0f, 10, 0x400, {kSupply, kNone, kNone, kNone}, SuppliedRule},
-    {{"PLASMA GRID", "GRILLE PLASMA", "PLASMA LEITUNGEN"}, 3, 3, 0, 1.0f, 10, 0, {kSupply, kReactor, kEmergAcc, kNone}, PlasmaGridRule},
-    {{"MAIN THRS", "PROP PRINCIPAL", "HAUPT ANTR"}, 3, 3, 1, 1.0f, 10, 0x2, LINKS(kThrusterLinks), ThrusterRule},
+    {{"TRANS THRS", "PROP TRANSF", "\334BERS ANTR"}, 2, 3, 7, 1.0f, 10, 0x1, LINKS(kThrusterLinks), ThrusterRule},
+    {{"DOCK PORTS", "SAS AMARRAGE", "ANDOCK LUKEN"}, 3, 5, 2, 1.0f, 10, 0x400, {kSupply, kNone, kNone, kNone}, SuppliedRule},
+    {{"PLASMA GRID", "GRILLE PLASMA", "PLASMALEITUNG"}, 3, 3, 0, 1.0f, 10, 0, {kSupply, kReactor, kEmergAcc, kNone}, PlasmaGridRule},
+    {{"MAIN THRS", "PROP PRINC", "HAUPT ANTR"}, 3, 3, 1, 1.0f, 10, 0x2, LINKS(kThrusterLinks), ThrusterRule},
     {{"LDS DRIVE", "PIL LDS", "LDS ANTRIEB"}, 4, 3, 2, 1.0f, 10, 0x20, {kSupply, kNone, kNone, kNone}, LdsDriveRule},
-    {{"W HEAT ARRAY", "DISPOSITIF DISSIPATION CHALEUR", "W\xC4" "RMEABFUHR SYS"}, 4, 1, 7, 1.0f, 10, 0, {kSupply, kNone, kNone, kNone}, HeatArrayRule},
-    {{"COOLANT SYS", "SYS REFROIDISSEMENT", "K\xDC" "HL SYS"}, 5, 1, 8, 1.0f, 10, 0, {kSupply, kCoolantTank, kWHeatArray, kReactor}, CoolantRule},
-    {{"COOLANT TANK", "RESERVOIR REFROIDISSEMENT", "K\xDC" "HLMITTEL TANK"}, 5, 1, 9, 4000.0f, 10, 0, {kSupply, kNone, kNone, kNone}, nullptr},
+    {{"W HEAT ARRAY", "RADIATEURS", "W\304RMEABFUHR"}, 4, 1, 7, 1.0f, 10, 0, {kSupply, kNone, kNone, kNone}, HeatArrayRule},
+    {{"COOLANT SYS", "SYS REFROID", "K\334HL SYS"}, 5, 1, 8, 1.0f, 10, 0, {kSupply, kCoolantTank, kWHeatArray, kReactor}, CoolantRule},
+    {{"COOLANT TANK", "R\311S REFROID", "K\334HLTANK"}, 5, 1, 9, 4000.0f, 10, 0, {kSupply, kNone, kNone, kNone}, nullptr},
     {{"CAPSULE DRV", "PIL CAPSULE", "HYPER ANTR"}, 5, 3, 3, 1.0f, 10, 0x40, {kSupply, kNone, kNone, kNone}, SuppliedRule},
-    GRID(0, "GRILLE ENERGIE 0"),
-    GRID(1, "GRILLE ENERGIE 1"),
-    GRID(2, "GRILLE ENERGIE 2"),
-    GRID(3, "GRILLE ENERGIE 3"),
-    GRID(4, "GRILLE ENERGIE"),
-    GRID(5, "GRILLE ENERGIE"),
+    GRID(0, "GRILLE \311NER 0"),
+    GRID(1, "GRILLE \311NER 1"),
+    GRID(2, "GRILLE \311NER 2"),
+    GRID(3, "GRILLE \311NER 3"),
+    GRID(4, "GRILLE \311NER 4"),
+    GRID(5, "GRILLE \311NER 5"),
     {{"ACCUMULATORS", "ACCUMULATEURS", "AKKUS"}, 5, 2, 6, 0.2f, 10, 0, {kReactor, kNone, kNone, kNone}, AccumulatorsRule},
-    {{"EMERG ACC", "EMERG ACC", "SCHIFFSHULLEN SCHILD"}, 5, 2, 6, 1.0f, 10, 0x10, {kReactor, kNone, kNone, kNone}, EmergencyRule},
-    {{"REACTOR", "REACTEUR", "REAKTOR"}, 6, 1, 3, 1.0f, 10, 0, {kSupply, kTarget, kRing, kCoolantSys}, ReactorRule},
+    {{"EMERG ACC", "ACC SECOURS", "NOTAKKU"}, 5, 2, 6, 1.0f, 10, 0x10, {kReactor, kNone, kNone, kNone}, EmergencyRule},
+    {{"REACTOR", "R\311ACTEUR", "REAKTOR"}, 6, 1, 3, 1.0f, 10, 0, {kSupply, kTarget, kRing, kCoolantSys}, ReactorRule},
     {{"RING", "ANNEAU", "RING"}, 6, 1, 2, 1.0f, 60, 0x200, {kSupply, kInjector, kAmInjector, kEmergAcc}, RingRule},
     {{"TARGET", "CIBLE", "ZIEL"}, 6, 1, 4, 1.0f, 10, 0, {kReactor, kNone, kNone, kNone}, AlwaysOnRule},
     {{"INJECTOR", "INJECTEUR", "INJEKTOR"}, 6, 1, 5, 1.0f, 10, 0, {kSupply, kFuelTanks, kRing, kNone}, InjectorRule},
-    {{"FUEL TANKS", "RESERVOIRS CARBURANT", "TREIBSTOFF TANKS"}, 6, 1, 1, 1.0f, 10, 0, {kInjector, kNone, kNone, kNone}, AlwaysOnRule},
+    {{"FUEL TANKS", "R\311S CARBURANT", "TREIBSTOFFTANK"}, 6, 1, 1, 1.0f, 10, 0, {kInjector, kNone, kNone, kNone}, AlwaysOnRule},
     {{"AM INJECTOR", "INJECTEUR AM", "AM INJEKTOR"}, 7, 1, 6, 0.0f, 10, 0, {kSupply, kAmSupply, kNone, kNone}, AmInjectorRule},
-    {{"AM SUPPLY", "RESERVE AM", "AM VERSORGUNG"}, 7, 1, 0, 500.0f, 10, 0, {kAmInjector, kNone, kNone, kNone}, AmSupplyRule},
-    // The German name carries the u-umlaut; the French keeps the English.
-    {{"HULL STRUCT", "HULL STRUCT", "H\xFC" "LLENSTRUKTUR"}, 8, 5, 0, 1.0f, 575, 0, {kNone, kNone, kNone, kNone}, HullStructRule},
+    {{"AM SUPPLY", "R\311SERVE AM", "AM VERSORGUNG"}, 7, 1, 0, 500.0f, 10, 0, {kAmInjector, kNone, kNone, kNone}, AmSupplyRule},
+    {{"HULL STRUCT", "STRUCTURE", "H\334LLENSTRUKTUR"}, 8, 5, 0, 1.0f, 575, 0, {kNone, kNone, kNone, kNone}, HullStructRule},
 };
 // clang-format on
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -377,13 +378,37 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
     return faults;
 }
 
-Layouts ReadLayouts(const fs::path& folder)
+// The demo's three languages: the switch that chooses one, the front end's
+// layout file it runs, the folder of its texts, and how mission 1's
+// briefing and the demonstration's debrief begin in it.
+struct Language {
+    const char* name;
+    const char* switchWord; // none for English
+    const char* frontLayout;
+    const char* textFolder;
+    const char* briefing;
+    const char* debrief;
+};
+constexpr Language kEnglish{"English", nullptr, "front.gui", "text", "Captain, a raider", "That was Kelvandrist"};
+constexpr Language kLanguages[] = {
+    kEnglish,
+    {"French", "-french", "front_frn.gui", "frn_", "Capitaine, un pillard", "C'\351tait Kelvandrist"},
+    {"German", "-german", "front_ger.gui", "ger_", "Kapit\344n, beim Au\337enposten", "Das war Kelvandrist"}};
+
+Layouts ReadLayouts(const fs::path& folder, const Language& language)
 {
     Layouts layouts;
-    for (const char* file : {"stations.gui", "front.gui", "bridge.gui"})
+    for (const char* file : {"stations.gui", language.frontLayout, "bridge.gui"})
         ReadLayout(folder / "zqk/resource/scripts/gui" / file, layouts);
     return layouts;
 }
+
+// The objectives of the walks' lost mission: long lines, all failed (our
+// own, so the same in every language).
+constexpr const char* kLostObjectives =
+    "1:Find the raiders in the belt with a recon probe\n2:Destroy the raiders\n"
+    "3:Separate the command section and clear the hull\n4:See the loaded hauler dock at the outpost\n"
+    "5:Come out at Sol: set all three rings to orange\n6:Destroy the second wave of raiders\n";
 
 // The screens a player walks through, each held for a few passes: the
 // front end's home, roster and a new career's timeline, the yes/no question
@@ -391,8 +416,9 @@ Layouts ReadLayouts(const fs::path& folder)
 // the credits and the options, mission 1's four stations, the end of its
 // flight, the demonstration's summary and debrief, a lost mission's
 // summary, and COM with the remote link to mission 7's recon probe while
-// the log speaks (the small remote view drawn live with its HUD).
-std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
+// the log speaks (the small remote view drawn live with its HUD); all in
+// the given language.
+std::vector<std::string> TracesOfTheScreens(const fs::path& folder, const Language& language)
 {
     std::ofstream(folder / "front.txt") << "100 click FrRosSq\n250 click RosSlot\n400 click TimDelete\n"
                                            "450 click CnfCancel\n500 key Up\n520 click TimPlayMN\n"
@@ -415,10 +441,7 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
     // its summary lists every objective, with its status, down to the score
     // and the rating. It stands in the copy in mission 7's place, so that
     // it has a row of the mission table (a title and a score to rate by).
-    std::ofstream(folder / "zqk/resource/text/lostobjv.txt")
-        << "1:Find the raiders in the belt with a recon probe\n2:Destroy the raiders\n"
-           "3:Separate the command section and clear the hull\n4:See the loaded hauler dock at the outpost\n"
-           "5:Come out at Sol: set all three rings to orange\n6:Destroy the second wave of raiders\n";
+    std::ofstream(folder / "zqk/resource/text/lostobjv.txt") << kLostObjectives;
     std::ofstream(missions / "mission07.scr")
         << "SCENEITEM hero\nREGISTER corvette \"zqk\\resource\\shapes\\CorvAsm.lwo\" LWO2HXM\n"
            "CREATE_SHIP hero corvette \"Vorn\" CORVETTE NAVY 0 0 0\nPLAYER hero\n"
@@ -439,14 +462,18 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder)
                                       {"remote", {"-w", "laststand.scr"}}}) {
         const fs::path file = folder / (table + ".trace");
         fs::remove(file);
-        const GameRun run = RunGame(args,
+        std::vector<std::string> words = args;
+        if (language.switchWord)
+            words.insert(words.begin(), language.switchWord);
+        const GameRun run = RunGame(words,
                                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                                      "KELVANDRIST_FRAME_SECONDS=0.05", "ASAN_OPTIONS=detect_leaks=0",
                                      "KELVANDRIST_LOCK_DIR=" + folder.string(),
                                      "KELVANDRIST_INPUT=" + (folder / (table + ".txt")).string(),
                                      "KELVANDRIST_TRACE=" + file.string()},
                                     folder);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.exitCode, 0) << language.name << " " << table << "\n"
+                                   << run.output;
         std::ifstream in(file);
         traces.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (table == "front")
@@ -477,12 +504,13 @@ std::map<std::string, Texts> ScreensShown(const std::string& trace)
 
 // The faults of every run's screens together; `shown` gets the screens
 // the runs went through and the texts drawn on them.
-std::set<std::string> CheckScreens(const fs::path& folder, std::map<std::string, Texts>* shown = nullptr)
+std::set<std::string> CheckScreens(const fs::path& folder, const Language& language,
+                                   std::map<std::string, Texts>* shown = nullptr)
 {
-    const Layouts layouts = ReadLayouts(folder);
+    const Layouts layouts = ReadLayouts(folder, language);
     const Fonts fonts(folder / "zqk/resource/fonts");
     std::set<std::string> faults;
-    const std::vector<std::string> traces = TracesOfTheScreens(folder);
+    const std::vector<std::string> traces = TracesOfTheScreens(folder, language);
     for (const std::string& trace : traces)
         faults.merge(CheckLayouts(trace, layouts, fonts));
     if (shown)
@@ -491,6 +519,35 @@ std::set<std::string> CheckScreens(const fs::path& folder, std::map<std::string,
                 for (const auto& [said, heights] : texts)
                     (*shown)[screen][said].insert(heights.begin(), heights.end());
     return faults;
+}
+
+// A text the three languages write alike: capitals' codes of four letters
+// or fewer (stations, ships, drives, keys), figures and signs, the first
+// letters of a line being typed, or one of the names and words the
+// languages share: ships', places' and weapons' names, and words that are
+// the same in French or German.
+bool SharedByTheLanguages(const std::string& said)
+{
+    static const std::set<std::string> kShared = {
+        // names of ships, places and weapons
+        "Vorn", "Atlas", "Skarn", "Tarsis", "Sol", "Corvane", "Ashkelar", "Ferro", "KELVANDRIST", "Escort",
+        "Picket", "Vessk", "RECON PROBE", "FWD MAG - REC PROBE",
+        // the same word in French or German
+        "Documents", "Mission", "Mission ", "Options", "Auto", "MESSAGES", "Zoom +", "Zoom -", "System", "OK",
+        "CORVETTE", "PATCOM", "MISSILE", "MINE", "DRONE", "STATION", "TRANSPORT", "DESTROYER", "RING", "Comms",
+        "NORMAL", "Taxi", "Stop", "Score", "Collisions", "Contacts", "Missiles", "Lieutenant", "Commodore"};
+    if (kShared.count(said))
+        return true;
+    std::size_t letters = 0, run = 0, longest = 0;
+    bool lower = false;
+    for (const char c : said) {
+        const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+        letters += letter;
+        run = letter ? run + 1 : 0;
+        longest = std::max(longest, run);
+        lower = lower || std::islower(static_cast<unsigned char>(c));
+    }
+    return letters <= 3 || (!lower && longest <= 4);
 }
 
 std::string Join(const std::set<std::string>& lines)
@@ -515,39 +572,80 @@ std::string Join(const Texts& texts)
 
 } // namespace
 
-TEST(LayoutCheck, EveryScreenOfTheDemoDataPasses)
+// Every screen of the walks, in English, French and German: no layout
+// fault in any language. Then the French and German walks show no text of
+// the English walk but the words the languages share (names, codes,
+// numbers, words that are the same in the language).
+TEST(LayoutCheck, EveryScreenOfTheDemoDataPassesInEveryLanguage)
 {
-    ScratchFolder scratch{"layoutcheck"};
-    const fs::path& folder = scratch.Path();
-    CopyDemoData(folder);
-    std::map<std::string, Texts> shown;
-    const std::set<std::string> faults = CheckScreens(folder, &shown);
-    EXPECT_TRUE(faults.empty()) << Join(faults);
-    for (const char* screen : {"FrontHome", "FrontRoster", "FrontTime", "Confirm", "InsertCD", "FrontCredits",
-                               "OptionScreen", "COM", "NAV", "WEP", "ENG"})
-        EXPECT_TRUE(shown.count(screen)) << screen << " was not walked";
-    // COM was walked with the recon probe flown by remote link.
-    EXPECT_TRUE(shown["COM"].count("RECON PROBE")) << Join(shown["COM"]);
-    // The questions are drawn whole, however long their line.
-    EXPECT_TRUE(shown["Confirm"].count("Delete this career and start again?")) << Join(shown["Confirm"]);
-    EXPECT_TRUE(shown["InsertCD"].count("Please insert disc 1.")) << Join(shown["InsertCD"]);
-    // The lost mission's summary is whole: every objective with its status,
-    // and the score and rating at its foot.
-    const auto lost = std::find_if(shown.begin(), shown.end(),
-                                   [](const auto& screen) { return screen.second.count("Mission failed."); });
-    ASSERT_NE(lost, shown.end()) << "no screen showed the lost mission's summary";
-    for (const char* line : {"Destroy the second wave of raiders", "FAILED", "Score", "Rating"})
-        EXPECT_TRUE(lost->second.count(line)) << line << "\n"
-                                              << Join(lost->second);
-    // The timeline's column of buttons is drawn as text the check measures,
-    // all in one size with the career's heading, usable or not.
-    const Texts& timeline = shown["FrontTime"];
-    ASSERT_TRUE(timeline.count("Career history")) << Join(timeline);
-    const std::set<int>& heading = timeline.at("Career history");
-    for (const char* button : {"Play", "Play again", "Extra", "Restart", "Delete", "Debrief", "Mission", "Back"}) {
-        ASSERT_TRUE(timeline.count(button)) << button << "\n"
-                                            << Join(timeline);
-        EXPECT_EQ(timeline.at(button), heading) << button;
+    std::map<std::string, std::map<std::string, Texts>> shownIn; // language -> screen -> texts
+    for (const Language& language : kLanguages) {
+        SCOPED_TRACE(language.name);
+        ScratchFolder scratch{std::string("layoutcheck_") + language.textFolder};
+        const fs::path& folder = scratch.Path();
+        CopyDemoData(folder);
+        std::map<std::string, Texts>& shown = shownIn[language.name];
+        const std::set<std::string> faults = CheckScreens(folder, language, &shown);
+        EXPECT_TRUE(faults.empty()) << language.name << "\n"
+                                    << Join(faults);
+        for (const char* screen : {"FrontHome", "FrontRoster", "FrontTime", "Confirm", "InsertCD", "FrontCredits",
+                                   "OptionScreen", "COM", "NAV", "WEP", "ENG"})
+            EXPECT_TRUE(shown.count(screen)) << screen << " was not walked";
+        // COM was walked with the recon probe flown by remote link.
+        EXPECT_TRUE(shown["COM"].count("RECON PROBE")) << Join(shown["COM"]);
+        // The lost mission's summary is whole: every objective with its
+        // status, and the score and rating at its foot.
+        const auto lost = std::find_if(shown.begin(), shown.end(), [](const auto& screen) {
+            return screen.second.count("Destroy the second wave of raiders");
+        });
+        ASSERT_NE(lost, shown.end()) << "no screen showed the lost mission's summary";
+        EXPECT_GE(lost->second.size(), 10u) << Join(lost->second);
+        // Mission 1's briefing and the demonstration's debrief are read in
+        // the language.
+        for (const char* start : {language.briefing, language.debrief})
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const auto& screen) {
+                return std::any_of(screen.second.begin(), screen.second.end(),
+                                   [&](const auto& text) { return text.first.rfind(start, 0) == 0; });
+            })) << start;
+        if (language.switchWord)
+            continue;
+        // The questions are drawn whole, however long their line.
+        EXPECT_TRUE(shown["Confirm"].count("Delete this career and start again?")) << Join(shown["Confirm"]);
+        EXPECT_TRUE(shown["InsertCD"].count("Please insert disc 1.")) << Join(shown["InsertCD"]);
+        for (const char* line : {"Mission failed.", "FAILED", "Score", "Rating"})
+            EXPECT_TRUE(lost->second.count(line)) << line << "\n"
+                                                  << Join(lost->second);
+        // The timeline's column of buttons is drawn as text the check
+        // measures, all in one size with the career's heading, usable or
+        // not.
+        const Texts& timeline = shown["FrontTime"];
+        ASSERT_TRUE(timeline.count("Career history")) << Join(timeline);
+        const std::set<int>& heading = timeline.at("Career history");
+        for (const char* button :
+             {"Play", "Play again", "Extra", "Restart", "Delete", "Debrief", "Mission", "Back"}) {
+            ASSERT_TRUE(timeline.count(button)) << button << "\n"
+                                                << Join(timeline);
+            EXPECT_EQ(timeline.at(button), heading) << button;
+        }
+    }
+
+    // Texts the English walk shows that a French or German one shows too.
+    std::set<std::string> english;
+    for (const auto& [screen, texts] : shownIn["English"])
+        for (const auto& [said, heights] : texts)
+            english.insert(said);
+    std::set<std::string> lostObjectives;
+    std::istringstream objectives(kLostObjectives);
+    for (std::string line; std::getline(objectives, line);)
+        lostObjectives.insert(line.substr(line.find(':') + 1));
+    for (const char* name : {"French", "German"}) {
+        std::set<std::string> untranslated;
+        for (const auto& [screen, texts] : shownIn[name])
+            for (const auto& [said, heights] : texts)
+                if (english.count(said) && !lostObjectives.count(said) && !SharedByTheLanguages(said))
+                    untranslated.insert(screen + ": \"" + said + "\"");
+        EXPECT_TRUE(untranslated.empty()) << name << " walk shows English texts:\n"
+                                          << Join(untranslated);
     }
 }
 
@@ -559,7 +657,7 @@ TEST(LayoutCheck, ACaptionTooLongForItsButtonIsNamedWithItsScreenAndPixels)
     ScratchFolder scratch{"layoutcheck_long"};
     const fs::path& folder = scratch.Path();
     CopyDemoData(folder);
-    const std::set<std::string> before = CheckScreens(folder);
+    const std::set<std::string> before = CheckScreens(folder, kEnglish);
     const fs::path stations = folder / "zqk/resource/scripts/gui/stations.gui";
     std::ifstream in(stations);
     std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -568,7 +666,7 @@ TEST(LayoutCheck, ACaptionTooLongForItsButtonIsNamedWithItsScreenAndPixels)
     ASSERT_NE(layout.find(wide), std::string::npos);
     layout.replace(layout.find(wide), wide.size(), narrow);
     std::ofstream(stations) << layout;
-    const std::set<std::string> after = CheckScreens(folder);
+    const std::set<std::string> after = CheckScreens(folder, kEnglish);
     const std::regex named(R"re(COM: "Documents" \(\d+,\d+\)-\(\d+,\d+\) reaches (\d+) pixels out of CMDDoc \(510,52\)-\(549,\d+\))re");
     int found = 0;
     for (const std::string& fault : after) {

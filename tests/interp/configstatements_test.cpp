@@ -178,17 +178,23 @@ TEST_F(ConfigStatementTest, RegloadTakesTheLanguageTextFolderForTexts)
     }
 }
 
-TEST_F(ConfigStatementTest, RegisterLoadsWithoutTheSubstitutionAndUnloadLockWork)
+// REGISTER takes the language's own text when there is one, and the
+// English one when the language has none; UNLOAD, LOAD and LOCK work on it.
+TEST_F(ConfigStatementTest, RegisterTakesTheLanguagesTextWhenThereIsOneAndUnloadLockWork)
 {
     gSettings.language = 2;
+    WriteFile("zqk/resource/text/english.txt", "Only English");
+    Run(R"(REGISTER only "zqk\resource\text\english.txt" TXT2TXT)");
+    ASSERT_NE(SymbolResource("only"), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(ResGet(SymbolResource("only"))), "Only English");
     Run(R"(REGISTER greeting "zqk\resource\text\hello.txt" TXT2TXT)");
     Resource* record = SymbolResource("greeting");
     ASSERT_NE(record, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(record->data), "Hello");
+    EXPECT_STREQ(static_cast<const char*>(record->data), "Hallo");
     Run("UNLOAD greeting");
     EXPECT_EQ(record->data, nullptr);
     Run("LOAD greeting\nLOCK greeting");
-    EXPECT_STREQ(static_cast<const char*>(record->data), "Hello");
+    EXPECT_STREQ(static_cast<const char*>(record->data), "Hallo");
     EXPECT_EQ(record->modelFlag, 255);
     Run("UNLOCK greeting");
     EXPECT_EQ(record->modelFlag, 0);

@@ -26,6 +26,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -294,6 +295,42 @@ TEST_F(FrontWalk, TheTimelineDrawsItsListsFrameButtonsAndViews)
     guiGotoScreen("Confirm");
     draw("Cnf");
     EXPECT_GT(colours("Cnf").size(), 1u);
+}
+
+// A completed mission's box that the list's left edge cuts shows its frame
+// but none of its words, which the edge would cut mid-word; whole again,
+// it shows them.
+TEST_F(FrontWalk, ABoxTheListsEdgeCutsShowsNoneOfItsWords)
+{
+    MemoryScreen screen;
+    for (int16_t m = 1; m <= 3; ++m) {
+        CaptainSlot.missionState[m] = 1;
+        CaptainSlot.missionScore[m] = 100;
+        CaptainSlot.completionOrder[m - 1] = m;
+    }
+    CaptainSlot.completedCount = 3;
+    RebuildMissionLists();
+    guiGotoScreen("FrontTime");
+    WindowHandle* archive = Element("TimArchive");
+    ASSERT_NE(archive, nullptr);
+    guiWindowRect(archive, nullptr, nullptr);
+    ASSERT_GT(gCompletedList.contentWidth, archive->width + 10);
+    const MissionListEntry& first = gCompletedList.entries[0];
+    const int16_t* r = archive->rect;
+    // The words' colours: whatever the box's inside shows but the grid and
+    // the box's own lines.
+    auto words = [&](int scroll) {
+        gCompletedList.scrollX = static_cast<int16_t>(scroll);
+        archive->draw(archive);
+        const int left = r[0] - scroll + first.left, right = r[0] - scroll + first.right;
+        std::set<int> inside = screen.Colours(std::max<int>(r[0], left + 1), r[1] + first.top + 1, right - 1,
+                                              r[1] + first.bottom - 1);
+        for (const int frame : {0, 84, 90, 154, 160})
+            inside.erase(frame);
+        return inside.size();
+    };
+    EXPECT_GT(words(0), 0u) << "the whole box shows its title";
+    EXPECT_EQ(words(first.left + first.width / 2), 0u) << "the cut box shows no word";
 }
 
 // The completed list, longer than its element, scrolls while the mouse

@@ -23,14 +23,17 @@ TEST(KeyList, TheDemoKeyScriptBindsEveryCommandAPlayerUsesOnceEachKeyOnce)
     const std::string script = DemoKeyScript();
     std::vector<KeyListLine> lines;
     std::string error;
-    ASSERT_TRUE(MakeKeyList(script, lines, error)) << error;
-    std::set<std::string> words, keys;
-    for (const KeyListLine& line : lines) {
-        words.insert(line.words);
-        EXPECT_TRUE(keys.insert(line.keys).second) << line.keys << " is bound twice";
+    for (int language = 0; language < 3; ++language) {
+        ASSERT_TRUE(MakeKeyList(script, lines, error, language)) << error;
+        std::set<std::string> words, keys;
+        for (const KeyListLine& line : lines) {
+            words.insert(line.words);
+            EXPECT_TRUE(keys.insert(line.keys).second) << line.keys << " is bound twice";
+        }
+        for (const PlayerCommand& command : PlayerCommands())
+            EXPECT_EQ(words.count(command.words[language]), 1u)
+                << language << " " << command.command << " " << command.words[language];
     }
-    for (const PlayerCommand& command : PlayerCommands())
-        EXPECT_EQ(words.count(command.words), 1u) << command.command << " " << command.words;
 }
 
 TEST(KeyList, EachBindingIsALineAndALineThatCannotBeListedIsNamed)
@@ -47,6 +50,14 @@ TEST(KeyList, EachBindingIsALineAndALineThatCannotBeListedIsNamed)
     EXPECT_EQ(lines[2].keys, "Ctrl+T");
     EXPECT_EQ(lines[3].keys, "Space");
     EXPECT_EQ(lines[4].keys, "Right Shift");
+    // In German, the keys by a German keyboard's names.
+    ASSERT_TRUE(MakeKeyList("BINDKEY 59 100\nBINDKEY 63 124 1\nBINDKEY 20 69 2\nBINDKEYTHR 57 54\n", lines, error, 2))
+        << error;
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].words, "Station COM");
+    EXPECT_EQ(lines[1].keys, "Umschalt+F5");
+    EXPECT_EQ(lines[2].keys, "Strg+T");
+    EXPECT_EQ(lines[3].keys, "Leertaste");
 
     const struct {
         const char* script;

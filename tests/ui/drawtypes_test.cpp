@@ -1096,18 +1096,19 @@ protected:
 TEST_F(EngStation, APriorityListShowsItsGroupsSystemsByHealth)
 {
     list_->draw(list_);
-    // Rows 11 apart from 312: health 1, 0.5, 0.2, then the fourth system of
-    // the group (health 1, selected); the 0.9 one is in group 3.
+    // Rows 13 apart from 312 (room for an accented capital under a hanging
+    // J): health 1, 0.5, 0.2, then the fourth system of the group (health
+    // 1, selected); the 0.9 one is in group 3.
     const int colours[] = {36, 64, 58, 36};
     for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(screen_.At(101, 310 + 11 * row), colours[row]) << row;
-    EXPECT_EQ(screen_.At(101, 310 + 44), 7) << "no fifth row";
+        EXPECT_EQ(screen_.At(101, 310 + 13 * row), colours[row]) << row;
+    EXPECT_EQ(screen_.At(101, 310 + 52), 7) << "no fifth row";
     EXPECT_EQ(screen_.At(100, 312 - 9), 0) << "the name's box cleared";
     // The selected system's frame, two pixels outside the window's sides.
-    EXPECT_EQ(screen_.At(140, 312 + 33 - 10), 47);
-    EXPECT_EQ(screen_.At(181, 312 + 33 - 5), 47);
+    EXPECT_EQ(screen_.At(140, 312 + 39 - 10), 47);
+    EXPECT_EQ(screen_.At(181, 312 + 39 - 5), 47);
     // Repair team 2 works on the second row's system: "3" at left - 8.
-    EXPECT_EQ(screen_.At(93, 321), 36);
+    EXPECT_EQ(screen_.At(93, 323), 36);
     EXPECT_EQ(screen_.At(93, 310), 7);
 
     systems_[0].health = 0.99f;

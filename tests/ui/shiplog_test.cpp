@@ -120,6 +120,15 @@ TEST_F(ShipLogTest, TheDumpWritesTheLinesSinceTheResetAsAPage)
                     "1:00 Osprey - Docking.<BR>\n"
                     "<BR>\n<HR>\n<A HREF=\"zqk\\resource\\text\\docs\\home.htm\">Back</A><BR>\n</P>\n</BODY>\n</HTML>\n");
 
+    // In French the page's heading and its link home are French.
+    gSettings.language = 1;
+    DumpShipLog();
+    gSettings.language = 0;
+    std::ifstream french(folder / "zqk/resource/text/docs/test.htm", std::ios::binary);
+    const std::string frenchPage((std::istreambuf_iterator<char>(french)), std::istreambuf_iterator<char>());
+    EXPECT_NE(frenchPage.find("<H1>Journal de bord</H1>"), std::string::npos) << frenchPage;
+    EXPECT_NE(frenchPage.find("home.htm\">Retour</A>"), std::string::npos) << frenchPage;
+
     // Without its folder the page cannot be made: nothing happens.
     ScratchFolder bare("shiplog_bare", true);
     DumpShipLog();

@@ -84,11 +84,11 @@ TEST_F(ShipSystemsTest, TheTableRegistersThirtyFiveSystemsWithThreeNames)
     };
     // clang-format off
     const Names table[] = {
-        {"HULL STRUCT", "HULL STRUCT", "H\xFC" "LLENSTRUKTUR"},
-        {"TRANS THRS", "PROP TRANSFERT", "\xDC" "BERS ANTR"},
-        {"W HEAT ARRAY", "DISPOSITIF DISSIPATION CHALEUR", "W\xC4" "RMEABFUHR SYS"},
-        {"POWER GRID 4", "GRILLE ENERGIE", "NETZWERK 4"},
-        {"EMERG ACC", "EMERG ACC", "SCHIFFSHULLEN SCHILD"},
+        {"HULL STRUCT", "STRUCTURE", "H\334LLENSTRUKTUR"},
+        {"TRANS THRS", "PROP TRANSF", "\334BERS ANTR"},
+        {"W HEAT ARRAY", "RADIATEURS", "W\304RMEABFUHR"},
+        {"POWER GRID 4", "GRILLE \311NER 4", "NETZWERK 4"},
+        {"EMERG ACC", "ACC SECOURS", "NOTAKKU"},
     };
     // clang-format on
     for (const Names& n : table) {
@@ -181,8 +181,7 @@ TEST_F(ShipSystemsTest, TemperatureWarningsShowTheHighestCrossingInTheLanguage)
     S("REACTOR")->output = 400.0f; // x 3.5: past 5000 and 10000
     ClearCallTrace();
     Frames(1);
-    EXPECT_STREQ(gMessageLine.shown, "ENG: K\xDC"
-                                     "HL SYS TEMP CRITICAL WARNING 14000K");
+    EXPECT_STREQ(gMessageLine.shown, "ENG: K\334HL SYS TEMP CRITICAL WARNING 14000K");
     EXPECT_TRUE(CapturedSound::TakePlay(16)); // the critical warning's sound
 }
 
