@@ -744,7 +744,7 @@ TEST_F(OrdersTest, CommandsGoToTheWingAndTheReplyNamesIt)
 
     // An order that no wingman takes is answered with the refusal.
     gTextTable[15] = "No target selected.";
-    commander->sim->navTarget = nullptr;
+    commander->sim->secondTarget = nullptr;
     gWingSlots[0].lastCommandType = gWingSlots[1].lastCommandType = 1;
     guiClearMessageLog();
     CommandWingmen(commander, 3);
