@@ -57,7 +57,6 @@ public:
                               std::filesystem::copy_options::recursive);
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("KELVANDRIST_LOCK_DIR", root.c_str(), 1);
         ::setenv("KELVANDRIST_REGISTRY", (root / "registry").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
         ::setenv(kUnpacedVariable, "1", 1);

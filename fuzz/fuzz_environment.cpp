@@ -36,7 +36,6 @@ bool SetUpEnvironment()
     ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
     ::setenv("KELVANDRIST_REGISTRY", (root + "/config/registry.reg").c_str(), 1);
     ::setenv("KELVANDRIST_DRIVES", ("C=" + root).c_str(), 1);
-    ::setenv("KELVANDRIST_LOCK_DIR", (root + "/run").c_str(), 1);
     ::setenv("KELVANDRIST_UNPACED", "1", 1);
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -145,7 +145,7 @@ for mission in "${missions[@]}"; do
   folder=$scratch/play_${name%.scr}
   cp -r data "$folder"
   echo "reach: Kelvandrist -w $name"
-  spawn "Kelvandrist -w $name" sh -c 'cd "$1" && KELVANDRIST_LOCK_DIR=$1 KELVANDRIST_INPUT=$2 KELVANDRIST_FRAME_SECONDS=0.05 \
+  spawn "Kelvandrist -w $name" sh -c 'cd "$1" && KELVANDRIST_INPUT=$2 KELVANDRIST_FRAME_SECONDS=0.05 \
     timeout 900 "$0" -w "$3" >"$4" 2>&1' "$build/Kelvandrist" "$folder" "$table" "$name" "$logs/play_$name.log"
 done
 wait

@@ -232,7 +232,7 @@ def main():
         shutil.copytree(os.path.join(SOURCE, "data"), folder)
         xvfb, display = start_xvfb()
         env = {k: v for k, v in os.environ.items() if not k.startswith("SDL_") and k != "KELVANDRIST_UNPACED"}
-        env.update(DISPLAY=display, SDL_AUDIODRIVER="dummy", KELVANDRIST_LOCK_DIR=scratch,
+        env.update(DISPLAY=display, SDL_AUDIODRIVER="dummy",
                    KELVANDRIST_REGISTRY=os.path.join(scratch, "registry"), XDG_CONFIG_HOME=scratch)
         results = [("quiet", measure(game, folder, env, options.runs))]
         if options.load:

@@ -11,6 +11,7 @@
 // Mission 7: a talk with a choice over the comms arm, a recon probe that
 // finds raiders in the rocks round a planet, and the command section
 // separated from the crippled hull.
+#include "tests/support/career_file.h"
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
@@ -403,27 +404,6 @@ TEST(WingLeader, WithoutTheFollowOrderTheWingStaysBehindAndTheMissionGoesOn)
 
 namespace {
 
-// A captain's career with missions 1 to `done` completed, in the slot
-// file's layout.
-std::string CareerWithMissionsDone(int16_t done)
-{
-    constexpr std::size_t kCaptainFileSize = 1840, kSlotTotal = 30, kSlotCount = 38, kSlotState = 40,
-                          kSlotOrder = 840, kSlotScore = 1040;
-    std::string slot(kCaptainFileSize, '\0');
-    auto put = [&](std::size_t at, int32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            slot[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    slot.replace(0, 6, "TESTER");
-    put(kSlotCount, done, 2);
-    for (int16_t mission = 1; mission <= done; ++mission) {
-        put(kSlotState + 2 * mission, -1, 2);
-        put(kSlotOrder + 2 * (mission - 1), mission, 2);
-        put(kSlotScore + 4 * mission, 400, 4);
-    }
-    put(kSlotTotal, 400 * done, 4);
-    return slot;
-}
 
 } // namespace
 
@@ -444,7 +424,7 @@ TEST(Campaign, TheTimelineLaunchesEachMissionOnceTheOnesBeforeItAreCompleted)
         SCOPED_TRACE(step.ship);
         const fs::path folder = scratch / ("done" + std::to_string(step.done));
         CopyDemoData(folder);
-        std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << CareerWithMissionsDone(step.done);
+        std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << CareerWithMissionsOneTo(step.done);
         std::ofstream(folder / "table.txt") << table;
         const GameRun run = RunGame({"-w"},
                                     WalkEnvironment(folder),
@@ -636,7 +616,7 @@ TEST(Campaign, AMissionLostOnTheTimelineIsPlayedAgainAndWon)
     ScratchFolder scratch{"campaign_replay"};
     const fs::path& folder = scratch.Path();
     CopyDemoData(folder);
-    std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << CareerWithMissionsDone(5);
+    std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << CareerWithMissionsOneTo(5);
     // From the timeline the mission's objectives are up some 610 passes
     // after "Play".
     constexpr long kPlay = 550, kObjectives = kPlay + kObjectivesClosed, kEnd = 3400;
@@ -650,7 +630,7 @@ TEST(Campaign, AMissionLostOnTheTimelineIsPlayedAgainAndWon)
                                                " quit\n");
         std::ofstream(folder / (name + ".txt")) << table;
         GameRun run = RunGame({"-w"},
-                              {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                              {"SDL_VIDEODRIVER=dummy",
                                "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
                                "KELVANDRIST_SEED=1", "KELVANDRIST_INPUT=" + (folder / (name + ".txt")).string(),
                                "KELVANDRIST_TRACE=" + (folder / (name + ".trace")).string()},

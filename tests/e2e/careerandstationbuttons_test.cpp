@@ -53,7 +53,7 @@ Walk RunWalk(const fs::path& folder, const std::string& table, const std::vector
     std::ofstream(folder / "table.txt") << table;
     Walk walk;
     walk.run = RunGame(args,
-                       {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                         "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
                         "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
                         "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},

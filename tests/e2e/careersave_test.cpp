@@ -34,7 +34,7 @@ TEST(CareerSave, AFolderThatCannotBeWrittenIsToldForEachCareerFile)
 
     const GameProcess game =
         LaunchGame({"-w", "testflight98.scr"},
-                   {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, folder,
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, folder,
                    runAs);
     ASSERT_GT(game.pid, 0);
     const GameRun run = FinishGame(game); // the flight ends itself in about a second
@@ -73,7 +73,7 @@ TEST(CareerSave, CareerFilesThatCannotBeReadAreNamedAndLeftAsTheyAre)
 
     const GameProcess game =
         LaunchGame({"-w", "testflight98.scr"},
-                   {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, folder,
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, folder,
                    runAs);
     ASSERT_GT(game.pid, 0);
     const GameRun run = FinishGame(game); // the flight ends itself in about a second

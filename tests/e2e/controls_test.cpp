@@ -5,6 +5,7 @@
 // lines, its captured frames and the files it writes.
 #include "system/res/pcx.h"
 
+#include "tests/support/career_file.h"
 #include "tests/support/controls_walk.h"
 
 #include <gtest/gtest.h>
@@ -146,25 +147,6 @@ TEST_F(Controls, ANameTypedReplacesTheDefaultShowsEachKeyAndIsSeenOnTheRoster)
     EXPECT_EQ(Slurp(folder / "zqk/slot1.sav").compare(0, 3, std::string("AB\0", 3)), 0);
 }
 
-// A career with missions 1 and 2 completed, in the slot file's layout.
-std::string CareerWithTwoMissionsDone()
-{
-    constexpr std::size_t kSize = 1840, kTotal = 30, kCount = 38, kState = 40, kOrder = 840, kScore = 1040;
-    std::string slot(kSize, '\0');
-    auto put = [&](std::size_t at, int32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            slot[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    slot.replace(0, 6, "TESTER");
-    put(kCount, 2, 2);
-    for (int mission : {1, 2}) {
-        put(kState + 2 * mission, -1, 2);
-        put(kOrder + 2 * (mission - 1), mission, 2);
-        put(kScore + 4 * mission, 400, 4);
-    }
-    put(kTotal, 800, 4);
-    return slot;
-}
 
 // A flight with a target time, ended early with the end key: the mission's
 // summary shows the time left as its bonus, and the score holds it; Escape
@@ -216,7 +198,7 @@ TEST_F(Controls, AFlightEndedBeforeItsTargetTimeScoresItsTimeBonusOnce)
 TEST_F(Controls, AfterTheShipIsLostEscapeGoesOnAsTheStatusPanelSays)
 {
     CopyDemoData(folder);
-    std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << CareerWithTwoMissionsDone();
+    std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << CareerWithMissionsCompleted({1, 2});
     std::string table = "120 click FrRosSq\n"
                         "260 click RosSlot\n"
                         "400 state\n"

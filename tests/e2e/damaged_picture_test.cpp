@@ -54,7 +54,7 @@ TEST_P(DamagedPicture, IsNamedWithWhatIsWrongAndTheFlightGoesOnWithoutIt)
 
     const GameProcess game =
         LaunchGame({"-w", "testflight98.scr"},
-                   {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, folder);
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, folder);
     ASSERT_GT(game.pid, 0);
     const GameRun run = FinishGame(game); // the flight ends itself in about a second
 

@@ -193,7 +193,7 @@ TEST_P(DamagedTree, NeitherBlocksNorRunsOnAndNamesTheFileAndWhy)
     }
 
     const GameProcess game = LaunchGame({"-w", "testflight98.scr"},
-                                        {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                        {"SDL_VIDEODRIVER=dummy",
                                          "SDL_AUDIODRIVER=dummy"},
                                         folder, runAs);
     ASSERT_GT(game.pid, 0);
@@ -297,7 +297,7 @@ TEST_P(DamagedFrontEnd, PlayGoesOnAndNamesTheFileAndWhy)
                                            "1300 state\n"
                                            "1310 quit\n";
     const GameProcess game = LaunchGame({"-w"},
-                                        {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                        {"SDL_VIDEODRIVER=dummy",
                                          "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                                          "KELVANDRIST_FRAME_SECONDS=0.05",
                                          "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
@@ -377,7 +377,7 @@ TEST_P(ScriptCutNearItsEnd, LosesOnlyALastCharacterAndNamesTheFileWhereItStops)
         SCOPED_TRACE("cut to " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes");
         std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
         const GameRun run = RunGame({"-w", "testflight98.scr"},
-                                    {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                    {"SDL_VIDEODRIVER=dummy",
                                      "SDL_AUDIODRIVER=dummy"},
                                     folder);
         EXPECT_EQ(run.hung, "") << run.output;

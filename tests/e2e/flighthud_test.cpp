@@ -104,7 +104,7 @@ protected:
     void Play(const std::vector<std::string>& arguments)
     {
         run = RunGame(arguments,
-                      {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                        "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
                        "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
                       folder);
@@ -117,7 +117,6 @@ protected:
 
     ScratchFolder scratch{"flighthud"};
     const fs::path& folder = scratch.Path();
-    std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
     GameRun run;
 };
 
@@ -500,7 +499,7 @@ TEST_F(FlightHud, EveryMissionsShipsViewAloneShowsItsHud)
             CopyDemoData(at);
             std::ofstream(at / "table.txt") << "610 click CMDObjv\n630 key F2\n645 key F11\n760 quit\n";
             runs[i] = RunGame({"-w", missions[i]},
-                              {"KELVANDRIST_LOCK_DIR=" + at.string(), "SDL_VIDEODRIVER=dummy",
+                              {"SDL_VIDEODRIVER=dummy",
                                "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
                                "KELVANDRIST_INPUT=" + (at / "table.txt").string(),
                                "KELVANDRIST_TRACE=" + (at / "trace.txt").string()},

@@ -25,7 +25,7 @@ TEST(FontMake, StartUpWritesTheSmallFontOfTheDemoPictures)
 
     const GameProcess game =
         LaunchGame({"-w,-fontmake"},
-                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_LOCK_DIR=" + folder.string()}, folder);
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, folder);
     ASSERT_GT(game.pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     while (!fs::exists(tiny) && std::chrono::steady_clock::now() < deadline)
@@ -54,7 +54,7 @@ TEST(FontMake, WithoutThePictureOfTheSpaceTheRunFailsNamingTheFolder)
     CopyDemoData(folder);
     fs::remove(folder / "zqk/resource/fonts/smallfnt/c032.bbm");
     const GameRun run = RunGame({"-w,-fontmake"},
-                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_LOCK_DIR=" + folder.string()},
+                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
                                 folder);
     EXPECT_EQ(run.hung, "") << run.output;
     EXPECT_NE(run.exitCode, 0) << run.output;
@@ -71,7 +71,7 @@ TEST(FontMake, ADamagedGlyphPictureIsNamedAndNoFontIsMade)
     ASSERT_GT(fs::file_size(zero), 30u);
     fs::resize_file(zero, 30);
     const GameRun run = RunGame({"-w,-fontmake"},
-                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_LOCK_DIR=" + folder.string()},
+                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
                                 folder);
     EXPECT_EQ(run.hung, "") << run.output;
     EXPECT_NE(run.exitCode, 0) << run.output;

@@ -84,7 +84,7 @@ protected:
         CopyDemoData(folder);
         std::ofstream(folder / "table.txt") << table;
         run = RunGame({"-w", mission},
-                      {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                        "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
                        "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
                       folder);
@@ -99,7 +99,6 @@ protected:
 
     ScratchFolder scratch{"hudmarkers"};
     const fs::path& folder = scratch.Path();
-    std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
     GameRun run;
 };
 

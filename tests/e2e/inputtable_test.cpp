@@ -26,14 +26,13 @@ protected:
     {
         std::ofstream(folder / "table.txt") << table;
         return RunGame({"-w"},
-                       {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                         "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
                        folder);
     }
 
     ScratchFolder scratch{"inputtable"};
     const fs::path& folder = scratch.Path();
-    std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
 };
 
 TEST_F(InputTable, ALineThatCannotBeReadEndsTheProgramNamingIt)
@@ -68,7 +67,7 @@ TEST_F(InputTable, KnobsNamingFifosDevicesOrTooShortAStepNeitherBlockNorRunOn)
     CopyDemoData(folder);
     const fs::path fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::vector<std::string> dummy{lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+    const std::vector<std::string> dummy{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                          "KELVANDRIST_UNPACED=1"};
     auto with = [&](const std::string& knob) {
         std::vector<std::string> env = dummy;

@@ -163,7 +163,7 @@ TEST(KeyMap, EveryBoundKeyCarriesOutItsCommandInFlight)
 
     const fs::path trace = folder / "trace.txt";
     const GameRun run = RunGame({"-w", "-powers", "mission05.scr"},
-                                {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                {"SDL_VIDEODRIVER=dummy",
                                  "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
                                  "KELVANDRIST_SEED=1", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
                                  "KELVANDRIST_TRACE=" + trace.string()},

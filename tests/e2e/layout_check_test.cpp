@@ -468,7 +468,6 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder, const Langua
         const GameRun run = RunGame(words,
                                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                                      "KELVANDRIST_FRAME_SECONDS=0.05", "ASAN_OPTIONS=detect_leaks=0",
-                                     "KELVANDRIST_LOCK_DIR=" + folder.string(),
                                      "KELVANDRIST_INPUT=" + (folder / (table + ".txt")).string(),
                                      "KELVANDRIST_TRACE=" + file.string()},
                                     folder);

@@ -4,6 +4,7 @@
 // flown at the stations and fought to its debrief, the career saved; a
 // mission lost; Instant Action from the home screen; each step checked by
 // the screen and the ships the game reports and by its captured frames.
+#include "tests/support/career_file.h"
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
@@ -80,7 +81,7 @@ protected:
         std::ofstream(folder / "table.txt") << table;
         Walk walk;
         walk.run = RunGame(args,
-                           {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                           {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                             "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
                            folder);
         const std::regex state(R"(state (\d+) screen=(\S*) station=(-?\d+) end=(-?\d+))");
@@ -220,7 +221,6 @@ protected:
 
     ScratchFolder scratch{"mainroad"};
     const fs::path& folder = scratch.Path();
-    std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
 };
 
 // A little-endian int32 of a career file; -9999 past its end.
@@ -418,25 +418,6 @@ TEST_F(MainRoad, FromTheHomeScreenThroughAFightToTheDebriefAndTheCareerSaved)
     EXPECT_EQ(I32(state, kStateBest + 4 * 1), score);
 }
 
-// A career with missions 1 and 2 completed, in the slot files' layout.
-std::string CareerWithTwoMissionsDone()
-{
-    std::string slot(kCaptainFileSize, '\0');
-    auto put16 = [&](std::size_t at, int16_t v) { slot[at] = char(v & 0xFF), slot[at + 1] = char((v >> 8) & 0xFF); };
-    auto put32 = [&](std::size_t at, int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            slot[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    slot.replace(0, 6, "TESTER");
-    put16(kSlotCount, 2);
-    for (int16_t mission : {1, 2}) {
-        put16(kSlotState + 2 * mission, -1);
-        put16(kSlotOrder + 2 * (mission - 1), mission);
-        put32(kSlotScore + 4 * mission, 400);
-    }
-    put32(kSlotTotal, 800);
-    return slot;
-}
 
 // Mission 3 launched from the timeline, the corvette flown into the raider
 // group and destroyed: the bridge shows NAV, takes only the end and back
@@ -445,7 +426,7 @@ std::string CareerWithTwoMissionsDone()
 TEST_F(MainRoad, LosingTheCorvetteInMissionThreeEndsWithoutADebriefAndKeepsTheCareer)
 {
     CopyDemoData(folder);
-    const std::string career = CareerWithTwoMissionsDone();
+    const std::string career = CareerWithMissionsCompleted({1, 2});
     std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << career;
     // Dated a day back, so that a write would show.
     const fs::file_time_type before = fs::file_time_type::clock::now() - std::chrono::hours(24);

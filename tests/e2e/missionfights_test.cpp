@@ -71,7 +71,7 @@ Flight Fly(const fs::path& folder, const char* mission, const std::string& table
     std::ofstream(folder / "table.txt") << table;
     Flight flight;
     flight.run = RunGame({"-w", mission},
-                         {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                           "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
                           "KELVANDRIST_SEED=" + std::to_string(seed),
                           "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),

@@ -11,6 +11,7 @@
 // places, the same texts on the bridge and the summary (clock, score,
 // rating, HUD lines), the same frames (sky, planets, palette), and record
 // the mission's own score in the career.
+#include "tests/support/career_file.h"
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
@@ -155,27 +156,6 @@ std::string Shifted(const std::string& lines, long by)
     return shifted;
 }
 
-// A captain's career in slot 0 with the missions completed in that order,
-// 400 points each.
-std::string CareerWith(const std::vector<int16_t>& done)
-{
-    constexpr std::size_t kCaptainFileSize = 1840, kSlotTotal = 30, kSlotCount = 38, kSlotState = 40,
-                          kSlotOrder = 840, kSlotScore = 1040;
-    std::string slot(kCaptainFileSize, '\0');
-    auto put = [&](std::size_t at, int32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            slot[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    slot.replace(0, 6, "TESTER");
-    put(kSlotCount, static_cast<int32_t>(done.size()), 2);
-    for (std::size_t i = 0; i < done.size(); ++i) {
-        put(kSlotState + 2 * done[i], -1, 2);
-        put(kSlotOrder + 2 * i, done[i], 2);
-        put(kSlotScore + 4 * done[i], 400, 4);
-    }
-    put(kSlotTotal, 400 * static_cast<int32_t>(done.size()), 4);
-    return slot;
-}
 
 // A career file's total score and the score of one mission.
 int32_t I32(const std::string& bytes, std::size_t at)
@@ -567,7 +547,7 @@ TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
     // The timeline's list holds mission 3 and, below it, mission 8.
     gatePicked.prelude = At(0, "click 295 375");
     gatePicked.pick = 60;
-    const std::string allBefore8 = CareerWith({1, 2, 3, 4, 5, 6, 7}), allBefore7 = CareerWith({1, 2, 3, 4, 5, 6});
+    const std::string allBefore8 = CareerWithMissionsCompleted({1, 2, 3, 4, 5, 6, 7}), allBefore7 = CareerWithMissionsCompleted({1, 2, 3, 4, 5, 6});
     enum Walked {
         InstantAlone,
         InstantInstantGate,
@@ -583,10 +563,10 @@ TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
         {"instant", {instant}, "", {}},
         {"instant_instant_gate", {instant, instant, gate}, allBefore8, {}},
         {"gate", {gate}, allBefore8, {}},
-        {"strike_gate", {StrikeGroupLeft(), gatePicked}, CareerWith({1, 2, 4, 5, 6, 7}), {}},
-        {"patrol_escort", {PatrolWon(), escort}, CareerWith({}), {}},
-        {"escort", {escort}, CareerWith({1}), {}},
-        {"instant_farpassage_laststand_laststand", {instant, FarPassageWon(), lastStand, lastStand}, CareerWith({1, 2, 3, 4, 5}), {}},
+        {"strike_gate", {StrikeGroupLeft(), gatePicked}, CareerWithMissionsCompleted({1, 2, 4, 5, 6, 7}), {}},
+        {"patrol_escort", {PatrolWon(), escort}, CareerWithMissionsCompleted({}), {}},
+        {"escort", {escort}, CareerWithMissionsCompleted({1}), {}},
+        {"instant_farpassage_laststand_laststand", {instant, FarPassageWon(), lastStand, lastStand}, CareerWithMissionsCompleted({1, 2, 3, 4, 5}), {}},
         {"laststand", {lastStand}, allBefore7, {}},
         {"breach_laststand", {LastStandLeftInTheBreach(), lastStand}, allBefore7, {}},
     };

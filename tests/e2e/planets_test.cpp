@@ -91,7 +91,7 @@ protected:
     {
         std::ofstream(folder / "table.txt") << table;
         const GameRun run = RunGame(args,
-                                    {"KELVANDRIST_LOCK_DIR=" + folder.string(), "SDL_VIDEODRIVER=dummy",
+                                    {"SDL_VIDEODRIVER=dummy",
                                      "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05",
                                      "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
                                     folder);

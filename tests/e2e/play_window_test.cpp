@@ -125,7 +125,7 @@ ShownScreen ShowUntil(const VirtualXServer& server, const fs::path& folder, cons
     // The X libraries keep allocations for the whole process that the leak
     // checker cannot tell from the game's.
     std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
-                                            "SDL_AUDIODRIVER=dummy", "KELVANDRIST_LOCK_DIR=" + folder.string(),
+                                            "SDL_AUDIODRIVER=dummy",
                                             "ASAN_OPTIONS=detect_leaks=0"};
     environment.insert(environment.end(), more.begin(), more.end());
     ShownScreen result;
@@ -152,7 +152,6 @@ std::vector<std::string> WindowWalkEnvironment(const VirtualXServer& server, con
     return {"DISPLAY=" + server.Display(),
             "SDL_VIDEODRIVER=x11",
             "SDL_AUDIODRIVER=dummy",
-            "KELVANDRIST_LOCK_DIR=" + folder.string(),
             "ASAN_OPTIONS=detect_leaks=0",
             "KELVANDRIST_UNPACED=1",
             "KELVANDRIST_FRAME_SECONDS=0.05",

@@ -88,7 +88,7 @@ protected:
             filled.replace(at, 1, shots.string() + "/");
         std::ofstream(folder / "table.txt") << filled;
         GameRun run =
-            RunGame(args, {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+            RunGame(args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
                     Data());
         EXPECT_EQ(run.hung, "") << run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -176,7 +176,6 @@ protected:
 
     ScratchFolder scratch{"sixteenbit"};
     const fs::path& folder = scratch.Path();
-    std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
 };
 
 // The front end's home and roster screens: palette art and text only.

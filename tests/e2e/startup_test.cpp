@@ -23,13 +23,12 @@ class Startup : public ::testing::Test {
 protected:
     GameRun Run(const std::vector<std::string>& args, std::vector<std::string> env = {})
     {
-        env.insert(env.end(), {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
         return RunGame(args, env, folder);
     }
 
     ScratchFolder scratch{"startup"};
     const fs::path& folder = scratch.Path();
-    std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
 };
 
 TEST_F(Startup, AnEmptyDataFolderEndsWithAMessageInsteadOfRunning)
@@ -115,7 +114,7 @@ TEST_F(Startup, WithATraceFileTheTestFlightListsItsEventsOneALine)
     CopyDemoData(folder);
     const fs::path trace = folder / "events.txt";
     const GameRun run = RunGame({"-w", "testflight98.scr"},
-                                {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                  "KELVANDRIST_TRACE=" + trace.string()},
                                 folder);
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -67,7 +67,7 @@ protected:
     GameRun RunOnCopy(const std::string& table, const std::vector<std::string>& args)
     {
         std::ofstream(folder / "table.txt") << table;
-        return RunGame(args, {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
+        return RunGame(args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1", "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
                        folder);
     }
 
@@ -101,7 +101,6 @@ protected:
 
     ScratchFolder scratch{"viewplay"};
     const fs::path& folder = scratch.Path();
-    std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
 };
 
 // Mission 1 at the weapons station while the raider closes in and the
@@ -811,7 +810,7 @@ TEST_F(ViewPlay, AWireframeInsetShowsTheGateAsLinesUntilTheMissionClosesIt)
     CopyDemoData(folder);
     std::ofstream(folder / "table.txt") << table;
     const GameRun run = RunGame({"-w", "gateshow93.scr"},
-                                {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                                  "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
                                  "KELVANDRIST_TRACE=" + (folder / "trace.txt").string()},
                                 folder);

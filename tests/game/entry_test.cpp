@@ -45,7 +45,7 @@ TEST_F(Entry, ASecondCopyOnTheSameDataFolderEndsNamingTheFolderWhateverItsEnviro
     fs::create_directories(folder / "home");
     const GameProcess first =
         LaunchGame({"-w"},
-                   {"KELVANDRIST_LOCK_DIR", "XDG_RUNTIME_DIR=" + (folder / "run").string(), "SDL_VIDEODRIVER=dummy",
+                   {"XDG_RUNTIME_DIR=" + (folder / "run").string(), "SDL_VIDEODRIVER=dummy",
                     "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                     "KELVANDRIST_INPUT=" + (folder / "table.txt").string(), "KELVANDRIST_TRACE=" + trace.string()},
                    folder);
@@ -57,7 +57,7 @@ TEST_F(Entry, ASecondCopyOnTheSameDataFolderEndsNamingTheFolderWhateverItsEnviro
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
-    const std::vector<std::string> env{"KELVANDRIST_LOCK_DIR", "XDG_RUNTIME_DIR", "HOME=" + (folder / "home").string(),
+    const std::vector<std::string> env{"XDG_RUNTIME_DIR", "HOME=" + (folder / "home").string(),
                                        "SDL_VIDEODRIVER=no_such_driver"};
     GameRun second = FinishGame(LaunchGame({"-w", "testflight98.scr"}, env, folder), HangGuard{});
     EXPECT_EQ(second.hung, "") << "the second copy waits for the first";
@@ -87,7 +87,7 @@ TEST_F(Entry, StartsWithAHomeItCannotWriteOrNoneAndNoRuntimeFolder)
     for (const std::string& homeSetting : {std::string("HOME"), "HOME=" + home.string()}) {
         SCOPED_TRACE(homeSetting);
         const GameRun run = RunGame({"-w"},
-                                    {homeSetting, "KELVANDRIST_LOCK_DIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME",
+                                    {homeSetting, "XDG_RUNTIME_DIR", "XDG_CACHE_HOME",
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                      "KELVANDRIST_INPUT=" + (folder / "table.txt").string()},
                                     folder);

@@ -81,6 +81,20 @@ protected:
         const ScriptSymbol* symbol = FindScriptSymbol(name);
         return symbol ? static_cast<WindowHandle*>(symbol->value) : nullptr;
     }
+    // The timeline with missions 1 to 3 completed, scored 100 each: its
+    // completed list is longer than its element. Returns that element.
+    static WindowHandle* ArchiveOfThreeCompletedMissions()
+    {
+        for (int16_t m = 1; m <= 3; ++m) {
+            CaptainSlot.missionState[m] = 1;
+            CaptainSlot.missionScore[m] = 100;
+            CaptainSlot.completionOrder[m - 1] = m;
+        }
+        CaptainSlot.completedCount = 3;
+        RebuildMissionLists();
+        guiGotoScreen("FrontTime");
+        return Element("TimArchive");
+    }
     // A click on the element, as the screen's update hands it on.
     static void Click(const char* name)
     {
@@ -303,15 +317,7 @@ TEST_F(FrontWalk, TheTimelineDrawsItsListsFrameButtonsAndViews)
 TEST_F(FrontWalk, ABoxTheListsEdgeCutsShowsNoneOfItsWords)
 {
     MemoryScreen screen;
-    for (int16_t m = 1; m <= 3; ++m) {
-        CaptainSlot.missionState[m] = 1;
-        CaptainSlot.missionScore[m] = 100;
-        CaptainSlot.completionOrder[m - 1] = m;
-    }
-    CaptainSlot.completedCount = 3;
-    RebuildMissionLists();
-    guiGotoScreen("FrontTime");
-    WindowHandle* archive = Element("TimArchive");
+    WindowHandle* archive = ArchiveOfThreeCompletedMissions();
     ASSERT_NE(archive, nullptr);
     guiWindowRect(archive, nullptr, nullptr);
     ASSERT_GT(gCompletedList.contentWidth, archive->width + 10);
@@ -338,15 +344,7 @@ TEST_F(FrontWalk, ABoxTheListsEdgeCutsShowsNoneOfItsWords)
 // handler keeps its tick, so its click launches.
 TEST_F(FrontWalk, TheListsScrollNearTheirEdgesAndThePlayButtonsTickTakesItsClick)
 {
-    for (int16_t m = 1; m <= 3; ++m) {
-        CaptainSlot.missionState[m] = 1;
-        CaptainSlot.missionScore[m] = 100;
-        CaptainSlot.completionOrder[m - 1] = m;
-    }
-    CaptainSlot.completedCount = 3;
-    RebuildMissionLists();
-    guiGotoScreen("FrontTime");
-    WindowHandle* archive = Element("TimArchive");
+    WindowHandle* archive = ArchiveOfThreeCompletedMissions();
     ASSERT_NE(archive, nullptr);
     ASSERT_NE(archive->frameHandler, nullptr);
     guiWindowRect(archive, nullptr, nullptr);

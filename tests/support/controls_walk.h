@@ -80,7 +80,7 @@ protected:
         fs::remove(trace);
         ControlsRun walk;
         walk.run = RunGame(args,
-                           {lockDir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
+                           {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELVANDRIST_UNPACED=1",
                             "KELVANDRIST_FRAME_SECONDS=0.05", "KELVANDRIST_INPUT=" + (folder / "table.txt").string(),
                             "KELVANDRIST_TRACE=" + trace.string()},
                            folder);
@@ -135,7 +135,6 @@ protected:
 
     ScratchFolder scratch;
     const fs::path& folder = scratch.Path();
-    std::string lockDir = "KELVANDRIST_LOCK_DIR=" + folder.string();
 };
 
 // How many pixels of the rectangle differ between two frames.
