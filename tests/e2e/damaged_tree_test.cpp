@@ -88,9 +88,9 @@ constexpr FileRow kFiles[] = {
     {"PlanetSphere", "hexmire/dat/triball.dat",                     false, 1000, kPlanet, false},
     {"ShadeTable",   "zqk/resource/art/textures/ships/klvstd.tab",  false, 5000, nullptr, false},
     {"Layouts",      "zqk/resource/scripts/gui/test0_x.gui",        false, 120, nullptr, false, true},
-    {"Stations",     "zqk/resource/scripts/gui/stations.gui",       false, 7022, nullptr, false}, // in "CO...
-    {"FrontLayout",  "zqk/resource/scripts/gui/front.gui",          false, 6819, nullptr, false}, // in "Fr...
-    {"BridgeLayout", "zqk/resource/scripts/gui/bridge.gui",         false, 2011, nullptr, false}, // in "CM...
+    {"Stations",     "zqk/resource/scripts/gui/stations.gui",       false, 7022, nullptr, false}, // cut inside a text
+    {"FrontLayout",  "zqk/resource/scripts/gui/front.gui",          false, 6819, nullptr, false}, // cut inside a text
+    {"BridgeLayout", "zqk/resource/scripts/gui/bridge.gui",         false, 2011, nullptr, false}, // cut inside a text
     {"Stock",        "zqk/resource/scripts/init/stock.scr",         false, 100, nullptr, false, true},
 };
 // clang-format on
@@ -122,7 +122,10 @@ std::vector<Case> AllCases()
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
 // Puts the damage in place of the file.
-void Break(const fs::path& file, Damage damage, uintmax_t truncatedTo)
+// A layout cut at `truncatedTo` is cut instead just inside the next quoted
+// text from there, so that the damage stays a text that does not close
+// whatever the lines before it hold.
+void Break(const fs::path& file, Damage damage, uintmax_t truncatedTo, bool cutInsideQuote = false)
 {
     switch (damage) {
     case Damage::Fifo:
@@ -147,9 +150,16 @@ void Break(const fs::path& file, Damage damage, uintmax_t truncatedTo)
         // is moved into the line.
         std::uintmax_t cut = truncatedTo;
         std::ifstream in(file, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(cut) - 1);
-        if (in.get() == '\n')
-            --cut;
+        if (cutInsideQuote) {
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            const std::size_t quote = text.find(" \"", cut);
+            ASSERT_NE(quote, std::string::npos) << "no quoted text after the cut";
+            cut = quote + 4;
+        } else {
+            in.seekg(static_cast<std::streamoff>(cut) - 1);
+            if (in.get() == '\n')
+                --cut;
+        }
         in.close();
         fs::resize_file(file, cut);
         break;
@@ -179,7 +189,8 @@ TEST_P(DamagedTree, NeitherBlocksNorRunsOnAndNamesTheFileAndWhy)
         const std::string text = scratch.Read("zqk/resource/scripts/missions/testflight98.scr");
         std::ofstream(mission, std::ios::binary) << file.prelude << text;
     }
-    Break(folder / file.path, damage.damage, file.truncatedTo);
+    Break(folder / file.path, damage.damage, file.truncatedTo,
+          fs::path(file.path).extension() == ".gui" && !file.truncatedLooksWhole);
 
     // Permissions do not stop the superuser: the game then runs as nobody,
     // in a tree where it may write what it writes.
