@@ -515,8 +515,8 @@ TEST_F(StatusPanelTest, StatusWordsAndCategoryNamesComeInTheCurrentLanguage)
     };
     const Case cases[] = {
         {0, {"NOT DONE", "FAILED", "COMPLETED"}, "CARRIERs:"},
-        {1, {"NON ACCOMPLI", "NON ATTEINT", "ATTEINT"}, "TRANSPORTEURs:"},
-        {2, {"NICHT AUSGEF\xDCHRT", "GESCHEITERT", "BEENDET"}, "TR\xC4GERSCHIFFs:"},
+        {1, {"NON ACCOMPLI", "NON ATTEINT", "ATTEINT"}, "PORTE-NEFs:"},
+        {2, {"NICHT AUSGEF\xDCHRT", "GESCHEITERT", "BEENDET"}, "TR\xC4GERs:"},
         {7, {"NOT DONE", "FAILED", "COMPLETED"}, "CARRIERs:"}, // no such language: English
     };
     for (const Case& c : cases) {
