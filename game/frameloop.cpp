@@ -146,7 +146,7 @@ bool gInactiveNoticeShown = false;
 
 void DrawInactiveNotice(const Canvas& screen)
 {
-    static constexpr const char* kNotice[3] = {"PAUSED: THE WINDOW IS INACTIVE", "PAUSE : LA FENETRE EST INACTIVE",
+    static constexpr const char* kNotice[3] = {"PAUSED: THE WINDOW IS INACTIVE", "PAUSE : LA FEN\xCATRE EST INACTIVE",
                                                "PAUSE: DAS FENSTER IST INAKTIV"};
     constexpr uint8_t kInk = 255, kPaper = 0;
     if (!screen.pixels || !gFontB)
