@@ -35,7 +35,7 @@ enum : int32_t {
 };
 // Escape (the back step) goes on to the mission's end, as the end key
 // does: the flight is over and cannot be taken up again (the mission
-// failed or the player's ship is lost).
+// failed, the player's ship is lost, or the debrief has begun).
 bool BackStepEndsMission();
 extern uint8_t gCommsArmOpen;       // the comms arm is out
 extern uint8_t gDocsViewOpen;       // the documents, objectives and local views stop

@@ -176,13 +176,14 @@ void BackStep(const KeyContext&)
         guiGoToNavStation();
         return;
     }
+    // A flight that cannot go on (the mission failed, the ship is lost,
+    // the debrief is under way) is left by Escape as by the end key: the
+    // status panel says so.
+    if (BackStepEndsMission()) {
+        EndMissionStep(KeyContext{});
+        return;
+    }
     if (MissionEndState == kMissionFlightOver) {
-        // A flight that cannot go on (the mission failed, the ship is lost)
-        // is left by Escape as by the end key: the status panel says so.
-        if (BackStepEndsMission()) {
-            EndMissionStep(KeyContext{});
-            return;
-        }
         // Back to flight from the end of a mission that has not failed.
         AddToScore(-gKeptTimeBonus);
         gKeptTimeBonus = 0;
@@ -909,7 +910,8 @@ void DocumentBrowserKey(uint8_t scan)
 
 bool BackStepEndsMission()
 {
-    return MissionEndState == kMissionFlightOver && (gScriptMission.missionFailed || gPlayerShipLost);
+    return MissionEndState == kMissionDebrief ||
+           (MissionEndState == kMissionFlightOver && (gScriptMission.missionFailed || gPlayerShipLost));
 }
 
 void guiBridgeKeyHandler(uint16_t keyCode)

@@ -488,7 +488,7 @@ void PanelLines(PanelPen& pen, const RasterFont* const (&fonts)[3])
     pen.NextLine();
     // The foot says what Escape does now: on to the mission's end, or back
     // to the bridge.
-    pen.Centred(LanguageText(BackStepEndsMission() ? kTextOnToDebrief : kTextBackToBridge), font);
+    pen.Centred(LanguageText(BackStepEndsMission() ? kTextEscapeEndsMission : kTextBackToBridge), font);
 }
 
 } // namespace

@@ -84,7 +84,7 @@ constexpr int kTextMissionFailedNote = 163; // also blinking on the flight HUD
 constexpr int kTextMissionComplete = 164;
 constexpr int kTextBackToBridge = 165;
 constexpr int kTextTimeBonus = 166;
-constexpr int kTextOnToDebrief = 167;
+constexpr int kTextEscapeEndsMission = 167;
 constexpr int kTextObjectivesHeading = 168;
 constexpr int kTextShipsDestroyed = 169;
 constexpr int kTextNoObjectiveLeft = 170;
@@ -150,7 +150,7 @@ inline constexpr std::array kShownGameTexts = {
     kTextMissionComplete,
     kTextBackToBridge,
     kTextTimeBonus,
-    kTextOnToDebrief,
+    kTextEscapeEndsMission,
     kTextObjectivesHeading,
     kTextShipsDestroyed,
     kTextNoObjectiveLeft,

@@ -327,7 +327,9 @@ void guiTickMessageLog()
         }
     }
     if (gMessageLogTypingPosition >= gMessageLogTextLength && !gPresentation.running) {
-        if (log.active && log.erase <= 0)
+        // A typed text is blanked after a while, but the debrief stays in
+        // its frame below the summary until the player leaves the flight.
+        if (log.active && log.erase <= 0 && MissionEndState != kMissionDebrief)
             log.erase = kMessageLogEraseDelay;
         return;
     }

@@ -251,7 +251,7 @@ struct FrontEndRow {
 };
 // clang-format off
 constexpr FrontEndRow kFrontEndFiles[] = {
-    {"FrontMission", "zqk/resource/scripts/missions/mission01.scr", 1487, true}, // within a quoted name
+    {"FrontMission", "zqk/resource/scripts/missions/mission01.scr", 1524, true}, // within a quoted name
     {"HomeDocument", "zqk/resource/text/docs/home.htm",             150,  false},
 };
 // clang-format on

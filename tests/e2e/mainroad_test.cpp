@@ -239,8 +239,8 @@ constexpr std::size_t kStateSuccess = 12, kStateScore = 14, kStateBest = 20;
 
 // The main road as a player walks it: a new career from the home screen,
 // mission 1 launched from the timeline, its briefing, the stations, a fight
-// at the weapons station until the raider is destroyed, the end of the
-// mission by Q through the director and the debrief, and back on the
+// at the weapons station until the raider is destroyed, the mission's end
+// on its summary and debrief, Q to the end screen, and back on the
 // timeline with the mission completed and the career saved.
 TEST_F(MainRoad, FromTheHomeScreenThroughAFightToTheDebriefAndTheCareerSaved)
 {
@@ -299,13 +299,14 @@ TEST_F(MainRoad, FromTheHomeScreenThroughAFightToTheDebriefAndTheCareerSaved)
         table += std::to_string(pass) + (pass % 120 ? " key Return\n" : " key G\n");
     for (long pass = 1555; pass <= kFightEnd; pass += 15)
         table += std::to_string(pass) + " ships\n";
-    // Q three times: the director, the debrief, the end screen; back to the
-    // roster and home, and Shift+Q quits.
+    // The won mission has ended on its summary and debrief: Q gives the end
+    // screen and the timeline; back to the roster and home, and Shift+Q
+    // quits.
     const auto at = [&](long after, const std::string& event) {
         return std::to_string(kFightEnd + after) + " " + event + "\n";
     };
-    table += at(50, "state") + at(100, "key Q") + at(150, "state") + at(200, "key Q") + at(250, "state") +
-             at(300, "key Q") + at(400, "state") + Shot(kFightEnd + 400, "timeline_after.pgm") +
+    table += at(50, "state") + at(100, "key Q") + at(250, "state") + at(400, "state") +
+             Shot(kFightEnd + 400, "timeline_after.pgm") +
              at(410, "key Escape") + at(500, "state") + at(510, "key Escape") + at(600, "state") +
              at(610, "key Left Shift+Q") + at(800, "state");
     const Walk walk = Run(table);
@@ -392,11 +393,10 @@ TEST_F(MainRoad, FromTheHomeScreenThroughAFightToTheDebriefAndTheCareerSaved)
     EXPECT_FALSE(raiderStates.empty());
     EXPECT_EQ(raiderStates.count(61), 0u) << "the raider is never idle";
 
-    // The mission is won and waits for the player: Q gives the director,
-    // the debrief, then the end screen and the timeline.
-    EXPECT_EQ(walk.ends.at(kFightEnd + 50), 0);
-    EXPECT_EQ(walk.ends.at(kFightEnd + 150), 1);
-    EXPECT_EQ(walk.ends.at(kFightEnd + 250), 2);
+    // The mission is won and ends by itself in its debrief; Q gives the end
+    // screen and the timeline.
+    EXPECT_EQ(walk.ends.at(kFightEnd + 50), 2);
+    EXPECT_EQ(walk.screens.at(kFightEnd + 250), "FrontTime");
     EXPECT_EQ(walk.screens.at(kFightEnd + 400), "FrontTime");
     EXPECT_GT(IndicesChanged(IndexFrame("timeline.pgm"), IndexFrame("timeline_after.pgm"), 130, 130, 460, 440), 100)
         << "the timeline lists the mission completed";

@@ -453,14 +453,14 @@ Leg LastStandLeftInTheBreach()
 }
 
 // Mission 1 won by the README: the raider falls some 800 passes after the
-// launch; Q three times: the summary, the debrief, the timeline.
+// launch and the flight ends on its summary and debrief; Escape leads on to
+// the timeline.
 Leg PatrolWon()
 {
     Leg leg;
     leg.name = "Patrol, won";
     constexpr long kEnd = 1300;
-    leg.flight = At(kObjectivesClosed, "click CMDObjv") + Fight(640, kEnd - 20) + At(kEnd, "key Q") +
-                 At(kEnd + 100, "key Q") + At(kEnd + 200, "key Q");
+    leg.flight = At(kObjectivesClosed, "click CMDObjv") + Fight(640, kEnd - 20) + At(kEnd, "key Escape");
     leg.reportFrom = 700;
     leg.reportTo = kEnd;
     leg.length = kEnd + 500;

@@ -577,8 +577,8 @@ fs::path ArtefactFolder()
 // through the X server into the game's window, from the home screen through
 // the roster and a career named by typing (and the question its Delete
 // asks, answered Cancel) to mission 1, its briefing, each
-// station, a fight won at the weapons station, the key list, the director
-// with the mission's summary, the debrief, back on the timeline and through
+// station, the key list, a fight won at the weapons station, the mission's
+// summary with its debrief, back on the timeline and through
 // the roster home to the options. At each stop of the series the screen as X shows it
 // is the game's own screenshot of that frame, pixel for pixel, and it is
 // kept as a picture in the build folder's artefacts/mainroad_window.
@@ -634,24 +634,22 @@ TEST(PlayWindow, TheMainRoadWalkedThroughTheXServerShowsTheGamesOwnScreenshots)
         {1530, "NAV", "", {"key F3"}},
         {1536, "WEP", "wep", {"key F4"}},
         {1542, "ENG", "eng", {"key F3"}},
+        // The key list, shown over the bridge until a key is pressed.
+        {1546, "WEP", "", {"key F10"}},
+        {1556, "WEP", "keylist", {"key space"}},
         // The third gun: the dorsal turret, which fires all round.
-        {1548, "WEP", "", {"key g"}},
-        {1554, "WEP", "", {"key g"}},
+        {1562, "WEP", "", {"key g"}},
+        {1568, "WEP", "", {"key g"}},
     };
     // Fire every fourth pass until the raider is destroyed: the turret hits
     // whatever is in its way, so it stops then.
-    constexpr long kFirstFire = 1560, kLastFire = 2000, kCombat = 1564;
+    constexpr long kFirstFire = 1574, kLastFire = 2000, kCombat = 1578;
     for (long pass = kFirstFire; pass <= kLastFire; pass += 4)
         stops.push_back({pass, "WEP", pass == kCombat ? "combat" : "", {"key Return"}, true});
-    // The key list, shown over the bridge until a key is pressed.
-    stops.push_back({2560, "WEP", "", {"key F10"}});
-    stops.push_back({2570, "WEP", "keylist", {"key space"}});
-    // The end key three times, long after the fight as the headless road
-    // ends it: the director with the summary, the debrief, the end screen.
+    // The won mission has ended on its summary with the debrief below it;
+    // the end key leads on to the end screen.
     constexpr long kDirector = 2620;
-    stops.push_back({kDirector, "WEP", "", {"key q"}});
-    stops.push_back({kDirector + 50, "WEP", "summary", {"key q"}});
-    stops.push_back({kDirector + 100, "WEP", "debrief", {"key q"}});
+    stops.push_back({kDirector, "WEP", "debrief", {"key q"}});
     // Back on the timeline, then through the roster home and to the options.
     stops.push_back({kDirector + 200, "FrontTime", "", {"mousemove 90 422"}}); // back
     stops.push_back({kDirector + 210, "FrontTime", "", {"click 1"}});
@@ -738,12 +736,10 @@ TEST(PlayWindow, TheMainRoadWalkedThroughTheXServerShowsTheGamesOwnScreenshots)
         EXPECT_GT(coverage, 0.25) << ship << " " << combat.ships.at(ship);
     }
 
-    // The raider is destroyed before the end key; the director, the
-    // debrief and the end screen follow, back on the timeline.
+    // The raider is destroyed and the flight has ended in the debrief; the
+    // end key gives the end screen, back on the timeline.
     EXPECT_TRUE(Destroyed(seen.at(kDirector), "Raider")) << run.output;
-    EXPECT_EQ(seen.at(kDirector).end, 0);
-    EXPECT_EQ(seen.at(kDirector + 50).end, 1);
-    EXPECT_EQ(seen.at(kDirector + 100).end, 2);
+    EXPECT_EQ(seen.at(kDirector).end, 2);
     EXPECT_EQ(seen.at(kDirector + 200).end, 0);
 }
 

@@ -413,7 +413,7 @@ TEST_F(StatusPanelTest, TitleOutcomeAndBottomLineFollowTheMissionsEnd)
 {
     // The foot says what Escape does: back to the bridge (from the panel in
     // flight, or back to flight after a win), or on to the end once the
-    // flight is over for good.
+    // flight is over for good or its debrief has begun.
     struct Case {
         uint8_t failed, won, lost;
         int32_t end;
@@ -426,6 +426,8 @@ TEST_F(StatusPanelTest, TitleOutcomeAndBottomLineFollowTheMissionsEnd)
         {255, 0, 0, kMissionInFlight, Centred("Failed.") + "#1", Centred("Esc: bridge")},
         {255, 0, 0, kMissionFlightOver, Centred("Failed.") + "#1", Centred("Esc: debrief")},
         {255, 0, 255, kMissionFlightOver, Centred("Failed.") + "#1", Centred("Esc: debrief")},
+        // A won mission's debrief cannot go back to flight: Escape ends it.
+        {0, 255, 0, kMissionDebrief, Centred("Complete.") + "#2", Centred("Esc: debrief")},
     };
     for (const Case& c : cases) {
         gScriptMission.missionFailed = c.failed;
