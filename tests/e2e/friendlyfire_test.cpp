@@ -22,7 +22,6 @@
 #include <map>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -232,21 +231,14 @@ Flight Fly(const fs::path& folder, const char* mission, const std::string& table
 std::vector<Flight> FlySeeds(const ScratchFolder& scratch, const Recipe& recipe)
 {
     std::vector<Flight> flights(kSeeds);
-    constexpr uint32_t kAtOnce = 4;
-    for (uint32_t first = 0; first < kSeeds; first += kAtOnce) {
-        std::vector<std::thread> runs;
-        for (uint32_t i = first; i < std::min(kSeeds, first + kAtOnce); ++i)
-            runs.emplace_back([&, i] {
-                const fs::path folder = scratch / ("seed" + std::to_string(i + 1));
-                WalkLines look;
-                if (recipe.look)
-                    look = Fly(folder / "look", recipe.mission, SortedByPass(recipe.look()), i + 1).lines;
-                const std::string table = SortedByPass(recipe.table(recipe.last, look) + At(recipe.last, "quit"));
-                flights[i] = Fly(folder, recipe.mission, table, i + 1);
-            });
-        for (std::thread& run : runs)
-            run.join();
-    }
+    FourAtATime(kSeeds, [&](uint32_t i) {
+        const fs::path folder = scratch / ("seed" + std::to_string(i + 1));
+        WalkLines look;
+        if (recipe.look)
+            look = Fly(folder / "look", recipe.mission, SortedByPass(recipe.look()), i + 1).lines;
+        const std::string table = SortedByPass(recipe.table(recipe.last, look) + At(recipe.last, "quit"));
+        flights[i] = Fly(folder, recipe.mission, table, i + 1);
+    });
     return flights;
 }
 
@@ -359,16 +351,9 @@ TEST(FriendlyFire, TheWingSentAtAGunRejoinsItsStoppedLeaderWithoutRammingIt)
         table += At(pass, "ships");
     table = SortedByPass(table + At(kLast, "quit"));
     std::vector<Flight> flights(kSeeds);
-    constexpr uint32_t kAtOnce = 4;
-    for (uint32_t first = 0; first < kSeeds; first += kAtOnce) {
-        std::vector<std::thread> runs;
-        for (uint32_t i = first; i < std::min(kSeeds, first + kAtOnce); ++i)
-            runs.emplace_back([&, i] {
-                flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "mission05.scr", table, i + 1);
-            });
-        for (std::thread& run : runs)
-            run.join();
-    }
+    FourAtATime(kSeeds, [&](uint32_t i) {
+        flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "mission05.scr", table, i + 1);
+    });
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const Flight& f = flights[i];
         SCOPED_TRACE("seed " + std::to_string(i + 1));

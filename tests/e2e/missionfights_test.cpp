@@ -21,7 +21,6 @@
 #include <map>
 #include <regex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -100,14 +99,9 @@ std::vector<Flight> FlySeeds(const ScratchFolder& scratch, const char* mission, 
                              uint32_t seeds)
 {
     std::vector<Flight> flights(seeds);
-    constexpr uint32_t kAtOnce = 4;
-    for (uint32_t first = 0; first < seeds; first += kAtOnce) {
-        std::vector<std::thread> runs;
-        for (uint32_t i = first; i < std::min(seeds, first + kAtOnce); ++i)
-            runs.emplace_back([&, i] { flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), mission, table, i + 1); });
-        for (std::thread& run : runs)
-            run.join();
-    }
+    FourAtATime(seeds, [&](uint32_t i) {
+        flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), mission, table, i + 1);
+    });
     return flights;
 }
 

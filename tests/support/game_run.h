@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -248,6 +250,21 @@ inline std::vector<std::string> WalkEnvironment(const std::filesystem::path& fol
     if (seed != 0)
         env.push_back("KELVANDRIST_SEED=" + std::to_string(seed));
     return env;
+}
+
+// Runs `fly(i)` for i from 0 to count - 1, four game runs at a time (a walk
+// flown under several seeds).
+template <class Fly>
+void FourAtATime(uint32_t count, Fly fly)
+{
+    constexpr uint32_t kAtOnce = 4;
+    for (uint32_t first = 0; first < count; first += kAtOnce) {
+        std::vector<std::thread> runs;
+        for (uint32_t i = first; i < std::min(count, first + kAtOnce); ++i)
+            runs.emplace_back([&fly, i] { fly(i); });
+        for (std::thread& run : runs)
+            run.join();
+    }
 }
 
 // A copy of the source folder's demo data tree in `folder` (the game writes
