@@ -267,11 +267,32 @@ void FourAtATime(uint32_t count, Fly fly)
     }
 }
 
-// A copy of the source folder's demo data tree in `folder` (the game writes
-// its log and career files where it runs); returns the folder.
+// Whether a file of the data tree is one the game writes as it runs (the
+// log, careers, screenshots and smoothing caches), which tests that run in
+// the source folder's tree may have left there.
+inline bool WrittenByTheGame(const std::filesystem::path& relative)
+{
+    const std::string name = relative.filename().string();
+    const std::string parent = relative.parent_path().generic_string();
+    return relative.extension() == ".smg" || relative == "debug.txt" || relative == "zqk/state.inf" ||
+           (parent == "zqk" && name.rfind("slot", 0) == 0 && relative.extension() == ".sav") ||
+           (parent == "zqk/resource/art/screens" && name.rfind("t", 0) == 0 && relative.extension() == ".pcx");
+}
+
+// A copy of the source folder's demo data tree, as it is shipped, in
+// `folder` (the game writes its log and career files where it runs);
+// returns the folder.
 inline std::filesystem::path CopyDemoData(const std::filesystem::path& folder)
 {
-    std::filesystem::copy(std::filesystem::path(KV_SOURCE_DIR) / "data", folder,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(KV_SOURCE_DIR) / "data";
+    fs::create_directories(folder);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data)) {
+        const fs::path relative = entry.path().lexically_relative(data);
+        if (entry.is_directory())
+            fs::create_directories(folder / relative);
+        else if (!WrittenByTheGame(relative))
+            fs::copy_file(entry.path(), folder / relative, fs::copy_options::overwrite_existing);
+    }
     return folder;
 }
