@@ -456,10 +456,19 @@ int32_t DefendWithHardPoints(SceneItem* item)
     return fired;
 }
 
-// Turns the ship so that both of its first two hard points bear: rolled
-// until the line from the lower point's target to the upper point's runs
-// along its up axis (each point guards its half of the ship), and the nose
-// on the middle between the two, so that they lie on either side.
+// Turns the ship so that both of its first two hard points bear, and holds
+// it where it is. Slot 0 guards the half below the ship and slot 1 the half
+// above (the weighting that gives them their targets), so the roll does the
+// main work: twice the angle that brings the line from slot 0's target to
+// slot 1's onto the up axis, for a brisk roll that puts each target in its
+// own half. Nose and tail turn slowly the other way: a fifth of the pitch
+// and yaw toward the middle of the pair, taken away from it, which brings
+// the tail round onto the pair (the narrow cone behind the ship that either
+// array reaches) and leaves the two straddling it. The turn is then done
+// for the frame, and the ship brakes to rest with thrust alone.
+constexpr float kHardPointRollGain = 2.0f;
+constexpr float kHardPointTurnAwayShare = -0.2f;
+
 void PointHardPointsAtTargets(SceneItem* item)
 {
     const ShipInfo* info = item->sim->shipInfo;
@@ -478,9 +487,20 @@ void PointHardPointsAtTargets(SceneItem* item)
     if (VecNormalise(across) == 0.0f || VecNormalise(middle) == 0.0f)
         return;
     const FlightModel* model = item->sim->flightModel;
-    const float share = SteerRoll(item, -AimAngle(across.x, across.y), model);
-    const float yawShare = SteerYaw(item, -AimAngle(middle.x, middle.z), model, share);
-    SteerPitch(item, AimAngle(middle.y, middle.z), model, yawShare);
+    SteerRoll(item, kHardPointRollGain * -AimAngle(across.x, across.y), model);
+    // Toward the middle is a pitch of -SmallAimAngle (y, z) and a yaw of
+    // SmallAimAngle (x, z); both are taken at the negative share. The arcsine
+    // reads the same ahead and behind, so the turn comes to rest with the
+    // tail on the middle.
+    SteerPitch(item, kHardPointTurnAwayShare * -SmallAimAngle(middle.y, middle.z), model, 1.0f);
+    SteerYaw(item, kHardPointTurnAwayShare * SmallAimAngle(middle.x, middle.z), model, 1.0f);
+}
+
+void HoldAndPointHardPoints(SceneItem* item)
+{
+    PointHardPointsAtTargets(item);
+    item->sim->flags |= kSimTurnOncePerFrame;
+    SteerToVelocity(item, Vector3{}, item->sim->flightModel);
 }
 
 } // namespace
@@ -488,9 +508,8 @@ void PointHardPointsAtTargets(SceneItem* item)
 AIStateResult* LDADeffTwo(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t, int32_t,
                           int32_t)
 {
-    StopInPlace(item);
     DefendWithHardPoints(item);
-    PointHardPointsAtTargets(item);
+    HoldAndPointHardPoints(item);
     return Stay(r, 1);
 }
 
@@ -500,13 +519,14 @@ AIStateResult* LDADeffTwo(AIStateResult* r, SceneItem* item, int16_t, float, int
 AIStateResult* RotationalDeff(AIStateResult* r, SceneItem* item, int16_t, float, int32_t* timers, int32_t,
                               int32_t, int32_t)
 {
-    StopInPlace(item);
     ShipInfo* info = item->sim->shipInfo;
-    if (!info || info->hardPointCount < 2)
+    if (!info || info->hardPointCount < 2) {
+        HoldAndPointHardPoints(item);
         return Stay(r, 1);
+    }
     for (int32_t n = 0; n < 2; ++n)
         AssignHardPointTarget(item, n, EnemyClassMask(item), 0);
-    PointHardPointsAtTargets(item);
+    HoldAndPointHardPoints(item);
     timers[0] = (timers[0] + gFrameClock.frameTicks) % 360;
     SceneItem* target = info->hardPoints[0].target;
     if (!IsLiveItem(target))

@@ -379,7 +379,10 @@ PaletteEntry* SkyPalette()
 }
 
 // The generated shade tables follow the sky: the plain one into the sky's
-// band, or the one that darkens into the special colours (-1).
+// band, or the one that darkens into the special colours (-1). Under the
+// flash sky and the fixed blue one the grey table takes their place: every
+// lit colour is drawn in the sky's own ramp, so the scene shows in the
+// sky's light alone.
 constexpr int16_t kSkyShadeBand = 176, kSkyShadeBrightness = 31;
 constexpr int16_t kDarkShadeBand = -1, kDarkShadeBrightness = 8;
 
@@ -649,7 +652,7 @@ void SetSkyPaletteForSystem(int32_t systemType)
         gView.flashMode = 1;
         SetPaletteRamp(kSkyFirst, kSkyHalf, kFlashLow, kBlack);
         SetPaletteRamp(kSkyFirst + kSkyHalf, kSkyHalf, kFlashHigh, kFlashMid);
-        BuildShadeTable(kDarkShadeBand, kDarkShadeBrightness);
+        BuildGreyShadeTable();
         return;
     }
     if (gView.flashMode) {
@@ -673,7 +676,7 @@ void SetSkyPaletteRow(int16_t row)
     } else if (row == -2) {
         SetPaletteRamp(kSkyFirst, kSkyHalf, kBlueSkyMid, kBlack);
         SetPaletteRamp(kSkyFirst + kSkyHalf, kSkyHalf, kBlueSkyHigh, kBlueSkyMid);
-        BuildShadeTable(kDarkShadeBand, kDarkShadeBrightness);
+        BuildGreyShadeTable();
     } else if (row >= 0 && row < kSkyRowCount) {
         ApplySkyRow(row);
     }

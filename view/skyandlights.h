@@ -65,10 +65,12 @@ extern int32_t gBackgroundStarCount;
 // ---- sky palette ----------------------------------------------------------------------
 
 // Sky ramps 176-207 for a star-system type (rows from the type table, row 3
-// for a type not in it; type 26 the flash sky). Nothing while the nebula is off.
+// for a type not in it; type 26 the flash sky). The generated shade table
+// follows: into the sky's band, into the special colours for type 15, the
+// grey table under the flash sky. Nothing while the nebula is off.
 void SetSkyPaletteForSystem(int32_t systemType);
 // Sky ramps from a row of the sky table; -1 and -2 are two fixed skies (-2
-// also in flash mode). Nothing while the nebula is off or for a row past the table.
+// also in flash mode, with the grey shade table). Nothing while the nebula is off or for a row past the table.
 void SetSkyPaletteRow(int16_t row);
 // Palette entries first .. first + count - 1 from the start colour toward the
 // end colour (0-255 components, truncated), then the palette is shown.

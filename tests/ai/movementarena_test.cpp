@@ -282,3 +282,52 @@ TEST_F(MovementArenaTest, HoldingFormationBringsAShipToItsSlotBesideItsLeader)
     EXPECT_EQ(ship->sim->shipInfo->stateStack[0].stateId, 57);
     EXPECT_GT(ship->sim->matrix.m[8], 0.95f) << "turned as its leader is";
 }
+
+// The two-array defence (28) holds its place and turns so that both hard
+// points bear: slot 0 takes the raider below, slot 1 the one above, and the
+// keeper rolls the pair apart and brings its tail round onto them (the one
+// cone both arrays reach), rather than its nose.
+TEST_F(MovementArenaTest, TheTwoArrayDefenceTurnsItsTailOntoThePairAndRollsThemApart)
+{
+    SceneItem* keeper = AiShip(0.0);
+    ShipInfo* info = keeper->sim->shipInfo;
+    info->hardPointCount = 2;
+    info->hardPoints[0].condition = info->hardPoints[1].condition = 100;
+    keeper->sim->velocity = {500.0f, 0.0f, 0.0f};
+    // Both ahead and to the right, the one below farther right: the line
+    // between them leans, and their middle lies 36 degrees off the nose.
+    const Vector3 offsets[2] = {{40000.0f, -20000.0f, 40000.0f}, {20000.0f, 20000.0f, 40000.0f}};
+    SceneItem* raiders[2];
+    for (int n = 0; n < 2; ++n) {
+        raiders[n] = MakeItem();
+        raiders[n]->avatar->renderSync = CopySimToAvatar;
+        raiders[n]->avatar->classFlags = 0x4;
+        raiders[n]->sim->radius = 1000.0f;
+        raiders[n]->sim->position = {offsets[n].x, offsets[n].y, offsets[n].z};
+        raiders[n]->sim->matrix.m[12] = offsets[n].x;
+        raiders[n]->sim->matrix.m[13] = offsets[n].y;
+        raiders[n]->sim->matrix.m[14] = offsets[n].z;
+    }
+    Start(keeper, 28, 132, 0, 0);
+    for (int frame = 0; frame < 400; ++frame)
+        RunFrame(5);
+
+    EXPECT_EQ(info->stateStack[0].stateId, 28);
+    ASSERT_EQ(info->hardPoints[0].target.Get(), raiders[0]);
+    ASSERT_EQ(info->hardPoints[1].target.Get(), raiders[1]);
+    Vector3 local[2];
+    for (int n = 0; n < 2; ++n) {
+        const Vector3 offset = {static_cast<float>(raiders[n]->sim->position.x - keeper->sim->position.x),
+                                static_cast<float>(raiders[n]->sim->position.y - keeper->sim->position.y),
+                                static_cast<float>(raiders[n]->sim->position.z - keeper->sim->position.z)};
+        VecMulMat3T(local[n], offset, keeper->sim->matrix);
+        VecNormalise(local[n]);
+    }
+    Vector3 middle = {local[0].x + local[1].x, local[0].y + local[1].y, local[0].z + local[1].z};
+    VecNormalise(middle);
+    EXPECT_LT(middle.z, -0.95f) << middle.x << " " << middle.y;
+    EXPECT_LT(local[0].y, 0.0f);
+    EXPECT_GT(local[1].y, 0.0f);
+    EXPECT_NEAR(local[0].x, local[1].x, 0.05f); // the pair stands upright
+    EXPECT_LT(VecLength(keeper->sim->velocity), 50.0f);
+}

@@ -98,7 +98,7 @@ TEST(AiFlights, AHarpoonShipIsTowedByTheHulkItHarpooned)
 
 // An "LDADeff2Indie" ship with two hard points and two raiders below it
 // turns until one raider lies above it and one below, so that both hard
-// points bear, with its nose between them.
+// points bear, with its tail between them (the cone both arrays reach).
 TEST(AiFlights, AnLdaDefenceShipTurnsSoThatBothHardPointsBear)
 {
     const ProgramRun run = FlyFlight("flight_ldadeff.scr", 1500, true);
@@ -111,8 +111,8 @@ TEST(AiFlights, AnLdaDefenceShipTurnsSoThatBothHardPointsBear)
                                                              << run.out;
     const double length = std::hypot(20000.0, 40000.0);
     const Vec middle{0, -20000 / length, 40000 / length};
-    EXPECT_GT(Dot(axes[2], middle), 0.95) << "the nose between them:\n"
-                                          << run.out;
+    EXPECT_LT(Dot(axes[2], middle), -0.95) << "the tail between them:\n"
+                                           << run.out;
 }
 
 // NAVTARGET and HUD_STRING in the game: the navigation station's APPROACH

@@ -6,6 +6,7 @@
 // the two runs differ are the effect's. (Screen-only effects draw from their
 // own random sequence, so taking one away never moves a ship; the boxes
 // keep clear of the other effects, whose sparks it does shift.)
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -297,4 +298,45 @@ TEST(EffectsSky, LeavingTheFlashingSystemGivesTheSkyItsSystemsColoursAgain)
     EXPECT_GT(flashing[0], flashing[1] + 5) << "the flash sky: red over green";
     EXPECT_GT(flashing[1], flashing[2] + 5) << "green over blue";
     EXPECT_GT(sol[2], sol[0] + 5) << "Sol's sky: blue over red";
+}
+
+// Under the fixed blue sky (and the flash sky, which forces it) the scene
+// shades through the grey table: a textured asteroid ahead, whose surfaces
+// shade through the generated table (the switch "shades"), is drawn in the
+// sky's own ramp (176-207, with 48-52 for the special colours), where
+// under the third row most of it keeps its texture's colours. The two runs
+// differ only in the row, so the pixels where their frames differ are the
+// asteroid's.
+TEST(EffectsSky, UnderTheBlueSkyATexturedHullIsDrawnInTheSkysRamp)
+{
+    auto fly = [](const std::string& row) {
+        ScratchFolder scratch{"greysky" + row};
+        const fs::path& folder = scratch.Path();
+        CopyDemoData(folder);
+        std::string flight = ReadFile(fs::path(KV_SOURCE_DIR) / "tests/e2e/flights/flight_greysky.scr");
+        flight.replace(flight.find("ON ROW"), 6, "ON " + row);
+        std::ofstream(folder / "zqk/resource/scripts/missions/flight_greysky.scr") << flight;
+        const fs::path shot = folder / "sky.pgm";
+        std::ofstream(folder / "table.txt") << "60 shot " << shot.string() << "\n62 quit\n";
+        const GameRun run = RunGame({"-w", "-shades", "flight_greysky.scr"}, WalkEnvironment(folder), folder);
+        EXPECT_EQ(run.hung, "") << run.output;
+        return FrameIndices(shot);
+    };
+    const std::string grey = fly("-2"), plain = fly("3");
+    ASSERT_EQ(grey.size(), std::size_t(kScreenWidth) * kScreenHeight);
+    ASSERT_EQ(plain.size(), grey.size());
+    const auto inSkyRamp = [](uint8_t c) { return (c >= 176 && c <= 207) || (c >= 48 && c <= 52); };
+    int differing = 0, greyInRamp = 0, plainInRamp = 0;
+    for (int y = kViewTop; y <= kViewBottom; ++y)
+        for (int x = kViewLeft; x <= kViewRight; ++x) {
+            const std::size_t at = std::size_t(y) * kScreenWidth + std::size_t(x);
+            if (grey[at] == plain[at])
+                continue;
+            ++differing;
+            greyInRamp += inSkyRamp(static_cast<uint8_t>(grey[at]));
+            plainInRamp += inSkyRamp(static_cast<uint8_t>(plain[at]));
+        }
+    EXPECT_GT(differing, 1000) << "the asteroid fills part of the view";
+    EXPECT_EQ(greyInRamp, differing) << "all of it in the sky's ramp";
+    EXPECT_LT(plainInRamp, differing * 3 / 4) << "under the third row, much of it in its own colours";
 }

@@ -711,9 +711,10 @@ TEST_F(SkyPalette, TheFlashSystemAndTheFixedSkies)
     EXPECT_EQ(Entry(200), before);
 }
 
-// The generated shade table follows each new sky: into the sky's band, or
-// darkening into the special colours for type 15, the flash system and the
-// fixed red and blue skies.
+// The generated shade table follows each new sky: into the sky's band,
+// darkening into the special colours for type 15 and the fixed red sky, or
+// the grey table, all in the sky's ramp, for the flash system and the fixed
+// blue sky.
 TEST_F(SkyPalette, EachNewSkyRebuildsTheGeneratedShadeTable)
 {
     BuildMainWorld();
@@ -727,8 +728,11 @@ TEST_F(SkyPalette, EachNewSkyRebuildsTheGeneratedShadeTable)
         return generated();
     };
     const std::vector<uint8_t> sky = built(176, 31), dark = built(-1, 8), plain = built(0, 20);
+    BuildGreyShadeTable();
+    const std::vector<uint8_t> grey = generated();
     ASSERT_FALSE(sky.empty());
     ASSERT_NE(sky, dark);
+    ASSERT_NE(grey, dark);
     struct Case {
         const char* what;
         void (*set)();
@@ -736,9 +740,9 @@ TEST_F(SkyPalette, EachNewSkyRebuildsTheGeneratedShadeTable)
     } const cases[] = {
         {"a system's sky", [] { SetSkyPaletteForSystem(1); }, sky},
         {"type 15", [] { SetSkyPaletteForSystem(15); }, dark},
-        {"the flash system", [] { SetSkyPaletteForSystem(26); }, dark},
-        {"the red sky", [] { SetSkyPaletteRow(-1); }, dark},
-        {"the blue sky", [] { SetSkyPaletteRow(-2); }, dark},
+        {"the flash system", [] { SetSkyPaletteForSystem(26); }, grey},
+        {"the red sky", [] { gView.flashMode = 0; SetSkyPaletteRow(-1); }, dark},
+        {"the blue sky", [] { SetSkyPaletteRow(-2); }, grey},
         {"a row", [] { gView.flashMode = 0; SetSkyPaletteRow(11); }, sky},
     };
     for (const Case& c : cases) {
