@@ -469,6 +469,21 @@ std::set<std::string> CheckCards(const std::string& trace, const Box& iconInk, c
         }
         pass.clear();
     };
+    // The target panel beside the list ("CInfC", "CInfN", "CInfW"): a line
+    // drawn once a pass at the panel's text origin (left + 4) stays inside
+    // the name column, whose right edge is at left + 63; only a name too
+    // wide for it scrolls, drawn twice a pass and mostly elsewhere.
+    std::map<std::string, Box> panels;
+    std::map<std::string, std::map<std::string, std::vector<Box>>> panelTexts; // panel -> text -> inks
+    const auto judgePanels = [&]() {
+        for (const auto& [panel, texts] : panelTexts)
+            for (const auto& [said, inks] : texts)
+                if (inks.size() == 1 && inks[0].right > panels[panel].left + 63 + kGlyphBearing)
+                    faults.insert(screen + ": \"" + said + "\" " + Describe(inks[0]) + " is cut by the name column of " +
+                                  panel + " at " + std::to_string(panels[panel].left + 63));
+        panelTexts.clear();
+    };
+    const std::regex panel(R"re(\d+ window\+ "(CInf[A-Z])" -?\d+ (-?\d+) (-?\d+) (-?\d+) (-?\d+))re");
     const std::regex window(R"re(\d+ window\+ "(Cd[A-Z]\d)" -?\d+ (-?\d+) (-?\d+) (-?\d+) (-?\d+))re");
     const std::regex screenLine(R"re(\d+ screen "(.*)")re");
     const std::regex text(R"re((\d+) text (-?\d+) (-?\d+) -?\d+ (-?\d+) ("(?:[^"\\]|\\.)*"))re");
@@ -478,17 +493,29 @@ std::set<std::string> CheckCards(const std::string& trace, const Box& iconInk, c
         std::smatch m;
         if (std::regex_match(line, m, window)) {
             cards[m[1]] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
+        } else if (std::regex_match(line, m, panel)) {
+            panels[m[1]] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
         } else if (std::regex_match(line, m, screenLine)) {
             judge();
+            judgePanels();
             screen = m[1];
         } else if (std::regex_match(line, m, text)) {
             if (m[1] != textPass) {
                 judge();
+                judgePanels();
                 textPass = m[1];
             }
             // The cards of the station shown: "CdC" on COM, "CdN" on NAV,
             // "CdW" on WEP.
             const int x = std::stoi(m[2]), y = std::stoi(m[3]);
+            for (const auto& [name, box] : panels)
+                if (!screen.empty() && name[4] == screen[0] && box.Holds(x, y)) {
+                    const std::string said = Unquote(m[5]);
+                    panelTexts[name][said].push_back(fonts.Ink(said, x, y, std::stoi(m[4])));
+                    // (the pen's place marks a line at the text origin)
+                    if (x != box.left + 4)
+                        panelTexts[name][said].push_back({});
+                }
             for (const auto& [card, box] : cards)
                 if (!screen.empty() && card[2] == screen[0] && box.Holds(x, y)) {
                     const std::string said = Unquote(m[5]);
@@ -498,6 +525,7 @@ std::set<std::string> CheckCards(const std::string& trace, const Box& iconInk, c
         }
     }
     judge();
+    judgePanels();
     return faults;
 }
 
