@@ -569,8 +569,10 @@ bool SaveFrontEndCaptions(uint8_t* rgb)
 }
 
 // The bridge's icon pictures ("art/icons/<name>.bbm"): contact icons in
-// the side's colour (normal, navigation target, weapons target; 12 pixels,
-// so that a contact card's icon ends before its side code), drive
+// the side's colour (normal, navigation target, weapons target; 9 pixels,
+// as tall as the card font's line from its capitals' top to the baseline,
+// so that a contact card's icon stands beside its kind and side codes with
+// a gap either side, and a target panel's mark fits its 9-pixel line), drive
 // lamps (dark and lit), the COM station's alien-device lamp (dark and lit,
 // no writing on it, so one picture serves every language), the star-map marker, the navigation cursor and one
 // class icon a ship class (the weapon-slot icons are the stations' own,
@@ -584,10 +586,10 @@ struct IconRow {
 };
 // clang-format off
 constexpr IconRow kIcons[] = {
-    {"cw_x_nm", 12, 12, 0, 0}, {"cw_x_nt", 12, 12, 4, 0}, {"cw_x_wt", 12, 12, 1, 0},
-    {"cw_n_nm", 12, 12, 6, 1}, {"cw_n_nt", 12, 12, 4, 1}, {"cw_n_wt", 12, 12, 1, 1},
-    {"cw_i_nm", 12, 12, 3, 1}, {"cw_i_nt", 12, 12, 4, 1}, {"cw_i_wt", 12, 12, 1, 1},
-    {"cw_u_nm", 12, 12, 7, 1}, {"cw_u_nt", 12, 12, 4, 1}, {"cw_u_wt", 12, 12, 1, 1},
+    {"cw_x_nm", 9, 9, 0, 0}, {"cw_x_nt", 9, 9, 4, 0}, {"cw_x_wt", 9, 9, 1, 0},
+    {"cw_n_nm", 9, 9, 6, 1}, {"cw_n_nt", 9, 9, 4, 1}, {"cw_n_wt", 9, 9, 1, 1},
+    {"cw_i_nm", 9, 9, 3, 1}, {"cw_i_nt", 9, 9, 4, 1}, {"cw_i_wt", 9, 9, 1, 1},
+    {"cw_u_nm", 9, 9, 7, 1}, {"cw_u_nt", 9, 9, 4, 1}, {"cw_u_wt", 9, 9, 1, 1},
     {"lp_lds", 12, 12, 0, 0},  {"lp_fast", 12, 12, 0, 0}, {"lp_slow", 12, 12, 0, 0},
     {"lp_algn", 12, 12, 0, 0}, {"lp_dist", 12, 12, 0, 0},
     {"lp_ldsk", 12, 12, 4, 2}, {"lp_fastk", 12, 12, 4, 2}, {"lp_slowk", 12, 12, 3, 2},

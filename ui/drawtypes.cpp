@@ -1099,7 +1099,10 @@ void guiDrawCardWindow(WindowHandle* window)
         gContacts.filterClass != kNamedBodyClass && CurrentStation != kStationWeapons && !gWindows.mainViewOnly;
     if (!current)
         CardFrame(canvas, window, 0, kRectEdge, pointer);
-    const RasterFont* font = current ? gFontR : gFontB;
+    // The layout's font for the card, whose columns are set for capitals
+    // of about six pixels; else the highlight font for the current row and
+    // the default font for the others.
+    const RasterFont* font = FontOf(window) ? FontOf(window) : (current ? gFontR : gFontB);
     if (!row || !row->item || !font) {
         FlashHighlight(canvas, window);
         return;

@@ -182,7 +182,10 @@ void FadeFlash()
 }
 
 // The player's target's contact card at the bottom of the main view, drawn
-// through a window record of its own outside the pool.
+// through a window record of its own outside the pool, in the stations'
+// card font.
+constexpr const char* kCardFont = "CardFont";
+
 void DrawTargetCard(const WindowHandle* view)
 {
     SceneItem* target = gContacts.playerTarget;
@@ -197,6 +200,7 @@ void DrawTargetCard(const WindowHandle* view)
     card.width = 160;
     card.height = 12;
     card.flags = kWindowInUse;
+    card.font = SymbolResource(FindScriptSymbol(kCardFont));
     card.subject.kind = WindowSubject::Kind::ContactRow;
     card.subject.row = static_cast<int32_t>(row - gContacts.rows);
     guiDrawCardWindow(&card);

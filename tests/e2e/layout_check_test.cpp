@@ -11,6 +11,7 @@
 // else the view draws as text (its HUD, its labels) meets it. A failure
 // names the screen, the windows and by how many pixels.
 #include "system/res/font.h"
+#include "system/res/iff.h"
 
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
@@ -378,6 +379,156 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
     return faults;
 }
 
+// The pixels the contact icons ("art/icons/cw_*.bbm") set, together, with
+// the picture's top-left corner at (0, 0): a card draws its row's icon
+// there, opaque, and only its set pixels show as the icon.
+Box ContactIconInk(const fs::path& folder)
+{
+    Box all;
+    bool any = false;
+    for (const auto& entry : fs::directory_iterator(folder / "zqk/resource/art/icons")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("cw_", 0) != 0)
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        IffPicture picture;
+        if (!IffParse(file, &picture, {}, nullptr) || picture.width <= 0 || picture.height <= 0)
+            continue;
+        std::vector<uint8_t> pixels(static_cast<std::size_t>(picture.width) * picture.height);
+        if (!IffParse(file, &picture, pixels, nullptr))
+            continue;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                if (pixels[static_cast<std::size_t>(y) * picture.width + x]) {
+                    all = any ? Box{std::min(all.left, x), std::min(all.top, y), std::max(all.right, x),
+                                    std::max(all.bottom, y)}
+                              : Box{x, y, x, y};
+                    any = true;
+                }
+    }
+    return all;
+}
+
+// The contact cards of the stations' lists ("CdC0".."CdW6") as the trace
+// shows them drawn: a row's label "C<n>" at the text origin x, then its
+// columns at fixed places after it (kind code x + 21, side code x + 61,
+// range x + 97; the name of a body or "INERT" at x + 31), and its icon's
+// picture with its top-left corner 8 pixels above the baseline at x + 48,
+// or at x + 21 on a row with a text at x + 31. The card is 158 pixels wide
+// (268 on a list of bodies, whose range stands at x + 181) whatever the
+// layout gives. Each text of a row keeps a pixel clear of the icon's
+// pixels on either side, and stays inside the card's edges.
+std::set<std::string> CheckCards(const std::string& trace, const Box& iconInk, const Fonts& fonts)
+{
+    std::set<std::string> faults;
+    std::map<std::string, Box> cards; // name -> the layout's box
+    std::string screen;
+    struct Text {
+        std::string said;
+        int x, y;
+        Box ink;
+    };
+    std::map<std::string, std::vector<Text>> pass; // card -> texts of this pass
+    const std::regex labelText(R"re(C\d+)re");
+    const auto judge = [&]() {
+        for (const auto& [card, texts] : pass) {
+            const auto label = std::find_if(texts.begin(), texts.end(),
+                                            [&](const Text& t) { return std::regex_match(t.said, labelText); });
+            if (label == texts.end())
+                continue;
+            const int x = label->x, y = label->y;
+            const auto at = [&](int dx) {
+                return std::any_of(texts.begin(), texts.end(), [&](const Text& t) { return t.x == x + dx; });
+            };
+            const Box& layout = cards[card];
+            const int right = layout.left + (at(181) ? 267 : 157);
+            std::string row;
+            for (const Text& t : texts)
+                row += (row.empty() ? "" : " ") + t.said;
+            int iconX = -1;
+            if (at(31))
+                iconX = x + 21;
+            else if (at(61) || !at(21))
+                iconX = x + 48;
+            if (iconX >= 0 && !iconInk.Empty()) {
+                // A pixel of clearance either side: an icon touching a
+                // letter reads as part of the word.
+                const Box icon{iconX + iconInk.left - 1, y - 8 + iconInk.top, iconX + iconInk.right + 1,
+                               y - 8 + iconInk.bottom};
+                for (const Text& t : texts)
+                    if (t.ink.Meets(icon))
+                        faults.insert(screen + ": the icon " + Describe(icon) + " of the row \"" + row + "\" in " +
+                                      card + " meets \"" + t.said + "\" " + Describe(t.ink));
+            }
+            for (const Text& t : texts)
+                if (t.ink.right >= right || t.ink.left <= layout.left)
+                    faults.insert(screen + ": \"" + t.said + "\" " + Describe(t.ink) + " of the row \"" + row +
+                                  "\" in " + card + " reaches past the card's edges at " +
+                                  std::to_string(layout.left) + " and " + std::to_string(right));
+        }
+        pass.clear();
+    };
+    // The target panel beside the list ("CInfC", "CInfN", "CInfW"): a line
+    // drawn once a pass at the panel's text origin (left + 4) stays inside
+    // the name column, whose right edge is at left + 63; only a name too
+    // wide for it scrolls, drawn twice a pass and mostly elsewhere.
+    std::map<std::string, Box> panels;
+    std::map<std::string, std::map<std::string, std::vector<Box>>> panelTexts; // panel -> text -> inks
+    const auto judgePanels = [&]() {
+        for (const auto& [panel, texts] : panelTexts)
+            for (const auto& [said, inks] : texts)
+                if (inks.size() == 1 && inks[0].right > panels[panel].left + 63 + kGlyphBearing)
+                    faults.insert(screen + ": \"" + said + "\" " + Describe(inks[0]) + " is cut by the name column of " +
+                                  panel + " at " + std::to_string(panels[panel].left + 63));
+        panelTexts.clear();
+    };
+    const std::regex panel(R"re(\d+ window\+ "(CInf[A-Z])" -?\d+ (-?\d+) (-?\d+) (-?\d+) (-?\d+))re");
+    const std::regex window(R"re(\d+ window\+ "(Cd[A-Z]\d)" -?\d+ (-?\d+) (-?\d+) (-?\d+) (-?\d+))re");
+    const std::regex screenLine(R"re(\d+ screen "(.*)")re");
+    const std::regex text(R"re((\d+) text (-?\d+) (-?\d+) -?\d+ (-?\d+) ("(?:[^"\\]|\\.)*"))re");
+    std::string textPass;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, window)) {
+            cards[m[1]] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
+        } else if (std::regex_match(line, m, panel)) {
+            panels[m[1]] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
+        } else if (std::regex_match(line, m, screenLine)) {
+            judge();
+            judgePanels();
+            screen = m[1];
+        } else if (std::regex_match(line, m, text)) {
+            if (m[1] != textPass) {
+                judge();
+                judgePanels();
+                textPass = m[1];
+            }
+            // The cards of the station shown: "CdC" on COM, "CdN" on NAV,
+            // "CdW" on WEP.
+            const int x = std::stoi(m[2]), y = std::stoi(m[3]);
+            for (const auto& [name, box] : panels)
+                if (!screen.empty() && name[4] == screen[0] && box.Holds(x, y)) {
+                    const std::string said = Unquote(m[5]);
+                    panelTexts[name][said].push_back(fonts.Ink(said, x, y, std::stoi(m[4])));
+                    // (the pen's place marks a line at the text origin)
+                    if (x != box.left + 4)
+                        panelTexts[name][said].push_back({});
+                }
+            for (const auto& [card, box] : cards)
+                if (!screen.empty() && card[2] == screen[0] && box.Holds(x, y)) {
+                    const std::string said = Unquote(m[5]);
+                    pass[card].push_back({said, x, y, fonts.Ink(said, x, y, std::stoi(m[4]))});
+                    break;
+                }
+        }
+    }
+    judge();
+    judgePanels();
+    return faults;
+}
+
 // The demo's three languages: the switch that chooses one, the front end's
 // layout file it runs, the folder of its texts, and how mission 1's
 // briefing and the demonstration's debrief begin in it.
@@ -425,7 +576,9 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder, const Langua
                                            "600 click InsCDCancel\n650 quit\n";
     std::ofstream(folder / "credits.txt") << "100 click FrCrdSq\n250 quit\n";
     std::ofstream(folder / "options.txt") << "100 click FrSysSq\n250 quit\n";
-    std::ofstream(folder / "stations.txt") << "100 key F2\n140 key F3\n180 key F4\n220 key F1\n260 quit\n";
+    // A contact made current first, so that each list has its highlighted
+    // row.
+    std::ofstream(folder / "stations.txt") << "90 key .\n100 key F2\n140 key F3\n180 key F4\n220 key F1\n260 quit\n";
     // The end key at WEP: the flight is over and its summary shows.
     std::ofstream(folder / "summary.txt") << "100 key F3\n140 key q\n200 quit\n";
     // The demonstration is won after half a minute: its summary and its
@@ -510,8 +663,11 @@ std::set<std::string> CheckScreens(const fs::path& folder, const Language& langu
     const Fonts fonts(folder / "zqk/resource/fonts");
     std::set<std::string> faults;
     const std::vector<std::string> traces = TracesOfTheScreens(folder, language);
-    for (const std::string& trace : traces)
+    const Box iconInk = ContactIconInk(folder);
+    for (const std::string& trace : traces) {
         faults.merge(CheckLayouts(trace, layouts, fonts));
+        faults.merge(CheckCards(trace, iconInk, fonts));
+    }
     if (shown)
         for (const std::string& trace : traces)
             for (const auto& [screen, texts] : ScreensShown(trace))
