@@ -244,9 +244,9 @@ TEST_F(BridgeKeys, TheDevelopersKeysShowHoldMatchRetargetReplayDockAndJump)
 
     // The contact card: the runner (Tab made it the target), the depot
     // after ".", the runner again after Shift+Tab.
-    EXPECT_EQ(walk.LastIn(150, 276, 343, 276, 343), "Runner");
-    EXPECT_EQ(walk.LastIn(160, 276, 343, 276, 343), "Depot");
-    EXPECT_EQ(walk.LastIn(170, 276, 343, 276, 343), "Runner");
+    EXPECT_EQ(walk.LastIn(150, 276, 341, 276, 341), "Runner");
+    EXPECT_EQ(walk.LastIn(160, 276, 341, 276, 341), "Depot");
+    EXPECT_EQ(walk.LastIn(170, 276, 341, 276, 341), "Runner");
 
     // N: a mission text on the message line; ': the mission's opening film
     // again.

@@ -31,6 +31,7 @@ struct DrawnText {
 struct Trace {
     std::map<long, std::vector<DrawnText>> texts;
     std::map<std::string, long> messages; // the first frame of each
+    std::map<long, long> passes;          // the frame of each pass a "state" marked
 
     // The texts of the frame drawn at (x, y).
     std::vector<std::string> At(long frame, int x, int y) const
@@ -51,6 +52,7 @@ Trace ReadTrace(const fs::path& file)
     std::ifstream in(file);
     const std::regex text(R"re((\d+) text (-?\d+) (-?\d+) (-?\d+) (-?\d+) "(.*)")re");
     const std::regex message(R"re((\d+) message "(.*)")re");
+    const std::regex pass(R"re((\d+) pass (\d+))re");
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
         if (std::regex_match(line, m, text))
@@ -58,6 +60,8 @@ Trace ReadTrace(const fs::path& file)
                 {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), m[6]});
         else if (std::regex_match(line, m, message))
             trace.messages.emplace(m[2], std::stol(m[1]));
+        else if (std::regex_match(line, m, pass))
+            trace.passes.emplace(std::stol(m[2]), std::stol(m[1]));
     }
     return trace;
 }
@@ -79,16 +83,19 @@ constexpr int kSky = 176; // the view's sky index
 constexpr int kHostileColour = 160;
 constexpr int kHudColour = 64;
 constexpr int kNoticeColour = 249;
-// The contact list: its rows' labels at x 40, the current row in the big font.
-constexpr int kRowLabelX = 40, kRowKindX = 61, kRowSideX = 101, kCurrentRowFont = 16, kListTop = 330;
+// The contact list at NAV and WEP: seven cards 18 pixels apart from its
+// top, their labels at x 40 on the baseline 9 below a card's top; the
+// current card is filled in its row's colour, the others are black inside.
+constexpr int kRowLabelX = 40, kRowKindX = 61, kRowSideX = 101, kListTop = 330, kCardStep = 18,
+              kCardBaseline = 9, kCardLeft = 36, kCardRight = 256;
 // NAV's drive label and WEP's fire-mode label (their baselines).
 constexpr int kDriveLabelY = 233, kFireModeLabelY = 227;
 // WEP's two mouse readouts, right of the station's buttons.
 constexpr int kReadoutLeft = 550, kReadoutY = 327;
 // COM's log frame, below its contact list.
 constexpr int kLogFrameLeft = 38, kLogFrameTop = 372, kLogFrameRight = 308, kLogFrameBottom = 468;
-// The target panel's first line, in the console font.
-constexpr int kPanelX = 276, kPanelY = 343;
+// The target panel's first line, in the card font.
+constexpr int kPanelX = 276, kPanelY = 341;
 
 class FlightHud : public ::testing::Test {
 protected:
@@ -180,11 +187,13 @@ TEST_F(FlightHud, AMessageIsDrawnOnTheMessageLineBlinksAndGoesAfterItsTime)
 TEST_F(FlightHud, TheCurrentContactStaysTheSameInEveryFrameAtNavAndWep)
 {
     CopyDemoData(folder);
-    const Trace trace = Run("610 click CMDObjv\n"
-                            "770 key F2\n"
-                            "830 key T\n"
-                            "900 key F3\n"
-                            "1300 quit\n");
+    std::string table = "610 click CMDObjv\n"
+                        "770 key F2\n"
+                        "830 key T\n"
+                        "900 key F3\n";
+    for (long pass = 850; pass < 1300; pass += 10)
+        table += std::to_string(pass) + " state\n" + Shot(pass, "list" + std::to_string(pass) + ".pgm");
+    const Trace trace = Run(table + "1300 quit\n");
     ASSERT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::set<std::string> currentRows, panels;
@@ -192,17 +201,10 @@ TEST_F(FlightHud, TheCurrentContactStaysTheSameInEveryFrameAtNavAndWep)
     // WEP's target line is drawn when its text changes and stays on the
     // screen until then.
     std::string target;
+    std::map<long, bool> targeted; // by frame: the raider is the target and the panel shows it
     for (const auto& [frame, texts] : trace.texts) {
-        // The current row (the big font) by its kind and side codes: its
-        // place in the list differs between the stations' sort orders.
-        int currentY = -1;
-        for (const DrawnText& t : texts)
-            if (t.x == kRowLabelX && t.y > kListTop && t.font == kCurrentRowFont)
-                currentY = t.y;
-        std::string row, panel;
+        std::string panel;
         for (const DrawnText& t : texts) {
-            if (t.y == currentY && (t.x == kRowKindX || t.x == kRowSideX))
-                row += t.text + " ";
             if (t.x == kPanelX && t.y == kPanelY)
                 panel = t.text;
             if (t.text.rfind("TARGET: ", 0) == 0)
@@ -211,8 +213,36 @@ TEST_F(FlightHud, TheCurrentContactStaysTheSameInEveryFrameAtNavAndWep)
         if (target != "TARGET: Raider" || panel.empty())
             continue; // before T, after the fight, or a screen change
         ++frames;
-        currentRows.insert(row);
+        targeted[frame] = true;
         panels.insert(panel);
+    }
+    // The current row in each captured frame: the card filled inside, read
+    // by its kind and side codes in the frame the trace drew before the
+    // shot (its place in the list differs between the stations' sort
+    // orders).
+    int looked = 0;
+    for (const auto& [pass, marked] : trace.passes) {
+        const std::string shot = FrameIndices(folder / ("list" + std::to_string(pass) + ".pgm"));
+        auto drawn = trace.texts.upper_bound(marked);
+        if (shot.empty() || drawn == trace.texts.begin() || !targeted.count((--drawn)->first))
+            continue;
+        int card = -1, filled = 0;
+        for (int k = 0; k < 7; ++k) {
+            const int top = kListTop + k * kCardStep;
+            int n = 0;
+            for (int y = top + 2; y < top + 14; ++y)
+                for (int x = kCardLeft + 2; x < kCardRight - 2; ++x)
+                    n += shot[std::size_t(y) * 640 + x] != 0;
+            if (n > filled)
+                card = k, filled = n;
+        }
+        ASSERT_GE(card, 0) << pass;
+        std::string row;
+        for (const DrawnText& t : drawn->second)
+            if (t.y == kListTop + card * kCardStep + kCardBaseline && (t.x == kRowKindX || t.x == kRowSideX))
+                row += t.text + " ";
+        currentRows.insert(row);
+        ++looked;
     }
     auto list = [](const std::set<std::string>& names) {
         std::string all;
@@ -221,6 +251,7 @@ TEST_F(FlightHud, TheCurrentContactStaysTheSameInEveryFrameAtNavAndWep)
         return all;
     };
     ASSERT_GT(frames, 60) << "NAV and WEP were drawn";
+    ASSERT_GT(looked, 20) << "frames captured with the raider targeted";
     EXPECT_EQ(*currentRows.begin(), "SFI UNK ") << "the raider's row";
     EXPECT_EQ(currentRows.size(), 1u) << "the list's current row changes: " << list(currentRows);
     EXPECT_EQ(panels.size(), 1u) << "the target panel changes: " << list(panels);
@@ -417,7 +448,8 @@ TEST_F(FlightHud, TheReticleShowsTheCurrentContactsIconAtTheCentre)
     const std::string frame = FrameIndices(folder / "reticle.pgm");
     ASSERT_FALSE(frame.empty());
     const int cx = (kViewLeft + kViewRight) / 2, cy = (kViewTop + kViewBottom) / 2;
-    EXPECT_GT(Count(frame, kHostileColour, cx - 4, cy - 4, cx + 5, cy + 5), 25);
+    // (The 9-pixel icon's outline, about 20 pixels.)
+    EXPECT_GT(Count(frame, kHostileColour, cx - 4, cy - 4, cx + 5, cy + 5), 14);
 }
 
 // F11 at NAV: the station's panels give way to the ship's view over the
@@ -942,7 +974,8 @@ TEST_F(FlightHud, TheTargetKeyPicksTheShipAheadAndThenStepsThroughItsSystems)
     EXPECT_TRUE(targeted);
     ASSERT_EQ(systems.size(), 3u);
     constexpr int kMarkColour = 63;
-    // The mark's pixels in the row of a system, right of its name.
+    // The mark's pixels in the row of a system, right of its name (the
+    // 9-pixel contact icon, about 20 of them).
     auto mark = [&](const std::string& frame, const std::string& system) {
         const DrawnText& t = systems.at(system);
         return Count(frame, kMarkColour, t.x + 15, t.y - 11, t.x + 45, t.y);
@@ -950,11 +983,11 @@ TEST_F(FlightHud, TheTargetKeyPicksTheShipAheadAndThenStepsThroughItsSystems)
     const std::string first = FrameIndices(folder / "first.pgm"), next = FrameIndices(folder / "next.pgm");
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(next.empty());
-    EXPECT_GT(mark(first, "WEP"), 20) << "the weapons picked first";
+    EXPECT_GT(mark(first, "WEP"), 14) << "the weapons picked first";
     EXPECT_EQ(mark(first, "ULD"), 0);
     EXPECT_EQ(mark(next, "WEP"), 0);
-    EXPECT_GT(mark(next, "ULD"), 20) << "then a drive";
-    EXPECT_GT(mark(next, "LLD"), 20);
+    EXPECT_GT(mark(next, "ULD"), 14) << "then a drive";
+    EXPECT_GT(mark(next, "LLD"), 14);
 }
 
 // In the Sol system, F three times at NAV brings the contact list to the
