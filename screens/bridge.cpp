@@ -1038,6 +1038,10 @@ void CloseCommsArm()
 {
     CloseCommsFilms();
     gCommsArmOpen = 0;
+    gCommsArm.comeOutFrames = 0;
+    // Closed, it is not shown: the windows that it shows stay blank until it
+    // is out again.
+    gCommsArm.shownThisFrame = 0;
     // A talk still running comes out again at the next station.
     if (gDialogue.active)
         gCommsArmRequest = 255;
@@ -1054,9 +1058,13 @@ void MakeSpeakerView()
 void guiDrawCommsArm(WindowHandle* window)
 {
     CommsArmState& c = gCommsArm;
-    // A conversation that has started brings the arm out at the station
-    // where it can be answered.
-    if (gCommsArmRequest && gDialogue.active && !gCommsArmOpen) {
+    if (c.comeOutFrames) {
+        // The arm carried over from another screen comes out here.
+        if (--c.comeOutFrames == 0 && !gCommsArmOpen)
+            guiToggleCommsArm();
+    } else if (gCommsArmRequest && gDialogue.active && !gCommsArmOpen) {
+        // A conversation that has started brings the arm out at the station
+        // where it can be answered.
         gCommsArmRequest = 0;
         guiToggleCommsArm();
     }

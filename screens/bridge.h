@@ -184,10 +184,12 @@ struct CommsArmState {
     int32_t nextClip = -1; // -1 none pending
     int32_t clip = -1;     // the clip shown, -1 none
     FilmClip* speakerClip = nullptr;
-    // The arm is to come out afresh over the next screen: the screen change
-    // closes its clips and, unless it was going in, brings it out there.
-    uint8_t pending = 0;
+    // Frames of the arm's own drawing until it comes out afresh over the
+    // screen it was carried to (0: none): the first is that screen's full
+    // redraw, so the arm takes the screen drawn whole.
+    uint8_t comeOutFrames = 0;
 };
+constexpr uint8_t kCommsArmComeOutFrames = 2;
 extern CommsArmState gCommsArm;
 void CloseCommsArm();
 void guiDrawCommsArm(WindowHandle* window);

@@ -11,6 +11,7 @@
 #include "system/errors.h"
 #include "system/film.h"
 #include "system/trace.h"
+#include "ui/messagelog.h"
 #include "ui/windows.h"
 #include "view/viewstart.h"
 #include "world/messages.h"
@@ -118,22 +119,32 @@ void guiCleanUpScreen()
 
 namespace {
 
-// A comms arm pending over a screen change: its clips are closed; unless it
-// was going in, the new screen is drawn once beneath it and it comes out.
-void BringPendingCommsArmOut()
+// Whether the screen has a place for the comms arm (the stations do).
+bool HasCommsArm(const Screen* screen)
+{
+    for (const WindowHandle* w = screen->windows; w; w = w->next)
+        if (w->draw == guiDrawCommsArm)
+            return true;
+    return false;
+}
+
+// The comms arm out (or about to come out) over a screen change is closed,
+// its clips with it. Unless it was already going in, it comes out afresh
+// over a new screen that has a place for it, once that screen has been
+// drawn whole: the panel it gives back when it goes in is then the new
+// screen's, never the old one's. Elsewhere it stays closed (a talk still
+// running brings it out at the next station).
+void CarryCommsArmOver(const Screen* screen)
 {
     CommsArmState& arm = gCommsArm;
-    if (!arm.pending)
+    if (!gCommsArmOpen && !arm.comeOutFrames)
         return;
-    arm.pending = 0;
-    CloseClip(&arm.armIn);
-    if (arm.armOut) {
-        CloseClip(&arm.armOut);
+    const bool goingIn = gCommsArmOpen && arm.armOut;
+    CloseCommsArm();
+    if (goingIn || !HasCommsArm(screen))
         return;
-    }
-    guiRequestFullRedraw();
-    guiUpdateScreen();
-    guiToggleCommsArm();
+    gCommsArmRequest = 0;
+    arm.comeOutFrames = kCommsArmComeOutFrames;
 }
 
 } // namespace
@@ -173,7 +184,7 @@ void guiGotoScreen(const char* name)
     char quoted[80];
     if (TraceOn())
         TraceLine("screen", "%s", TraceQuoted(screen->name, quoted, sizeof quoted));
-    BringPendingCommsArmOut();
+    CarryCommsArmOver(screen);
     guiRequestFullRedraw();
 }
 

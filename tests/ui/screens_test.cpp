@@ -156,26 +156,51 @@ TEST_F(Screens, AScreenChangeTurnsAutomaticAimingBackOn)
     gWeaponStation.autoWeapons = 0;
 }
 
-// A comms arm pending over a screen change comes out on the new screen:
-// the new screen is drawn once beneath it (its windows tick) and the arm
-// takes the screen under it. Nothing pending: no arm.
-TEST_F(Screens, APendingCommsArmComesOutOverTheNewScreen)
+// The comms arm out over a screen change is closed and comes out afresh on
+// a new screen that has a place for it, in the arm's second frame there
+// (after the screen's full redraw), taking the screen under it. A screen
+// without a place for it only closes it; with the arm in nothing happens.
+TEST_F(Screens, TheCommsArmComesOutAfreshOverTheNextScreenWithAPlaceForIt)
 {
-    guiRegisterScreen("A", SetupA, KeysA);
     guiRegisterScreen("B", SetupB, KeysB);
+    guiRegisterScreen("C", SetupB, KeysB);
     guiBeginScreenDefinition("B");
-    guiCreateWindow(
-        kAnchorTopLeft, nullptr, nullptr, [](WindowHandle*) { gCalls.push_back("B drawn"); }, nullptr, 0, 0,
-        10, 10, 0);
+    WindowHandle* arm =
+        guiCreateWindow(kAnchorTopLeft, nullptr, nullptr, nullptr, guiDrawCommsArm, 272, 312, 368, 168, 0);
+    ASSERT_NE(arm, nullptr);
+    guiBeginScreenDefinition("C");
+    guiCreateWindow(kAnchorTopLeft, nullptr, nullptr, nullptr, nullptr, 0, 0, 10, 10, 0);
     gCommsArm.panel.clear();
-    guiGotoScreen("A");
-    EXPECT_TRUE(gCommsArm.panel.empty());
-    gCommsArm.pending = 255;
+    gCommsArmOpen = 0;
     guiGotoScreen("B");
-    EXPECT_EQ(gCommsArm.pending, 0);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"B drawn"})) << "one update beneath the arm";
+    EXPECT_EQ(gCommsArm.comeOutFrames, 0) << "the arm in: it stays in";
+
+    gCommsArmOpen = 255;
+    guiGotoScreen("C");
+    EXPECT_EQ(gCommsArmOpen, 0) << "closed where it has no place";
+    EXPECT_EQ(gCommsArm.comeOutFrames, 0);
+
+    gCommsArmOpen = 255;
+    guiGotoScreen("B");
+    EXPECT_EQ(gCommsArmOpen, 0) << "closed over the switch";
+    guiDrawCommsArm(arm);
+    EXPECT_TRUE(gCommsArm.panel.empty()) << "not while the new screen is drawn whole";
+    guiDrawCommsArm(arm);
     EXPECT_EQ(gCommsArm.panel.size(), std::size_t(kCommsPanelWidth) * kCommsPanelHeight) << "the arm toggled out";
+    EXPECT_EQ(gCommsArm.comeOutFrames, 0);
+
+    // Taken on before it came out, to a screen without a place: it stays in.
+    guiGotoScreen("C");
     gCommsArm.panel.clear();
+    gCommsArmOpen = 255;
+    guiGotoScreen("B");
+    EXPECT_EQ(gCommsArm.comeOutFrames, kCommsArmComeOutFrames);
+    guiGotoScreen("C");
+    EXPECT_EQ(gCommsArm.comeOutFrames, 0);
+    EXPECT_TRUE(gCommsArm.panel.empty());
+    gCommsArm.comeOutFrames = 0;
+    gCommsArm.panel.clear();
+    gCommsArmOpen = 0;
 }
 
 TEST_F(Screens, ASwitchDuringTheWindowPassEndsIt)
