@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -268,13 +269,15 @@ void FourAtATime(uint32_t count, Fly fly)
 }
 
 // Whether a file of the data tree is one the game writes as it runs (the
-// log, careers, screenshots and smoothing caches), which tests that run in
-// the source folder's tree may have left there.
+// log, careers, screenshots and smoothing caches, and the temporaries
+// "<name>.tmp<letters>" it writes them through), which tests that run in
+// the source folder's tree may have left there or be writing now.
 inline bool WrittenByTheGame(const std::filesystem::path& relative)
 {
     const std::string name = relative.filename().string();
     const std::string parent = relative.parent_path().generic_string();
-    return relative.extension() == ".smg" || relative == "debug.txt" || relative == "zqk/state.inf" ||
+    return relative.extension() == ".smg" || name.find(".tmp") != std::string::npos || relative == "debug.txt" ||
+           relative == "zqk/state.inf" ||
            (parent == "zqk" && name.rfind("slot", 0) == 0 && relative.extension() == ".sav") ||
            (parent == "zqk/resource/art/screens" && name.rfind("t", 0) == 0 && relative.extension() == ".pcx");
 }
@@ -289,9 +292,12 @@ inline std::filesystem::path CopyDemoData(const std::filesystem::path& folder)
     fs::create_directories(folder);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data)) {
         const fs::path relative = entry.path().lexically_relative(data);
-        if (entry.is_directory())
+        std::error_code error;
+        if (WrittenByTheGame(relative))
+            continue;
+        if (entry.is_directory(error))
             fs::create_directories(folder / relative);
-        else if (!WrittenByTheGame(relative))
+        else if (!error)
             fs::copy_file(entry.path(), folder / relative, fs::copy_options::overwrite_existing);
     }
     return folder;
