@@ -15,6 +15,7 @@
 #include "ui/contacts.h"
 #include "ui/drawtypes.h"
 #include "ui/hud.h"
+#include "ui/hudframe.h"
 #include "ui/screens.h"
 #include "ui/windows.h"
 #include "view/viewstart.h"
@@ -399,7 +400,7 @@ void guiToggleLds(WindowHandle*)
     if (!sim || LdsMaximum(sim) == 0.0f)
         return;
     if ((sim->flags & kSimLdsBarred) && !LdsOn(sim)) {
-        guiDisplayMessage("LDS INHIBIT", kMessageTime);
+        guiDisplayMessage(LdsInhibitText(), kMessageTime);
         return;
     }
     if (sim->ldsSpool != 0)
@@ -424,7 +425,7 @@ void guiEngageLds(WindowHandle* window)
         return;
     }
     if (sim->flags & kSimLdsBarred) {
-        guiDisplayMessage("LDS INHIBIT", kMessageTime);
+        guiDisplayMessage(LdsInhibitText(), kMessageTime);
         return;
     }
     if (!LdsOn(sim))

@@ -362,10 +362,17 @@ constexpr LanguageRow kShipKindCodes[] = {
     {"RNG", "RNG", "RNG"},
 };
 
+// The remote link's caption with the linked vessel's name, and the docking
+// alignment line under it.
+constexpr LanguageRow kRemoteLinkTexts[] = {
+    {"REMOTE LINK - '%s'", "LIAISON - '%s'", "FERNSTEUERUNG - '%s'"},
+    {"DOCK ALIGN - %i", "ALIGNEMENT AMARRAGE - %i", "ANDOCK-AUSRICHTUNG - %i"},
+};
+
 // Side codes by ShipInfo side.
 constexpr LanguageRow kSideCodes[] = {
     {"NEU", "NEU", "NEU"},
-    {"NVY", "MAR", "NVY"},
+    {"NVY", "MAR", "MAR"},
     {"IND", "IND", "IND"},
     {"UNK", "INC", "UNB"},
     {"UNK", "INC", "UNB"},
@@ -1587,12 +1594,12 @@ void guiDrawRemoteLinkCaption(WindowHandle* window)
         return;
     char line[kCaptionSize];
     const char* name = ItemName(linked);
-    std::snprintf(line, sizeof line, "REMOTE LINK - '%s'", name ? name : "");
+    std::snprintf(line, sizeof line, LanguageEntry(kRemoteLinkTexts, 0), name ? name : "");
     const int32_t y = Top(window) + font->height + 2;
     DrawWrapped(canvas, window, line, font, Left(window) + 2, y);
     const auto alignment = Truncate(gDockAlignment * 100.0);
     if (gDockAlignment != 0.0f) {
-        std::snprintf(line, sizeof line, "DOCK ALIGN - %i", alignment);
+        std::snprintf(line, sizeof line, LanguageEntry(kRemoteLinkTexts, 1), alignment);
         DrawWrapped(canvas, window, line, font, Left(window) + 2, y + kCaptionStep);
     }
 }
