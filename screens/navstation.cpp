@@ -296,7 +296,9 @@ WindowHandle* Bind(const char* name, WindowRoutine click, WindowRoutine draw, in
 }
 
 // The navigation station's buttons; the drive, autopilot and order-row
-// buttons show the texts their frames choose.
+// buttons show the texts their frames choose. The four small buttons under
+// the drive modes are 62 and 64 pixels wide: their captions are short
+// enough to keep a pixel clear of their frames.
 constexpr ElementCaption kNavCaptions[] = {
     {"NAVQuit", {"Leave", "Quitter", "Verlassen"}},
     {"NvMd0", {"LDS", "LDS", "LDS"}},
@@ -309,11 +311,11 @@ constexpr ElementCaption kNavCaptions[] = {
     {"NvMd7", {"Dock", "Amarrer", "Docken"}},
     {"NvMd7b", {"Match vel", "Vitesse", "Angleichen"}},
     {"NvMd8", {"Cancel", "Annuler", "Abbrechen"}},
-    {"NavButt4", {"Show HUD", "Voir HUD", "HUD an"}},
+    {"NavButt4", {"HUD on", "Voir HUD", "HUD an"}},
     {"NAutoX", {"Go", "Ex\351cuter", "Los"}},
-    {"NavButt5", {"Hide HUD", "Sans HUD", "HUD aus"}},
-    {"NavButt6", {"Undock", "D\351samarrer", "Abdocken"}},
-    {"NavButt7", {"Separate", "S\351parer", "Abtrennen"}},
+    {"NavButt5", {"HUD off", "Sans HUD", "HUD aus"}},
+    {"NavButt6", {"Undock", "Larguer", "Abdocken"}},
+    {"NavButt7", {"Separate", "S\351parer", "Trennen"}},
     {"NDUp", {"Up", "Haut", "Auf"}},
     {"NDDn", {"Down", "Bas", "Ab"}},
     {"NDLf", {"Left", "Gauche", "Links"}},

@@ -181,6 +181,33 @@ int32_t CentredBaseline(const WindowHandle* window, const RasterFont* font)
     return Top(window) + (Bottom(window) - Top(window) + 1) / 2 + font->height / 2;
 }
 
+// The baseline of a caption centred between a button's frame lines with a
+// pixel clear of each: the rows the caption's glyphs cover, together with
+// a capital's and a descender's (so that captions of one font share their
+// baseline), centred in the rows inside the frame less one either side. A
+// caption taller than those rows is centred on the font's line.
+int32_t ClearBaseline(const WindowHandle* window, const RasterFont* font, const char* text)
+{
+    int above = 0, below = 0; // rows above the baseline, and at and below it
+    bool any = false;
+    const auto cover = [&](char c) {
+        const Raster* g = font->glyphs[static_cast<uint8_t>(c)];
+        if (c == ' ' || !g || g->height <= 0)
+            return;
+        above = std::max(above, static_cast<int>(g->yOffset));
+        below = std::max(below, g->height - g->yOffset);
+        any = true;
+    };
+    cover('A');
+    cover('g');
+    for (const char* p = text; *p; ++p)
+        cover(*p);
+    const int32_t first = Top(window) + 2, rows = Bottom(window) - 2 - first + 1;
+    if (!any || above + below > rows)
+        return CentredBaseline(window, font);
+    return first + (rows - above - below) / 2 + above;
+}
+
 // The value clamped into low..maximum and stored back; false for a meter
 // without a full scale (it draws nothing).
 bool ClampMeter(WindowHandle* window, float low)
@@ -872,7 +899,7 @@ void guiDrawButtonWindow(WindowHandle* window)
         int16_t width = 0, height = 0;
         TextMeasure(window->text, font, width, height);
         const int32_t x = Left(window) + (Right(window) - Left(window) + 1 - width) / 2;
-        DrawWrapped(canvas, window, window->text, font, x, CentredBaseline(window, font));
+        DrawWrapped(canvas, window, window->text, font, x, ClearBaseline(window, font, window->text));
     }
     FlashHighlight(canvas, window);
 }

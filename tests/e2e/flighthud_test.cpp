@@ -812,8 +812,8 @@ TEST_F(FlightHud, InterferenceShakesTheRowsOfTheView)
     EXPECT_GT(moved, 8) << "its rows shaken sideways";
 }
 
-// NAV's "Hide HUD" takes the flight HUD off the view (its clock is not
-// drawn), and "Show HUD" brings it back.
+// NAV's "HUD off" takes the flight HUD off the view (its clock is not
+// drawn), and "HUD on" brings it back.
 TEST_F(FlightHud, NavsHudButtonsHideAndShowTheFlightHud)
 {
     CopyDemoData(folder);
