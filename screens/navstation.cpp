@@ -15,6 +15,7 @@
 #include "ui/contacts.h"
 #include "ui/drawtypes.h"
 #include "ui/hud.h"
+#include "ui/hudframe.h"
 #include "ui/screens.h"
 #include "ui/windows.h"
 #include "view/viewstart.h"
@@ -295,7 +296,9 @@ WindowHandle* Bind(const char* name, WindowRoutine click, WindowRoutine draw, in
 }
 
 // The navigation station's buttons; the drive, autopilot and order-row
-// buttons show the texts their frames choose.
+// buttons show the texts their frames choose. The four small buttons under
+// the drive modes are 62 and 64 pixels wide: their captions are short
+// enough to keep a pixel clear of their frames.
 constexpr ElementCaption kNavCaptions[] = {
     {"NAVQuit", {"Leave", "Quitter", "Verlassen"}},
     {"NvMd0", {"LDS", "LDS", "LDS"}},
@@ -308,11 +311,11 @@ constexpr ElementCaption kNavCaptions[] = {
     {"NvMd7", {"Dock", "Amarrer", "Docken"}},
     {"NvMd7b", {"Match vel", "Vitesse", "Angleichen"}},
     {"NvMd8", {"Cancel", "Annuler", "Abbrechen"}},
-    {"NavButt4", {"Show HUD", "Voir HUD", "HUD an"}},
+    {"NavButt4", {"HUD on", "Voir HUD", "HUD an"}},
     {"NAutoX", {"Go", "Ex\351cuter", "Los"}},
-    {"NavButt5", {"Hide HUD", "Sans HUD", "HUD aus"}},
-    {"NavButt6", {"Undock", "D\351samarrer", "Abdocken"}},
-    {"NavButt7", {"Separate", "S\351parer", "Abtrennen"}},
+    {"NavButt5", {"HUD off", "Sans HUD", "HUD aus"}},
+    {"NavButt6", {"Undock", "Larguer", "Abdocken"}},
+    {"NavButt7", {"Separate", "S\351parer", "Trennen"}},
     {"NDUp", {"Up", "Haut", "Auf"}},
     {"NDDn", {"Down", "Bas", "Ab"}},
     {"NDLf", {"Left", "Gauche", "Links"}},
@@ -399,7 +402,7 @@ void guiToggleLds(WindowHandle*)
     if (!sim || LdsMaximum(sim) == 0.0f)
         return;
     if ((sim->flags & kSimLdsBarred) && !LdsOn(sim)) {
-        guiDisplayMessage("LDS INHIBIT", kMessageTime);
+        guiDisplayMessage(LdsInhibitText(), kMessageTime);
         return;
     }
     if (sim->ldsSpool != 0)
@@ -424,7 +427,7 @@ void guiEngageLds(WindowHandle* window)
         return;
     }
     if (sim->flags & kSimLdsBarred) {
-        guiDisplayMessage("LDS INHIBIT", kMessageTime);
+        guiDisplayMessage(LdsInhibitText(), kMessageTime);
         return;
     }
     if (!LdsOn(sim))

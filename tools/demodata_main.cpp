@@ -559,7 +559,14 @@ bool SaveFrontEndCaptions(uint8_t* rgb)
             TextMeasure(c.text[language], font, width, height);
             const int16_t cap = font->glyphs['A'] ? font->glyphs['A']->height : height;
             int16_t x = static_cast<int16_t>((c.w - width) / 2);
-            int16_t y = static_cast<int16_t>((c.h + cap) / 2);
+            // The capitals centred, raised where a descender would reach
+            // the picture's last row: the picture's edges meet the frame,
+            // and every letter keeps a pixel clear of it.
+            int descent = 0;
+            for (const char* p = c.text[language]; *p; ++p)
+                if (const Raster* g = font->glyphs[static_cast<uint8_t>(*p)]; g && g->height > 0)
+                    descent = std::max(descent, g->height - 1 - g->yOffset);
+            int16_t y = static_cast<int16_t>(std::min((c.h + cap) / 2, c.h - 2 - descent));
             CanvasDrawText(canvas, x, y, c.text[language], font, kCaptionColour,
                            {0, 0, static_cast<int16_t>(c.w - 1), static_cast<int16_t>(c.h - 1)});
             if (!SavePicture(std::string("art/cap_") + c.key + kSuffix[language] + ".pcx", pixels, c.w, c.h, rgb))

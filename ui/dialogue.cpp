@@ -67,6 +67,17 @@ int16_t SpeakerIndex(const Conversation& c, char letter)
     return -1;
 }
 
+// A letter or digit of a speaker's name: the accented letters of code page
+// 1252 count as letters (a German "Au\xDFenposten" is one name).
+bool IsNameCharacter(char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x80)
+        return std::isalnum(code) != 0;
+    return (code >= 0xC0 && code != 0xD7 && code != 0xF7) || code == 0x8A || code == 0x8C || code == 0x8E ||
+           code == 0x9A || code == 0x9C || code == 0x9E || code == 0x9F;
+}
+
 // '<' then letter '=' name pairs up to '>'; returns the position after the
 // header. More than four pairs keep the first four; names are cut to fit.
 const char* ReadSpeakerHeader(const char* text, Conversation& c)
@@ -79,7 +90,7 @@ const char* ReadSpeakerHeader(const char* text, Conversation& c)
         if (IsSpeakerLetter(p[0]) && p[1] == '=') {
             const char* name = p + 2;
             const char* end = name;
-            while (std::isalnum(static_cast<unsigned char>(*end)))
+            while (IsNameCharacter(*end))
                 ++end;
             if (c.speakerCount < kConversationSpeakers) {
                 const int length = static_cast<int>(std::min<std::ptrdiff_t>(end - name, kSpeakerNameSize - 1));

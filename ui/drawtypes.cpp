@@ -181,6 +181,33 @@ int32_t CentredBaseline(const WindowHandle* window, const RasterFont* font)
     return Top(window) + (Bottom(window) - Top(window) + 1) / 2 + font->height / 2;
 }
 
+// The baseline of a caption centred between a button's frame lines with a
+// pixel clear of each: the rows the caption's glyphs cover, together with
+// a capital's and a descender's (so that captions of one font share their
+// baseline), centred in the rows inside the frame less one either side. A
+// caption taller than those rows is centred on the font's line.
+int32_t ClearBaseline(const WindowHandle* window, const RasterFont* font, const char* text)
+{
+    int above = 0, below = 0; // rows above the baseline, and at and below it
+    bool any = false;
+    const auto cover = [&](char c) {
+        const Raster* g = font->glyphs[static_cast<uint8_t>(c)];
+        if (c == ' ' || !g || g->height <= 0)
+            return;
+        above = std::max(above, static_cast<int>(g->yOffset));
+        below = std::max(below, g->height - g->yOffset);
+        any = true;
+    };
+    cover('A');
+    cover('g');
+    for (const char* p = text; *p; ++p)
+        cover(*p);
+    const int32_t first = Top(window) + 2, rows = Bottom(window) - 2 - first + 1;
+    if (!any || above + below > rows)
+        return CentredBaseline(window, font);
+    return first + (rows - above - below) / 2 + above;
+}
+
 // The value clamped into low..maximum and stored back; false for a meter
 // without a full scale (it draws nothing).
 bool ClampMeter(WindowHandle* window, float low)
@@ -362,10 +389,17 @@ constexpr LanguageRow kShipKindCodes[] = {
     {"RNG", "RNG", "RNG"},
 };
 
+// The remote link's caption with the linked vessel's name, and the docking
+// alignment line under it.
+constexpr LanguageRow kRemoteLinkTexts[] = {
+    {"REMOTE LINK - '%s'", "LIAISON - '%s'", "FERNSTEUERUNG - '%s'"},
+    {"DOCK ALIGN - %i", "ALIGNEMENT AMARRAGE - %i", "ANDOCK-AUSRICHTUNG - %i"},
+};
+
 // Side codes by ShipInfo side.
 constexpr LanguageRow kSideCodes[] = {
     {"NEU", "NEU", "NEU"},
-    {"NVY", "MAR", "NVY"},
+    {"NVY", "MAR", "MAR"},
     {"IND", "IND", "IND"},
     {"UNK", "INC", "UNB"},
     {"UNK", "INC", "UNB"},
@@ -865,7 +899,7 @@ void guiDrawButtonWindow(WindowHandle* window)
         int16_t width = 0, height = 0;
         TextMeasure(window->text, font, width, height);
         const int32_t x = Left(window) + (Right(window) - Left(window) + 1 - width) / 2;
-        DrawWrapped(canvas, window, window->text, font, x, CentredBaseline(window, font));
+        DrawWrapped(canvas, window, window->text, font, x, ClearBaseline(window, font, window->text));
     }
     FlashHighlight(canvas, window);
 }
@@ -1587,12 +1621,12 @@ void guiDrawRemoteLinkCaption(WindowHandle* window)
         return;
     char line[kCaptionSize];
     const char* name = ItemName(linked);
-    std::snprintf(line, sizeof line, "REMOTE LINK - '%s'", name ? name : "");
+    std::snprintf(line, sizeof line, LanguageEntry(kRemoteLinkTexts, 0), name ? name : "");
     const int32_t y = Top(window) + font->height + 2;
     DrawWrapped(canvas, window, line, font, Left(window) + 2, y);
     const auto alignment = Truncate(gDockAlignment * 100.0);
     if (gDockAlignment != 0.0f) {
-        std::snprintf(line, sizeof line, "DOCK ALIGN - %i", alignment);
+        std::snprintf(line, sizeof line, LanguageEntry(kRemoteLinkTexts, 1), alignment);
         DrawWrapped(canvas, window, line, font, Left(window) + 2, y + kCaptionStep);
     }
 }

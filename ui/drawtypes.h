@@ -82,7 +82,8 @@ void guiDrawCockpitViewWindow(WindowHandle* window);
 void guiDrawVectorIconWindow(WindowHandle* window);
 // Over the main view while the remote link is on and the message log is
 // idle: "REMOTE LINK - '<name>'" in the highlight font, and while a docking
-// alignment is measured "DOCK ALIGN - <alignment x 100>" 12 pixels lower.
+// alignment is measured "DOCK ALIGN - <alignment x 100>" 12 pixels lower
+// (both in the game's language).
 void guiDrawRemoteLinkCaption(WindowHandle* window);
 // The weapons ("WOrb") and navigation ("NOrb") scopes: by ScopeDisplayMode
 // the orb the window holds (0), the target camera's view (1) or the

@@ -70,13 +70,14 @@ constexpr int32_t kHealthSquaresRight = 124, kHealthSquaresDown = 4;
 
 // Texts in the three languages (code page 1252).
 using Texts = const char* const[3];
-constexpr Texts kEmergencyText = {"ON EMERGENCY POWER: %i SECONDS LEFT", "ON EMERGENCY POWER: %i SECONDS LEFT",
-                                  "ON EMERGENCY POWER: %i SECONDS LEFT"};
-constexpr Texts kWaypointsText = {"Waypoints left: %i", "Waypoints left: %i", "verbleibende Koordinaten: %i"};
-constexpr Texts kTimeLeftText = {"Time Left: %i:%02i", "Time Left: %i:%02i", "verbleibende Zeit: %i:%02i"};
-constexpr Texts kFtlText = {"FTL Signal Strength at %2.2f%%", "FTL Signal Strength at %2.2f%%",
+constexpr Texts kEmergencyText = {"ON EMERGENCY POWER: %i SECONDS LEFT",
+                                  "\xC9NERGIE DE SECOURS : ENCORE %i SECONDES", "NOTSTROM: NOCH %i SEKUNDEN"};
+constexpr Texts kWaypointsText = {"Waypoints left: %i", "Points de passage restants : %i",
+                                  "verbleibende Koordinaten: %i"};
+constexpr Texts kTimeLeftText = {"Time Left: %i:%02i", "Temps restant : %i:%02i", "verbleibende Zeit: %i:%02i"};
+constexpr Texts kFtlText = {"FTL Signal Strength at %2.2f%%", "Signal supraluminique \xE0 %2.2f%%",
                             "FTL-Signal St\xE4rke: %2.2f%%"};
-constexpr Texts kLdsInhibitText = {"LDS INHIBIT", "LDS INHIBIT", "LDS BLOCKIER"};
+constexpr Texts kLdsInhibitText = {"LDS INHIBIT", "LDS BLOQU\xC9", "LDS BLOCKIER"};
 constexpr Texts kJumpDestinationText = {"LP DEST: %s", "DEST PL: %s", "LP ZIEL: %s"};
 constexpr Texts kNoJumpDestinationText = {"NO DEST LP", "PAS DE DEST PL", "KEIN LP ZIEL"};
 
@@ -689,6 +690,11 @@ void NoteDamage(const Sim* player)
 }
 
 } // namespace
+
+const char* LdsInhibitText()
+{
+    return Local(kLdsInhibitText);
+}
 
 void DrawFlightHudFrame()
 {

@@ -36,6 +36,9 @@ struct HudFrameState {
 };
 extern HudFrameState gHudFrame;
 
+// "LDS INHIBIT" in the game's language: the status word while the drive is
+// barred, and what the navigation station says when it is asked for then.
+const char* LdsInhibitText();
 // The frame over the main view, once a frame from UpdateHud.
 void DrawFlightHudFrame();
 // The caption line, centred near the view's top.

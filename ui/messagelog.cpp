@@ -21,6 +21,7 @@
 #include "ui/shiplog.h"
 #include "ui/windows.h"
 
+#include <algorithm>
 #include <cstring>
 
 int16_t gMessageLogTypingPosition = 0;
@@ -77,6 +78,13 @@ int32_t CharWidth(const RasterFont* font, char c)
 bool EndsWord(char c)
 {
     return c == 0 || c == ' ' || c == '~' || c == '#';
+}
+
+// Whether a character of a text is typed onto the log: the pause and speech
+// marks and carriage returns are not.
+bool Shown(char c)
+{
+    return c != '\r' && c != '~' && c != '#';
 }
 
 // One byte onto the log with its style; the oldest line goes when only the
@@ -233,28 +241,36 @@ uint8_t guiTypeMessageLogChar()
     if (i >= length)
         return 0;
     const RasterFont* font = gMessageLogFont;
-    log.lineWidth = static_cast<int16_t>(log.lineWidth + CharWidth(font, p[i]));
-    int32_t word = 0;
-    for (int32_t j = i + 1; j < length && !EndsWord(p[j]); ++j)
-        word += CharWidth(font, p[j]);
-    if (log.areaWidth < log.lineWidth + word + kWrapMargin) {
+    // Lines break at blanks: a blank before a word that would not fit the
+    // rest of the line ends the line (and is dropped, as is a blank that
+    // would begin one). Only a word longer than a whole line is cut, where
+    // the line is full.
+    const int32_t room = log.areaWidth - kWrapMargin;
+    if (p[i] == ' ') {
+        int32_t word = 0;
+        for (int32_t j = i + 1; j < length && !EndsWord(p[j]); ++j)
+            word += CharWidth(font, p[j]);
+        if (log.lineWidth > 0 && log.lineWidth + CharWidth(font, ' ') + word > room) {
+            log.lineWidth = 0;
+            Append('\n');
+        }
+        if (log.lineWidth == 0)
+            ++i;
+    } else if (Shown(p[i]) && p[i] != '\n' && log.lineWidth > 0 && log.lineWidth + CharWidth(font, p[i]) > room) {
         log.lineWidth = 0;
         Append('\n');
     }
-    // A blank that would begin the wrapped line is dropped; at the very end
-    // of the text there is nothing after it to type.
-    if (log.lineWidth == 0 && p[i] == ' ')
-        ++i;
     bool pause = false;
     char typed = 0;
     if (i < length) {
         typed = p[i];
-        if (typed != '\r' && typed != '~' && typed != '#')
+        if (Shown(typed)) {
             Append(typed);
+            log.lineWidth = typed == '\n' ? 0 : static_cast<int16_t>(log.lineWidth + CharWidth(font, typed));
+        }
         ++i;
         const char next = i < length ? p[i] : 0;
         if (next == '\n') {
-            log.lineWidth = 0;
             pause = true;
         } else if (typed == '.') {
             pause = next != '.';
@@ -345,6 +361,23 @@ void guiTickMessageLog()
 
 namespace {
 
+// The area a draw routine shows the log in this frame. Lines are typed at
+// the narrowest width that showed the log in the frame before, so that
+// every area shows them as typed; an area too narrow for any text does
+// not show the log.
+bool TakeArea(int32_t w, int32_t h)
+{
+    MessageLog& log = gMessageLog;
+    if (w <= kWrapMargin || h <= 0)
+        return false;
+    const bool first = !log.areaThisFrame || log.areaFrame != gFrameClock.frameCounter;
+    log.areaFrame = gFrameClock.frameCounter;
+    log.areaThisFrame = 1;
+    log.areaWidth = static_cast<int16_t>(first ? w : std::min<int32_t>(log.areaWidth, w));
+    log.areaHeight = static_cast<int16_t>(h);
+    return true;
+}
+
 // The draw routines' typing: once a frame, however many views draw the log.
 void TickOnceThisFrame()
 {
@@ -378,10 +411,8 @@ void guiDrawMessageLogWindow(WindowHandle* window)
     log.window = window;
     if (window->font && window->font->data)
         gMessageLogFont = static_cast<RasterFont*>(window->font->data);
-    log.areaWidth = window->width;
-    log.areaHeight = window->height;
     const RasterFont* font = gMessageLogFont;
-    if (!font)
+    if (!font || !TakeArea(window->width, window->height))
         return;
     // The window's own font draws every line (the log's event colours are
     // the fixed box's).
@@ -400,11 +431,9 @@ void guiDrawMessageLog(int32_t x, int32_t y, int32_t w, int32_t h)
     MessageLog& log = gMessageLog;
     if (!log.active || gWindows.hintMode)
         return;
-    log.areaWidth = static_cast<int16_t>(w);
-    log.areaHeight = static_cast<int16_t>(h);
     const RasterFont* font = gMessageLogFont;
     const Canvas canvas = ScreenCanvas();
-    if (!font || !canvas.pixels || w <= 0 || h <= 0)
+    if (!font || !canvas.pixels || !TakeArea(w, h))
         return;
     const ClipRect clip{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w - 1),
                         static_cast<int16_t>(y + h - 1)};

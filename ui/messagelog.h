@@ -62,7 +62,9 @@ struct MessageLog {
     int16_t erase; // -1 while typing, then counts the blanking down
     uint8_t active;
     uint8_t initialised;
-    int16_t areaWidth, areaHeight;
+    int16_t areaWidth, areaHeight;        // the narrowest area showing the log, and its height
+    uint16_t areaFrame;                   // the frame areaWidth was last taken in
+    uint8_t areaThisFrame;                // an area was taken (in areaFrame)
     const RasterFont* fonts[kMixedFonts]; // the mixed drawing's styles
     WindowHandle* window;                 // redrawn whenever a character is typed
     char speech[kSpeechNameSize];         // started when typing reaches '#'; "" none

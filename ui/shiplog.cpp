@@ -29,15 +29,20 @@ struct ShipLogKind {
     const char* names[kLanguages]; // English, French, German (code page 1252)
 };
 
+// Each name is the verb of a sentence between the subject and the text, in
+// every language: "Vorn destroyed Raider One" (the killer, then the ship
+// it destroyed), "Vorn a d\xE9truit Raider One", "Vorn zerst\xF6rt Raider One".
 constexpr ShipLogKind kKinds[kShipLogKinds] = {
-    {0, {"arrived at Lagrange point", "a atteint le point Lagrange", "am Lagrange-Punkt angekommen"}},
-    {0, {"left from Lagrange point", "a quitt\xE9 le point Lagrange", "hat Lagrange-Punkt verlassen"}},
-    {0, {"destroyed", "a \xE9t\xE9 d\xE9truit", "zerst\xF6rt"}},
+    {0, {"arrived at Lagrange point", "a atteint le point Lagrange", "ist am Lagrange-Punkt angekommen"}},
+    {0, {"left from Lagrange point", "a quitt\xE9 le point Lagrange", "hat den Lagrange-Punkt verlassen"}},
+    {0, {"destroyed", "a d\xE9truit", "zerst\xF6rt"}},
     {1, {"exploded", "a explos\xE9", "explodiert"}},
-    {1, {"docked with", "est amarr\xE9 au", "gedockt mit"}},
-    {1, {"undocked", "est d\xE9samarr\xE9", "abgekoppelt"}},
-    {1, {"crashed", "s'est \351cras\xE9", "abgest\xFCrzt"}},
-    {2, {"fired LDSI missile", "a lanc\xE9 un missile LDSI", "hat LDS-Blockier-Rakete"}},
+    {1, {"docked with", "est amarr\xE9 \xE0", "hat angedockt an"}},
+    {1, {"undocked", "est d\xE9samarr\xE9", "hat abgedockt"}},
+    {1, {"crashed", "s'est \xE9"
+                    "cras\xE9",
+         "ist abgest\xFCrzt"}},
+    {2, {"fired LDSI missile", "a lanc\xE9 un missile LDSI", "hat eine LDS-Blockier-Rakete abgefeuert"}},
     {2, {"communicated", "est entr\xE9 en communication", "hat mitgeteilt"}},
     {2, {"activated LDS", "a activ\xE9 LDS", "hat LDS eingeschaltet"}},
     {2, {"de-activated LDS", "a d\xE9sactiv\xE9 LDS", "hat LDS ausgeschaltet"}},

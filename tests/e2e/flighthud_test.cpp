@@ -89,7 +89,7 @@ constexpr int kNoticeColour = 249;
 constexpr int kRowLabelX = 40, kRowKindX = 61, kRowSideX = 101, kListTop = 330, kCardStep = 18,
               kCardBaseline = 9, kCardLeft = 36, kCardRight = 256;
 // NAV's drive label and WEP's fire-mode label (their baselines).
-constexpr int kDriveLabelY = 233, kFireModeLabelY = 227;
+constexpr int kDriveLabelY = 230, kFireModeLabelY = 224;
 // WEP's two mouse readouts, right of the station's buttons.
 constexpr int kReadoutLeft = 550, kReadoutY = 327;
 // COM's log frame, below its contact list.
@@ -812,8 +812,8 @@ TEST_F(FlightHud, InterferenceShakesTheRowsOfTheView)
     EXPECT_GT(moved, 8) << "its rows shaken sideways";
 }
 
-// NAV's "Hide HUD" takes the flight HUD off the view (its clock is not
-// drawn), and "Show HUD" brings it back.
+// NAV's "HUD off" takes the flight HUD off the view (its clock is not
+// drawn), and "HUD on" brings it back.
 TEST_F(FlightHud, NavsHudButtonsHideAndShowTheFlightHud)
 {
     CopyDemoData(folder);

@@ -8,7 +8,12 @@
 // the windows made before it; a window marked "// clips A" (a 3D view, whose
 // labels follow the ships off its edges) may cut its text, and the caption
 // of a view marked "// caption A TEXT" has its place to itself: nothing
-// else the view draws as text (its HUD, its labels) meets it. A failure
+// else the view draws as text (its HUD, its labels) meets it. A button's
+// caption (centred on it, as a button draws it: the comms arm's reply
+// lines stand at the left of buttons without frames) and a text in a
+// window marked "// framed A" (whose frame its screen draws on its edges)
+// keep a pixel clear of the frame. A text typed into the log breaks its
+// lines at blanks: only a word longer than a whole line is cut. A failure
 // names the screen, the windows and by how many pixels.
 #include "system/res/font.h"
 #include "system/res/iff.h"
@@ -119,6 +124,7 @@ struct Layouts {
     std::vector<std::pair<std::string, std::string>> windows; // screen, window
     std::set<std::pair<std::string, std::string>> overlaps;   // both orders
     std::set<std::string> mains, clipping;
+    std::set<std::string> buttons, framed;       // framed: marked so in the layout
     std::map<std::string, std::string> captions; // a view, its caption
 };
 
@@ -128,7 +134,7 @@ void ReadLayout(const fs::path& file, Layouts& layouts)
     std::set<std::string> symbols;
     std::string screen;
     const std::regex overlap(R"re(//\s*overlap\s+(\S+)\s+(\S+))re"), clips(R"re(//\s*clips\s+(\S+))re"),
-        caption(R"re(//\s*caption\s+(\S+)\s+(\S+))re");
+        caption(R"re(//\s*caption\s+(\S+)\s+(\S+))re"), framed(R"re(//\s*framed\s+(\S+))re");
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
         if (std::regex_search(line, m, overlap)) {
@@ -144,6 +150,10 @@ void ReadLayout(const fs::path& file, Layouts& layouts)
             layouts.captions[m[1]] = m[2];
             continue;
         }
+        if (std::regex_search(line, m, framed)) {
+            layouts.framed.insert(m[1]);
+            continue;
+        }
         std::istringstream words(line);
         std::string word;
         words >> word;
@@ -156,12 +166,14 @@ void ReadLayout(const fs::path& file, Layouts& layouts)
         } else if (word == "SCREEN_END") {
             screen.clear();
         } else if (!screen.empty() && word.rfind("WIN_", 0) == 0 && word != "WIN_FONT") {
-            const bool main = word == "WIN_MAIN";
+            const bool main = word == "WIN_MAIN", button = word == "WIN_BUTT";
             while (words >> word)
                 if (symbols.count(word)) {
                     layouts.windows.push_back({screen, word});
                     if (main)
                         layouts.mains.insert(word);
+                    if (button)
+                        layouts.buttons.insert(word);
                     break;
                 }
         }
@@ -195,11 +207,14 @@ int Overreach(const Box& inner, const Box& outer)
                      inner.bottom - outer.bottom, 0});
 }
 
+bool Centred(const Box& ink, const Box& window)
+{
+    return std::abs((ink.left + ink.right) - (window.left + window.right)) <= 4;
+}
+
 bool StartsInsideOrCentred(const Box& ink, const Box& window)
 {
-    const bool inside = ink.left >= window.left && ink.top >= window.top;
-    const bool centred = std::abs((ink.left + ink.right) - (window.left + window.right)) <= 4;
-    return inside || centred;
+    return (ink.left >= window.left && ink.top >= window.top) || Centred(ink, window);
 }
 
 // How far past a 3D view's edges its labels may be drawn (and cut): a
@@ -370,12 +385,58 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
                        !(byAView && !StartsInsideOrCentred(ink, in->second))) {
                 faults.insert(screen + ": \"" + said + "\" " + Describe(ink) + " reaches " + std::to_string(out) +
                               " pixels out of " + in->first + " " + Describe(in->second));
+            } else if (const Box& b = in ? in->second : kWholeScreen;
+                       in && (layouts.framed.count(in->first) || (layouts.buttons.count(in->first) && Centred(ink, b))) &&
+                       Overreach(ink, {b.left + 2, b.top + 2, b.right - 2, b.bottom - 2}) > 0) {
+                // A pixel clear of the frame drawn on the window's edges: a
+                // letter touching it reads as part of the frame.
+                faults.insert(screen + ": \"" + said + "\" " + Describe(ink) + " touches the frame of " + in->first +
+                              " " + Describe(b));
             }
         }
     }
     for (const auto& [fault, a, b] : meetings)
         if (places[a].size() < kScrollingPlaces && places[b].size() < kScrollingPlaces)
             faults.insert(fault);
+    return faults;
+}
+
+// The texts typed into the log (its "log" lines) against the texts drawn:
+// a line of a drawn text that ends inside a word of a typed text while it
+// holds more than that word is a word cut in the middle (a line breaks at
+// a blank, and only a word longer than the whole line is cut).
+std::set<std::string> CheckLogWraps(const std::string& trace)
+{
+    std::set<std::string> faults, typed, drawn;
+    const std::regex log(R"re(\d+ log ("(?:[^"\\]|\\.)*"))re");
+    const std::regex text(R"re(\d+ text -?\d+ -?\d+ -?\d+ -?\d+ ("(?:[^"\\]|\\.)*"))re");
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, log))
+            typed.insert(Unquote(m[1]));
+        else if (std::regex_match(line, m, text) && m[1].str().find("\\n") != std::string::npos)
+            drawn.insert(Unquote(m[1]));
+    }
+    const auto inWord = [](char c) { return c != ' ' && c != '\n'; };
+    for (const std::string& said : drawn)
+        for (std::size_t at = said.find('\n'); at != std::string::npos; at = said.find('\n', at + 1)) {
+            std::size_t from = at, to = at + 1;
+            while (from > 0 && inWord(said[from - 1]))
+                --from;
+            while (to < said.size() && inWord(said[to]))
+                ++to;
+            const std::size_t before = at > 0 ? said.rfind('\n', at - 1) : std::string::npos;
+            const std::size_t lineStart = before == std::string::npos ? 0 : before + 1;
+            // (a word still being typed at the text's end is not judged)
+            if (from == at || to == at + 1 || to == said.size() || from == lineStart)
+                continue;
+            const std::string joined = said.substr(from, at - from) + said.substr(at + 1, to - at - 1);
+            if (std::any_of(typed.begin(), typed.end(),
+                            [&](const std::string& t) { return t.find(joined) != std::string::npos; }))
+                faults.insert("the log cuts \"" + joined + "\" after \"" + said.substr(lineStart, at - lineStart) +
+                              "\"");
+        }
     return faults;
 }
 
@@ -566,9 +627,11 @@ constexpr const char* kLostObjectives =
 // its Delete asks, the disc request that Play makes without the disc's film,
 // the credits and the options, mission 1's four stations, the end of its
 // flight, the demonstration's summary and debrief, a lost mission's
-// summary, and COM with the remote link to mission 7's recon probe while
-// the log speaks (the small remote view drawn live with its HUD); all in
-// the given language.
+// summary, COM with the remote link to mission 7's recon probe while the
+// log speaks (the small remote view drawn live with its HUD) and after, when
+// the link's caption shows, and a flight whose HUD says in turn how strong
+// the FTL beacon's signal is, how many waypoints are left and for how long
+// the ship runs on emergency power; all in the given language.
 std::vector<std::string> TracesOfTheScreens(const fs::path& folder, const Language& language)
 {
     std::ofstream(folder / "front.txt") << "100 click FrRosSq\n250 click RosSlot\n400 click TimDelete\n"
@@ -589,7 +652,16 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder, const Langua
     const fs::path missions = folder / "zqk/resource/scripts/missions";
     fs::copy_file(missions / "mission07.scr", missions / "laststand.scr", fs::copy_options::overwrite_existing);
     std::ofstream(folder / "remote.txt") << "610 click CMDObjv\n640 key F1\n1150 click CmComButA\n1200 key F3\n"
-                                            "1220 key M\n1240 key Return\n1320 quit\n";
+                                            "1220 key M\n1240 key Return\n1500 quit\n";
+    // The HUD's warning line: the beacon's signal, then the waypoints left
+    // (one of three reached), then the blinking emergency power once the
+    // main thrusters are gone.
+    std::ofstream(missions / "hudwords.scr")
+        << "SCENEITEM hero beacon\nREGISTER corvette \"zqk\\resource\\shapes\\CorvAsm.lwo\" LWO2HXM\n"
+           "CREATE_SHIP hero corvette \"Vorn\" CORVETTE NAVY 0 0 0\nPLAYER hero\n"
+           "CREATE_SHIP beacon corvette \"Atlas\" CORVETTE NAVY 0 0 100000\nFTLSOURCE beacon\nCOUNT_WAYPTS 3\n"
+           "WAIT_TIME 300\nSET NWAYPTS 2\nWAIT_TIME 300\nPLAYER_DAMAGE \"MAIN THRS\" 0\nwait:\nWAIT_TIME 100\nBRA wait\n";
+    std::ofstream(folder / "hud.txt") << "200 quit\n";
     // A mission lost at once, with long objective texts that all failed:
     // its summary lists every objective, with its status, down to the score
     // and the rating. It stands in the copy in mission 7's place, so that
@@ -612,7 +684,8 @@ std::vector<std::string> TracesOfTheScreens(const fs::path& folder, const Langua
                                       {"summary", {"-w", "mission01.scr"}},
                                       {"debrief", {"-w", "demo00.scr"}},
                                       {"lost", {"-w", "mission07.scr"}},
-                                      {"remote", {"-w", "laststand.scr"}}}) {
+                                      {"remote", {"-w", "laststand.scr"}},
+                                      {"hud", {"-w", "hudwords.scr"}}}) {
         const fs::path file = folder / (table + ".trace");
         fs::remove(file);
         std::vector<std::string> words = args;
@@ -667,6 +740,7 @@ std::set<std::string> CheckScreens(const fs::path& folder, const Language& langu
     for (const std::string& trace : traces) {
         faults.merge(CheckLayouts(trace, layouts, fonts));
         faults.merge(CheckCards(trace, iconInk, fonts));
+        faults.merge(CheckLogWraps(trace));
     }
     if (shown)
         for (const std::string& trace : traces)
@@ -746,8 +820,19 @@ TEST(LayoutCheck, EveryScreenOfTheDemoDataPassesInEveryLanguage)
         for (const char* screen : {"FrontHome", "FrontRoster", "FrontTime", "Confirm", "InsertCD", "FrontCredits",
                                    "OptionScreen", "COM", "NAV", "WEP", "ENG"})
             EXPECT_TRUE(shown.count(screen)) << screen << " was not walked";
-        // COM was walked with the recon probe flown by remote link.
+        // COM was walked with the recon probe flown by remote link, and
+        // showed the link's caption; NAV's HUD said the beacon's signal,
+        // the waypoints and the emergency power on its warning line.
         EXPECT_TRUE(shown["COM"].count("RECON PROBE")) << Join(shown["COM"]);
+        EXPECT_TRUE(std::any_of(shown["COM"].begin(), shown["COM"].end(), [](const auto& text) {
+            return text.first.find(" - 'RECON PROBE'") != std::string::npos;
+        })) << Join(shown["COM"]);
+        for (const char* figure : {"99.97%", ": 2", " 19 "})
+            EXPECT_TRUE(std::any_of(shown["NAV"].begin(), shown["NAV"].end(), [&](const auto& text) {
+                return text.first.find(figure) != std::string::npos;
+            })) << figure
+                << "\n"
+                << Join(shown["NAV"]);
         // The lost mission's summary is whole: every objective with its
         // status, and the score and rating at its foot.
         const auto lost = std::find_if(shown.begin(), shown.end(), [](const auto& screen) {
@@ -767,6 +852,8 @@ TEST(LayoutCheck, EveryScreenOfTheDemoDataPassesInEveryLanguage)
         // The questions are drawn whole, however long their line.
         EXPECT_TRUE(shown["Confirm"].count("Delete this career and start again?")) << Join(shown["Confirm"]);
         EXPECT_TRUE(shown["InsertCD"].count("Please insert disc 1.")) << Join(shown["InsertCD"]);
+        // The timeline showed the selected mission's box.
+        EXPECT_TRUE(shown["FrontTime"].count("Best Time:")) << Join(shown["FrontTime"]);
         for (const char* line : {"Mission failed.", "FAILED", "Score", "Rating"})
             EXPECT_TRUE(lost->second.count(line)) << line << "\n"
                                                   << Join(lost->second);

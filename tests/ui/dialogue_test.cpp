@@ -212,6 +212,23 @@ TEST_F(DialogueTest, TheHeaderKeepsFourSpeakersAndCutsLongNames)
     EXPECT_EQ(c->nodes[1].line, "Dee - Hi.") << "E was not kept: the last speaker's name";
 }
 
+// A name holds the accented letters of code page 1252 whole; a sign that
+// is no letter ends it.
+TEST_F(DialogueTest, AHeaderNameKeepsItsAccentedLetters)
+{
+    Conversation* c =
+        ParseConversation("<C=Au\xDF"
+                          "enposten W=Fr\xE9gate\xD7Q>(C: Hier.)(W: Oui.)",
+                          nullptr, nullptr, nullptr);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->speakerCount, 3);
+    EXPECT_STREQ(c->names[1], "Au\xDF"
+                              "enposten");
+    EXPECT_STREQ(c->names[2], "Fr\xE9gate");
+    EXPECT_EQ(c->nodes[1].line, "Au\xDF"
+                                "enposten - Hier.");
+}
+
 TEST_F(DialogueTest, UnbalancedBracketsAreFatalAndStartNothing)
 {
     static std::vector<std::string> fatal;

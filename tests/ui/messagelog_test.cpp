@@ -111,6 +111,58 @@ TEST_F(MessageLogTest, ABlankAtTheWrapThatEndsTheTextLeavesTheTypingAtItsEnd)
     EXPECT_EQ(Typed(), "ab\n\n");
 }
 
+// Lines break at blanks; only a word longer than a whole line is cut, where
+// the line is full. (Each character is 6 pixels: a 72-pixel area less the
+// 12-pixel margin holds 10.)
+TEST_F(MessageLogTest, LinesBreakAtBlanksAndOnlyAWordLongerThanTheLineIsCut)
+{
+    const struct {
+        const char* text;
+        const char* typed;
+    } cases[] = {
+        {"0:30 Avantposte - Il est", "0:30\nAvantposte\n- Il est\n"},
+        {"Outpost - It is yours", "Outpost -\nIt is\nyours\n"},
+        {"abcdefghijklmno", "abcdefghij\nklmno\n"},
+        {"ab abcdefghijklmnopqrstu v", "ab\nabcdefghij\nklmnopqrst\nu v\n"},
+        {"ab~cd#e f", "abcde f\n"},
+    };
+    for (const auto& c : cases) {
+        guiClearMessageLog();
+        guiAddMessageLogText(c.text, 0);
+        gMessageLog.areaWidth = 72;
+        TypeAll();
+        EXPECT_EQ(Typed(), c.typed) << c.text;
+    }
+}
+
+// The log shown in two areas of one frame is typed at the narrower's width,
+// so that both show its lines as typed; a view too narrow for any text
+// shows nothing and leaves the width alone.
+TEST_F(MessageLogTest, TheLogIsTypedAtTheNarrowestAreaThatShowedItInTheFrame)
+{
+    MemoryScreen screen;
+    WindowHandle window{};
+    window.width = 60;
+    window.height = 40;
+    guiAddMessageLogText("abc def ghi jkl", 0);
+    gFrameClock.frameTicks = 0;
+    gFrameClock.frameCounter = 1;
+    guiDrawMessageLog(0, 0, 200, 100);
+    guiDrawMessageLogWindow(&window);
+    guiDrawMessageLog(0, 0, -8, 80);
+    EXPECT_EQ(gMessageLog.areaWidth, 60);
+    gFrameClock.frameCounter = 2;
+    guiDrawMessageLog(0, 0, 200, 100);
+    EXPECT_EQ(gMessageLog.areaWidth, 200);
+    guiDrawMessageLog(0, 0, -8, 80);
+    EXPECT_EQ(gMessageLog.areaWidth, 200);
+    gFrameClock.frameCounter = 3;
+    guiDrawMessageLogWindow(&window);
+    guiDrawMessageLog(0, 0, 200, 100);
+    TypeAll();
+    EXPECT_EQ(Typed(), "abc def\nghi jkl\n");
+}
+
 TEST_F(MessageLogTest, TheSpeechMarkStartsThePendingSpeechWithItsPlayTime)
 {
     CapturedSound sound; // one second of tone: 1 s x 100 + 100 ticks

@@ -159,7 +159,7 @@ TEST_F(ShipLogTest, TheDetailLevelFiltersKindsAndLoggingOffKeepsNothing)
     EXPECT_EQ(gShipLog.count, 0);
 }
 
-TEST_F(ShipLogTest, KindNamesFollowTheLanguageInCodePage1252)
+TEST_F(ShipLogTest, KindNamesFollowTheLanguageAndEachLineReadsAsASentence)
 {
     struct Case {
         uint16_t language;
@@ -170,19 +170,32 @@ TEST_F(ShipLogTest, KindNamesFollowTheLanguageInCodePage1252)
         {0, 6, "crashed"},
         {1, 6, "s'est \xE9"
                "cras\xE9"},
-        {1, 2, "a \xE9t\xE9 d\xE9truit"},
+        {1, 2, "a d\xE9truit"},
         {2, 2, "zerst\xF6rt"},
-        {2, 6, "abgest\xFCrzt"},
-        {2, 7, "hat LDS-Blockier-Rakete"},
+        {2, 6, "ist abgest\xFCrzt"},
+        {2, 7, "hat eine LDS-Blockier-Rakete abgefeuert"},
         {1, 10, "a d\xE9sactiv\xE9 LDS"},
     };
     for (const Case& c : cases) {
         gSettings.language = c.language;
         EXPECT_STREQ(ShipLogKindName(c.kind), c.name) << c.language << " " << c.kind;
     }
-    gSettings.language = 1;
-    AddShipLogEntry(1, "Osprey", nullptr);
-    EXPECT_STREQ(gShipLog.entries[0].line, "0:00 Osprey a quitt\xE9 le point Lagrange");
+    // Each line reads as a sentence: the subject, the verb, the object (the
+    // killer first, then the ship it destroyed).
+    const Case lines[] = {
+        {1, 1, "0:00 Osprey a quitt\xE9 le point Lagrange"},
+        {1, 2, "0:00 Osprey a d\xE9truit Raider One"},
+        {2, 2, "0:00 Osprey zerst\xF6rt Raider One"},
+        {1, 4, "0:00 Osprey est amarr\xE9 \xE0 Raider One"},
+        {2, 4, "0:00 Osprey hat angedockt an Raider One"},
+        {2, 0, "0:00 Osprey ist am Lagrange-Punkt angekommen"},
+    };
+    for (const Case& c : lines) {
+        ResetShipLog();
+        gSettings.language = c.language;
+        AddShipLogEntry(c.kind, "Osprey", c.kind == 2 || c.kind == 4 ? "Raider One" : nullptr);
+        EXPECT_STREQ(gShipLog.entries[0].line, c.name);
+    }
 }
 
 TEST_F(ShipLogTest, BrowsingWalksBackAndForthAndFindsNothingInAnEmptyLog)
