@@ -10,7 +10,10 @@ constexpr struct {
     uint8_t first;
     const char* signs;
 } kUsRows[] = {
-    {0x02, "1234567890-="}, {0x10, "qwertyuiop[]"}, {0x1E, "asdfghjkl;'`"}, {0x2B, "\\zxcvbnm,./"},
+    {0x02, "1234567890-="},
+    {0x10, "qwertyuiop[]"},
+    {0x1E, "asdfghjkl;'`"},
+    {0x2B, "\\zxcvbnm,./"},
 };
 constexpr uint8_t kBesideLeftShift = 0x56;
 

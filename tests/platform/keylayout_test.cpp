@@ -27,13 +27,15 @@ LayoutSigns Layout(const std::vector<std::pair<int, char32_t>>& differences)
     return signs;
 }
 
-const LayoutSigns kFrench = Layout({{0x29, U'\u00B2'}, {0x0C, U')'},  {0x10, U'a'},      {0x11, U'z'},
-                                    {0x1A, 0},         {0x1B, U'$'},  {0x1E, U'q'},      {0x27, U'm'},
-                                    {0x28, U'\u00F9'}, {0x2B, U'*'},  {0x2C, U'w'},      {0x32, U','},
-                                    {0x33, U';'},      {0x34, U':'},  {0x35, U'!'},      {0x56, U'<'}});
-const LayoutSigns kGerman = Layout({{0x29, 0},         {0x0C, U'\u00DF'}, {0x0D, 0},         {0x15, U'z'},
-                                    {0x1A, U'\u00FC'}, {0x1B, U'+'},      {0x27, U'\u00F6'}, {0x28, U'\u00E4'},
-                                    {0x2B, U'#'},      {0x2C, U'y'},      {0x35, U'-'},      {0x56, U'<'}});
+// clang-format off
+const LayoutSigns kFrench = Layout({
+    {0x29, U'\u00B2'}, {0x0C, U')'}, {0x10, U'a'}, {0x11, U'z'}, {0x1A, 0}, {0x1B, U'$'}, {0x1E, U'q'},
+    {0x27, U'm'}, {0x28, U'\u00F9'}, {0x2B, U'*'}, {0x2C, U'w'}, {0x32, U','}, {0x33, U';'}, {0x34, U':'},
+    {0x35, U'!'}, {0x56, U'<'}});
+const LayoutSigns kGerman = Layout({
+    {0x29, 0}, {0x0C, U'\u00DF'}, {0x0D, 0}, {0x15, U'z'}, {0x1A, U'\u00FC'}, {0x1B, U'+'}, {0x27, U'\u00F6'},
+    {0x28, U'\u00E4'}, {0x2B, U'#'}, {0x2C, U'y'}, {0x35, U'-'}, {0x56, U'<'}});
+// clang-format on
 
 // Each US typing key is acted as by exactly one key of the layout.
 void ExpectEveryKeyReachedOnce(const KeysActing& acting, const char* layout)
