@@ -1386,16 +1386,8 @@ void WalkTheKeyListOn(const Keyboard& keyboard)
 
     // The commands carried out between one mark and the next.
     std::map<long, std::set<int>> commands;
-    const std::regex mark(R"(^\d+ pass (\d+)$)"), command(R"(^\d+ command (\d+)$)");
-    std::ifstream in(trace);
-    long at = -1;
-    for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, mark))
-            at = std::stol(m[1]);
-        else if (std::regex_match(line, m, command))
-            commands[at].insert(std::stoi(m[1]));
-    }
+    for (const auto& [at, command] : TracedCommands(trace))
+        commands[at].insert(command);
     std::map<long, Seen> seen = ReadStops(run.output);
     for (const auto& [when, k] : byPass)
         EXPECT_TRUE(commands[when].count(k->command))
