@@ -1331,7 +1331,9 @@ void WalkTheKeyListOn(const Keyboard& keyboard)
     // Mission 5 (a wing to command) with the developers' keys, at NAV.
     constexpr long kFirst = 800, kStep = 20;
     std::ostringstream table;
-    table << "600 state\n610 click CMDObjv\n700 key F2\n";
+    // An input table's own "key M" (the game's key named M, whatever the
+    // layout) at 750, then the keyboard's keys from 800 on.
+    table << "600 state\n610 click CMDObjv\n700 key F2\n750 state\n752 key M\n";
     std::map<long, const WalkedKey*> byPass;
     std::vector<std::pair<long, std::string>> presses; // pass, xdotool keys
     long pass = kFirst;
@@ -1388,6 +1390,7 @@ void WalkTheKeyListOn(const Keyboard& keyboard)
     std::map<long, std::set<int>> commands;
     for (const auto& [at, command] : TracedCommands(trace))
         commands[at].insert(command);
+    EXPECT_TRUE(commands[750].count(82)) << keyboard.layout << ": the input table's M is not the next missile";
     std::map<long, Seen> seen = ReadStops(run.output);
     for (const auto& [when, k] : byPass)
         EXPECT_TRUE(commands[when].count(k->command))
