@@ -4,7 +4,8 @@
 # SDL2, FFmpeg and FreeType), or those and the ones the tests, fuzz targets,
 # benchmarks' peer, reach measure and format check need (no argument): the
 # compiler cache, the font the font maker's tests draw, GoogleTest, Google
-# Benchmark, the virtual X server with its screenshot and input tools, OSMesa,
+# Benchmark, the virtual X server with its screenshot, keyboard layout and
+# input tools, OSMesa,
 # clang with its sanitizer runtimes, clang-format and gcovr.
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
@@ -13,7 +14,7 @@ packages=(cmake ninja-build g++ pkg-config
           libswscale-dev libfreetype-dev)
 if [ "${1:-}" != play ]; then
   packages+=(ccache fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-             xvfb x11-apps xdotool openbox libosmesa6-dev
+             xvfb x11-apps x11-xkb-utils xdotool openbox libosmesa6-dev
              clang libclang-rt-dev clang-format gcovr)
 fi
 missing=()

@@ -2,6 +2,7 @@
 #include "platform/window.h"
 
 #include "platform/host.h"
+#include "platform/keylayout.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -91,8 +92,46 @@ constexpr std::array<uint8_t, SDL_NUM_SCANCODES> BuildScanCodeTable()
 }
 constexpr std::array<uint8_t, SDL_NUM_SCANCODES> kSet1 = BuildScanCodeTable();
 
+// The keys that print a sign (keylayout.h): letters, the top row, the
+// punctuation keys and the key beside the left Shift.
+bool IsTypingScancode(int code)
+{
+    return (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_0) ||
+           (code >= SDL_SCANCODE_MINUS && code <= SDL_SCANCODE_SLASH) || code == SDL_SCANCODE_NONUSBACKSLASH;
+}
+
+// What each typing key acts as on the desktop's keyboard layout, read from
+// SDL's key map when video starts and whenever the layout changes. SDL
+// reports the top row's keys as their digits on every layout (AZERTY's
+// & é " ' ( - keys among them), so they act as the digits printed on them.
+platform::KeysActing gActing = platform::KeysActingOn(platform::UsLayoutSigns());
+
+void ReadKeyboardLayout()
+{
+    platform::LayoutSigns signs{};
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        const uint8_t place = kSet1[code];
+        // (The ISO key beside Enter shares the US backslash key's place.)
+        if (!IsTypingScancode(code) || signs[place])
+            continue;
+        const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(code));
+        // A dead key has no sign: SDL gives it a keycode of a scancode.
+        signs[place] = key > 0 && !(key & SDLK_SCANCODE_MASK) ? static_cast<char32_t>(key) : 0;
+    }
+    gActing = platform::KeysActingOn(signs);
+}
+
+// The set-1 code the key acts as: a typing key by the sign it prints, any
+// other key by its place.
+uint8_t ActingCode(int code)
+{
+    if (code < 0 || code >= SDL_NUM_SCANCODES)
+        return 0;
+    return IsTypingScancode(code) && gActing[kSet1[code]] ? gActing[kSet1[code]] : kSet1[code];
+}
+
 // Keys whose character the keyboard produces without text input.
-uint8_t ControlCharacter(SDL_Scancode code)
+uint8_t ControlCharacter(SDL_Scancode code, SDL_Keycode key)
 {
     switch (code) {
     case SDL_SCANCODE_RETURN:
@@ -102,8 +141,8 @@ uint8_t ControlCharacter(SDL_Scancode code)
     case SDL_SCANCODE_ESCAPE: return 0x1B;
     default: break;
     }
-    if (gControl && code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
-        return static_cast<uint8_t>(code - SDL_SCANCODE_A + 1);
+    if (gControl && key >= SDLK_a && key <= SDLK_z)
+        return static_cast<uint8_t>(key - SDLK_a + 1);
     return 0;
 }
 
@@ -166,14 +205,14 @@ void Translate(const SDL_Event& e)
                 SetWindowFullScreen(!WindowIsFullScreen());
             return;
         }
-        if (code < 0 || code >= SDL_NUM_SCANCODES || kSet1[code] == 0)
+        m.scanCode = ActingCode(code);
+        if (m.scanCode == 0)
             return;
         m.kind = down ? Message::KeyDown : Message::KeyUp;
-        m.scanCode = kSet1[code];
         m.repeat = e.key.repeat != 0;
         gPending.push_back(m);
         if (down) {
-            if (uint8_t c = ControlCharacter(code)) {
+            if (uint8_t c = ControlCharacter(code, e.key.keysym.sym)) {
                 WindowMessage ch;
                 ch.kind = Message::Char;
                 ch.character = c;
@@ -182,6 +221,9 @@ void Translate(const SDL_Event& e)
         }
         break;
     }
+    case SDL_KEYMAPCHANGED:
+        ReadKeyboardLayout();
+        break;
     case SDL_TEXTINPUT:
         for (char c : Utf8ToCp1252(e.text.text)) {
             m.kind = Message::Char;
@@ -273,6 +315,7 @@ bool VideoAvailable()
     }
     gVideoError.clear();
     gVideo = true;
+    ReadKeyboardLayout();
     return true;
 }
 
@@ -598,7 +641,7 @@ void PostQuit(int exitCode)
 
 uint8_t Set1ScanCode(int sdlScancode)
 {
-    return sdlScancode >= 0 && sdlScancode < SDL_NUM_SCANCODES ? kSet1[sdlScancode] : 0;
+    return ActingCode(sdlScancode);
 }
 
 int ScancodeFromName(const char* name)
@@ -614,7 +657,15 @@ void InjectKey(int sdlScancode, bool down, bool repeat)
     e.key.windowID = WindowId();
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode);
+    // The key acting as the US key on the desktop's layout (itself where
+    // the layout prints the US sign on it, as on the dummy driver), so that
+    // an input table's "key Q" does what Q does on any layout.
+    int key = sdlScancode;
+    if (IsTypingScancode(sdlScancode))
+        for (int code = 0; code < SDL_NUM_SCANCODES && ActingCode(key) != kSet1[sdlScancode]; ++code)
+            if (IsTypingScancode(code) && ActingCode(code) == kSet1[sdlScancode])
+                key = code;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(key);
     e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
     SDL_PushEvent(&e);
 }

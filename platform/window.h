@@ -5,7 +5,9 @@
 // switches between the two; the key does not reach the game). The host's events arrive here and
 // leave as window messages shaped like the ones the game's window procedure
 // handles: keys carry PC set-1 scan codes (an extended key reports its base
-// code, as the keyboard's own messages do), characters come in code page
+// code, as the keyboard's own messages do; a letter or punctuation key the
+// code of the US key printing the same sign, on the desktop's layout: see
+// keylayout.h), characters come in code page
 // 1252, mouse buttons and positions in window pixels. Nothing here decides
 // what a message means to the game.
 //
@@ -121,14 +123,16 @@ enum class KeyWait {
 };
 KeyWait AwaitKeyRelease(int sdlScancode, int timeoutMs);
 
-// The PC set-1 scan code of an SDL scancode (0 when it has none).
+// The PC set-1 scan code the key of an SDL scancode acts as on the
+// desktop's layout (0 when it has none).
 uint8_t Set1ScanCode(int sdlScancode);
 
 // The SDL scancode of a key's name ("Return", "Left Shift", "Q"; any case),
 // or -1 for a name no key has.
 int ScancodeFromName(const char* name);
 
-// Test hooks: host events as the window would receive them.
+// Test hooks: host events as the window would receive them. InjectKey
+// presses the key acting as the US keyboard's key of that scancode.
 void InjectKey(int sdlScancode, bool down, bool repeat = false);
 void InjectText(const char* utf8);
 void InjectMouseButton(int sdlButton, bool down, int clicks, int x, int y);

@@ -3,6 +3,8 @@
 // words.
 #include "tools/keylist.h"
 
+#include "platform/keylayout.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -136,11 +138,57 @@ constexpr struct {
 };
 // clang-format on
 
-const char* KeyName(int scan, int language)
+// The typing keys of the French (AZERTY) and German (QWERTZ) keyboards
+// where they differ from the US one, by their US place: the sign each
+// prints without Shift (0 for a dead key) and the name printed on it. The
+// top row's keys act as their digits on every layout.
+struct KeyCap {
+    uint8_t place;
+    char32_t sign;
+    const char* name; // code page 1252
+};
+// clang-format off
+constexpr KeyCap kFrenchKeys[] = {
+    {0x29, U'\u00B2', "\262"}, {0x0C, U')', ")"}, {0x10, U'a', "A"}, {0x11, U'z', "Z"},
+    {0x1A, 0, "^"}, {0x1B, U'$', "$"}, {0x1E, U'q', "Q"}, {0x27, U'm', "M"}, {0x28, U'\u00F9', "\371"},
+    {0x2B, U'*', "*"}, {0x2C, U'w', "W"}, {0x32, U',', ","}, {0x33, U';', ";"}, {0x34, U':', ":"},
+    {0x35, U'!', "!"}, {0x56, U'<', "<"},
+};
+constexpr KeyCap kGermanKeys[] = {
+    {0x29, 0, "^"}, {0x0C, U'\u00DF', "\337"}, {0x0D, 0, "\264"}, {0x15, U'z', "Z"},
+    {0x1A, U'\u00FC', "\334"}, {0x1B, U'+', "+"}, {0x27, U'\u00F6', "\326"}, {0x28, U'\u00E4', "\304"},
+    {0x2B, U'#', "#"}, {0x2C, U'y', "Y"}, {0x35, U'-', "-"}, {0x56, U'<', "<"},
+};
+// clang-format on
+constexpr std::span<const KeyCap> kKeyboards[2] = {kFrenchKeys, kGermanKeys};
+
+// A typing key's name on the language's keyboard: the name printed on the
+// key that acts as the US key `scan` there (empty when no key does).
+std::string TypingKeyName(int scan, int language)
+{
+    const std::span<const KeyCap> keys = kKeyboards[language - 1];
+    platform::LayoutSigns signs = platform::UsLayoutSigns();
+    for (const KeyCap& k : keys)
+        signs[k.place] = k.sign;
+    const platform::KeysActing acting = platform::KeysActingOn(signs);
+    for (int place = 0; place < platform::kKeyPlaces; ++place) {
+        if (acting[place] != scan)
+            continue;
+        for (const KeyCap& k : keys)
+            if (k.place == place)
+                return k.name;
+        return KeyName(place);
+    }
+    return {};
+}
+
+std::string KeyName(int scan, int language)
 {
     const char* english = KeyName(scan);
     if (!english || language < 1 || language > 2)
-        return english;
+        return english ? english : "";
+    if (platform::IsTypingKey(scan))
+        return TypingKeyName(scan, language);
     for (const auto& k : kKeyNames)
         if (std::strcmp(k.english, english) == 0)
             return k.names[language - 1];
@@ -184,10 +232,11 @@ bool MakeKeyList(const std::string& script, std::vector<KeyListLine>& lines, std
             int forward = 0, reverse = 0;
             if (!(words >> forward >> reverse))
                 return fail("BINDKEYTHR needs two scan codes");
-            if (!KeyName(forward) || !KeyName(reverse))
+            const std::string forwardName = KeyName(forward, language), reverseName = KeyName(reverse, language);
+            if (forwardName.empty() || reverseName.empty())
                 return fail("a key without a name");
-            lines.push_back({KeyName(forward, language), kThrust[language][0]});
-            lines.push_back({KeyName(reverse, language), kThrust[language][1]});
+            lines.push_back({forwardName, kThrust[language][0]});
+            lines.push_back({reverseName, kThrust[language][1]});
             continue;
         }
         if (statement != "BINDKEY")
@@ -198,12 +247,13 @@ bool MakeKeyList(const std::string& script, std::vector<KeyListLine>& lines, std
         words >> layer;
         if (layer < 0 || layer > 2)
             return fail("the layer is 0, 1 (Shift) or 2 (Ctrl)");
-        if (!KeyName(scan))
+        const std::string name = KeyName(scan, language);
+        if (name.empty())
             return fail("a key without a name");
         const char* what = WordsOf(command, language);
         if (!what)
             return fail("not a command a player uses");
-        lines.push_back({std::string(kPrefix[language][layer]) + KeyName(scan, language), what});
+        lines.push_back({kPrefix[language][layer] + name, what});
     }
     return true;
 }

@@ -28,7 +28,11 @@ struct KeyListLine {
 };
 
 // The key list of a key script's text, in its order, in the language (0
-// English, 1 French, 2 German: the keys' names and the words); false with
-// `error` ("line <n>: <why>") for a BINDKEY line that does not read, names
-// a key without a name, or binds a command that is not a player's.
+// English, 1 French, 2 German: the keys' names and the words). Each key is
+// named as the language's keyboard (US, French AZERTY, German QWERTZ)
+// prints the key that acts as the bound one there (platform/keylayout.h):
+// on AZERTY the US / is the key printed !, on QWERTZ the key printed ß.
+// False with `error` ("line <n>: <why>") for a BINDKEY line that does not
+// read, names a key without a name (or one no key of that keyboard acts
+// as), or binds a command that is not a player's.
 bool MakeKeyList(const std::string& script, std::vector<KeyListLine>& lines, std::string& error, int language = 0);

@@ -142,21 +142,7 @@ protected:
         return out;
     }
     // By pass: the key commands carried out, from the trace.
-    std::multimap<long, int> Commands() const
-    {
-        std::multimap<long, int> out;
-        std::ifstream in(folder / "trace.txt");
-        const std::regex pass(R"(^\d+ pass (\d+)$)"), command(R"(^\d+ command (\d+)$)");
-        long at = -1;
-        for (std::string line; std::getline(in, line);) {
-            std::smatch m;
-            if (std::regex_match(line, m, pass))
-                at = std::stol(m[1]);
-            else if (std::regex_match(line, m, command))
-                out.emplace(at, std::stoi(m[1]));
-        }
-        return out;
-    }
+    std::multimap<long, int> Commands() const { return TracedCommands(folder / "trace.txt"); }
 };
 
 bool Has(const std::multimap<long, int>& commands, long pass, int command)

@@ -10,8 +10,10 @@
 // Skipped, with a message, where Xvfb, xwd or (to send input) xdotool is
 // absent.
 #include "platform/display.h"
+#include "platform/host.h"
 #include "system/display.h"
 #include "system/res/pcx.h"
+#include "tools/keylist.h"
 
 #include "tests/support/game_run.h"
 #include "tests/support/png_writer.h"
@@ -21,12 +23,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <span>
 #include <sstream>
 
@@ -1145,4 +1150,255 @@ TEST(PlayWindow, MissionEightsGateInTheWindowIsTheGamesOwnScreenshot)
     const fs::path artefacts = GameProgram().parent_path() / "artefacts" / "gate_window";
     fs::create_directories(artefacts);
     EXPECT_TRUE(WritePng(artefacts / "gate.png", kWidth, kHeight, GamePixels(shot)));
+}
+
+namespace {
+
+// A keyboard the key list is walked on: the desktop's layout, the game's
+// language switch (none for English), and the key list's language.
+struct Keyboard {
+    const char* layout;
+    const char* languageSwitch;
+    int language;
+    const char* captain; // a name typed on it, in UTF-8
+};
+
+// The X symbol of a key the key list names, on the keyboard of the list's
+// language: the key printed with that name gives it without Shift (on
+// AZERTY the top row's keys give & é " ' ( - without Shift, their digits
+// with it; the digits act without Shift).
+std::string XdotoolKey(const std::string& name, int language)
+{
+    // clang-format off
+    static const std::map<std::string, std::string> kNamed = {
+        {"Esc", "Escape"}, {"\311chap", "Escape"}, {"Backspace", "BackSpace"}, {"Ret. arr.", "BackSpace"},
+        {"R\374cktaste", "BackSpace"}, {"Enter", "Return"}, {"Entr\351e", "Return"}, {"Eingabe", "Return"},
+        {"Tab", "Tab"}, {"Space", "space"}, {"Espace", "space"}, {"Leertaste", "space"}, {"Home", "Home"},
+        {"Origine", "Home"}, {"Pos1", "Home"}, {"Page Up", "Prior"}, {"Page pr\351c.", "Prior"},
+        {"Bild auf", "Prior"}, {"Insert", "Insert"}, {"Inser", "Insert"}, {"Einfg", "Insert"}, {"Delete", "Delete"},
+        {"Suppr", "Delete"}, {"Entf", "Delete"}, {"-", "minus"}, {"=", "equal"}, {"[", "bracketleft"},
+        {"]", "bracketright"}, {"'", "apostrophe"}, {"`", "grave"}, {",", "comma"}, {".", "period"}, {"/", "slash"},
+        {")", "parenright"}, {"^", "dead_circumflex"}, {"$", "dollar"}, {"\262", "twosuperior"}, {"\371", "ugrave"},
+        {"!", "exclam"}, {":", "colon"}, {"\264", "dead_acute"}, {"\337", "ssharp"}, {"\334", "udiaeresis"},
+        {"+", "plus"}, {"\304", "adiaeresis"}, {"\326", "odiaeresis"}, {"#", "numbersign"}, {"*", "asterisk"},
+    };
+    // clang-format on
+    static const char* const kFrenchDigits[] = {"ampersand", "eacute", "quotedbl", "apostrophe", "parenleft", "minus"};
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+        return std::string(1, char(name[0] - 'A' + 'a'));
+    if (name.size() == 1 && name[0] >= '1' && name[0] <= '6')
+        return language == 1 ? kFrenchDigits[name[0] - '1'] : name;
+    if (name.size() >= 2 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1])))
+        return name;
+    const auto named = kNamed.find(name);
+    return named == kNamed.end() ? "" : named->second;
+}
+
+// The xdotool keys of a key list's line ("Maj+!": "shift+61", the keycode
+// of the key printed !), or empty for a name the walk does not know or a
+// key the layout lacks.
+std::string XdotoolKeys(std::string listed, int language, const std::map<std::string, int>& keys)
+{
+    static const std::pair<const char*, const char*> kModifiers[] = {
+        {"Shift+", "shift+"}, {"Maj+", "shift+"}, {"Umschalt+", "shift+"}, {"Ctrl+", "ctrl+"}, {"Strg+", "ctrl+"}};
+    std::string modifier;
+    for (const auto& [name, xdotool] : kModifiers)
+        if (listed.rfind(name, 0) == 0) {
+            modifier = xdotool;
+            listed.erase(0, std::strlen(name));
+        }
+    // (xdotool reads a one-digit number as a digit's symbol: Esc, keycode
+    // 9, goes by its symbol, which no other key gives.)
+    const auto key = keys.find(XdotoolKey(listed, language));
+    if (key == keys.end())
+        return "";
+    return modifier + (key->second >= 10 ? std::to_string(key->second) : key->first);
+}
+
+// One binding of the key script walked: what the key list names it and the
+// command it carries out.
+struct WalkedKey {
+    int scan, command, layer;
+    std::string listed;
+};
+
+// The key script's bindings in the order the walk presses them: flight keys
+// at NAV, ENG's keys at ENG (after F4), the stations' keys, then those that
+// open or leave something: hint mode on and off, the options (left by their
+// Back button, which takes no key), the key list (Space after), Back, the
+// last film again (Esc after it) and the end of the mission. The developers' jump and docking with the target
+// (J and D, the same keys on every keyboard) change the flight too much for
+// what follows; the KeyMap test walks them.
+std::vector<WalkedKey> KeysToWalk(const fs::path& script, int language)
+{
+    std::vector<WalkedKey> all;
+    std::ifstream in(script);
+    const std::regex bind(R"(^BINDKEY (\d+) (\d+)(?: (\d+))?\s*$)");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, bind))
+            continue;
+        std::vector<KeyListLine> listed;
+        std::string error;
+        if (!MakeKeyList(line + "\n", listed, error, language) || listed.size() != 1)
+            return {};
+        all.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3].matched ? std::stoi(m[3]) : 0, listed[0].keys});
+    }
+    const std::vector<int> kLast = {148, 141, 146, 143, 114, 142};
+    const auto last = [&](int command) { return std::find(kLast.begin(), kLast.end(), command) != kLast.end(); };
+    const auto atEng = [](int command) { return command >= 71 && command <= 74; };
+    const auto station = [](int command) { return command >= 100 && command <= 103; };
+    std::vector<WalkedKey> order;
+    for (const WalkedKey& k : all)
+        if (!last(k.command) && !atEng(k.command) && !station(k.command) && k.command != 183 && k.command != 188)
+            order.push_back(k);
+    for (const WalkedKey& k : all)
+        if (k.command == 103)
+            order.push_back(k);
+    for (const WalkedKey& k : all)
+        if (atEng(k.command))
+            order.push_back(k);
+    for (const WalkedKey& k : all)
+        if (station(k.command))
+            order.push_back(k);
+    for (int command : kLast)
+        for (const WalkedKey& k : all)
+            if (k.command == command) {
+                order.push_back(k);
+                if (command == 148) // hint mode off again
+                    order.push_back(k);
+            }
+    return order;
+}
+
+// The key list walked in a real window on a keyboard layout: each key
+// pressed as the list of the language names it, through the X server, does
+// what the list says (its command is carried out); then, on the front end,
+// a captain's name typed on that keyboard is kept letter for letter.
+void WalkTheKeyListOn(const Keyboard& keyboard)
+{
+    VirtualXServer server;
+    if (!server.CanSendInput() || FindProgram("setxkbmap").empty())
+        GTEST_SKIP() << "Xvfb, xwd, xdotool or setxkbmap is absent: the keys are not walked in a window "
+                        "(install xvfb, x11-apps, xdotool and x11-xkb-utils)";
+    ASSERT_TRUE(server.Start(kWidth, kHeight)) << "Xvfb did not start";
+    ASSERT_TRUE(server.SetKeyboardLayout(keyboard.layout)) << keyboard.layout;
+    const std::map<std::string, int> layoutKeys = server.KeysBySymbol();
+    ASSERT_TRUE(layoutKeys.count("Escape")) << "xkbcomp gave no layout";
+    ScratchFolder scratch{std::string("playwindow_keys_") + keyboard.layout};
+    const fs::path& folder = scratch.Path();
+    CopyDemoData(folder);
+    const std::vector<WalkedKey> keys =
+        KeysToWalk(folder / "zqk/resource/scripts/init/keybind2.scr", keyboard.language);
+    ASSERT_GE(keys.size(), 60u) << "the demo key map, listed";
+
+    // Mission 5 (a wing to command) with the developers' keys, at NAV.
+    constexpr long kFirst = 800, kStep = 20;
+    std::ostringstream table;
+    // An input table's own "key M" (the game's key named M, whatever the
+    // layout) at 750, then the keyboard's keys from 800 on.
+    table << "600 state\n610 click CMDObjv\n700 key F2\n750 state\n752 key M\n";
+    std::map<long, const WalkedKey*> byPass;
+    std::vector<std::pair<long, std::string>> presses; // pass, xdotool keys
+    long pass = kFirst;
+    // A stop: the game holds at the pass while the key is pressed (or
+    // with no key, `also` is the table's own line for the pass after it).
+    const auto stop = [&](const std::string& xdotool, const std::string& also = "") {
+        table << pass << " state\n"
+              << pass << " hold\n";
+        if (!also.empty())
+            table << pass + 2 << " " << also << "\n";
+        presses.push_back({pass, xdotool});
+        pass += kStep;
+    };
+    for (const WalkedKey& k : keys) {
+        const std::string xdotool = XdotoolKeys(k.listed, keyboard.language, layoutKeys);
+        ASSERT_NE(xdotool, "") << "the walk cannot press \"" << k.listed << "\"";
+        byPass[pass] = &k;
+        stop(xdotool);
+        if (k.command == 114)
+            stop(XdotoolKeys("Esc", 0, layoutKeys)); // the film: left again
+        else if (k.command == 141)
+            stop("", "click OptExit");
+        else if (k.command == 146)
+            stop(XdotoolKeys("Space", 0, layoutKeys)); // the key list: any key leaves it
+    }
+    table << pass << " state\n"
+          << pass + 10 << " quit\n";
+    std::ofstream(folder / "table.txt") << table.str();
+
+    const fs::path trace = folder / "trace.txt";
+    std::vector<std::string> environment = WindowWalkEnvironment(server, folder);
+    environment.push_back("KELVANDRIST_TRACE=" + trace.string());
+    std::vector<std::string> args = {"-w", "-powers", "mission05.scr"};
+    if (*keyboard.languageSwitch)
+        args.insert(args.begin(), keyboard.languageSwitch);
+    const GameProcess game = LaunchGame(args, environment, folder);
+    ASSERT_GT(game.pid, 0);
+    std::string output, failed;
+    for (const auto& [at, xdotool] : presses) {
+        if (!WaitForOutput(game, output, "hold " + std::to_string(at) + "\n", kHangMs)) {
+            failed = "the game never held at pass " + std::to_string(at);
+            break;
+        }
+        if ((!xdotool.empty() && !server.SendInput("key " + xdotool)) || !server.ReleaseHold())
+            failed = "xdotool key " + xdotool + " failed";
+    }
+    GameRun run = FinishGame(game);
+    run.output = output + run.output;
+    ASSERT_TRUE(failed.empty()) << failed << "\n"
+                                << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.hung << run.output;
+
+    // The commands carried out between one mark and the next.
+    std::map<long, std::set<int>> commands;
+    for (const auto& [at, command] : TracedCommands(trace))
+        commands[at].insert(command);
+    EXPECT_TRUE(commands[750].count(82)) << keyboard.layout << ": the input table's M is not the next missile";
+    std::map<long, Seen> seen = ReadStops(run.output);
+    for (const auto& [when, k] : byPass)
+        EXPECT_TRUE(commands[when].count(k->command))
+            << "on " << seen[when].screen << " (end " << seen[when].end << "): "
+            << keyboard.layout << ": \"" << k->listed << "\" (" << XdotoolKeys(k->listed, keyboard.language, layoutKeys)
+            << "; scan " << k->scan << ", layer " << k->layer << ") did not carry out command " << k->command
+            << " at pass " << when << " (carried out: " << ::testing::PrintToString(commands[when]) << ")";
+    EXPECT_NE(run.output.find("state " + std::to_string(pass) + " screen="), std::string::npos) << run.output;
+
+    // The captain's name typed on the timeline, read back from the career.
+    std::ofstream(folder / "table.txt") << "120 click FrRosSq\n260 click RosSlot\n410 click TimName\n420 hold\n"
+                                           "500 quit\n";
+    args = {"-w"};
+    if (*keyboard.languageSwitch)
+        args.push_back(keyboard.languageSwitch);
+    const GameProcess front = LaunchGame(args, WindowWalkEnvironment(server, folder), folder);
+    ASSERT_GT(front.pid, 0);
+    std::string said;
+    std::string erase = "key";
+    for (int i = 0; i < 25; ++i)
+        erase += " BackSpace";
+    const bool typed = WaitForOutput(front, said, "hold 420\n", kHangMs) && server.SendInput(erase) &&
+                       server.SendInput(std::string("type \"") + keyboard.captain + "\"") && server.SendInput("key Return") &&
+                       server.ReleaseHold();
+    const GameRun named = FinishGame(front);
+    ASSERT_TRUE(typed) << said << named.output;
+    const std::string career = ReadBytes(folder / "zqk/slot0.sav");
+    const std::string name = career.substr(0, std::min(career.find('\0'), std::size_t(24)));
+    EXPECT_EQ(name, platform::Utf8ToCp1252(keyboard.captain)) << keyboard.layout;
+}
+
+} // namespace
+
+TEST(PlayWindow, TheKeyListsKeysDoWhatItSaysOnAUsKeyboard)
+{
+    WalkTheKeyListOn({"us", "", 0, "Quinn Wyatt-Zola"});
+}
+
+TEST(PlayWindow, TheFrenchKeyListsKeysDoWhatItSaysOnAnAzertyKeyboard)
+{
+    WalkTheKeyListOn({"fr", "-french", 1, "Zo\xC3\xA9 Quartz-Wamy"});
+}
+
+TEST(PlayWindow, TheGermanKeyListsKeysDoWhatItSaysOnAQwertzKeyboard)
+{
+    WalkTheKeyListOn({"de", "-german", 2, "J\xC3\xBCrgen Zyx-Wei\xC3\x9F"});
 }

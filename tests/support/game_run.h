@@ -12,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -251,6 +253,24 @@ inline std::vector<std::string> WalkEnvironment(const std::filesystem::path& fol
     if (seed != 0)
         env.push_back("KELVANDRIST_SEED=" + std::to_string(seed));
     return env;
+}
+
+// The key commands a walk's trace says were carried out, by the input
+// table's pass they followed (its "state" marks).
+inline std::multimap<long, int> TracedCommands(const std::filesystem::path& trace)
+{
+    std::multimap<long, int> out;
+    std::ifstream in(trace);
+    const std::regex pass(R"(^\d+ pass (\d+)$)"), command(R"(^\d+ command (\d+)$)");
+    long at = -1;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, pass))
+            at = std::stol(m[1]);
+        else if (std::regex_match(line, m, command))
+            out.emplace(at, std::stoi(m[1]));
+    }
+    return out;
 }
 
 // Runs `fly(i)` for i from 0 to count - 1, four game runs at a time (a walk

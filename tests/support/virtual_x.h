@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,49 @@ public:
             ::usleep(100000);
         }
         return false;
+    }
+
+    // Sets the server's keyboard layout ("us", "fr", "de"), as a desktop's
+    // keyboard settings do; false when setxkbmap is absent or refuses. (The
+    // server never resets, so the layout stays for every later client.)
+    bool SetKeyboardLayout(const std::string& layout) const
+    {
+        const std::string setxkbmap = FindProgram("setxkbmap");
+        return !setxkbmap.empty() && !display_.empty() &&
+               Run(setxkbmap, {"setxkbmap", "-display", display_, layout});
+    }
+
+    // The X keycode of each key of the server's keyboard layout by the
+    // symbol it gives without Shift ("dollar", "ssharp", "dead_circumflex",
+    // "q", "F1"), read from the layout as xkbcomp writes it out; the key
+    // printed with the symbol, where xdotool given the symbol may pick any
+    // key that gives it with some modifier. Empty when xkbcomp is absent.
+    std::map<std::string, int> KeysBySymbol() const
+    {
+        std::map<std::string, int> keys;
+        const std::string xkbcomp = FindProgram("xkbcomp");
+        if (xkbcomp.empty() || display_.empty())
+            return keys;
+        std::string layout;
+        if (std::FILE* out = ::popen((xkbcomp + " -w 0 " + display_ + " - 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+                layout.append(buffer, n);
+            ::pclose(out);
+        }
+        // "<AD12> = 35;" in the keycodes, then "key <AD12> { ... [ dollar,"
+        // in the symbols (after "symbols[Group1]=" where the key names its type).
+        std::map<std::string, int> codes;
+        const std::regex code(R"(<(\w+)>\s*=\s*(\d+);)");
+        for (auto it = std::sregex_iterator(layout.begin(), layout.end(), code); it != std::sregex_iterator(); ++it)
+            codes.emplace((*it)[1], std::stoi((*it)[2]));
+        const std::regex key(R"(key\s+<(\w+)>\s*\{\s*(?:type\s*=\s*"[^"]*",\s*symbols\[Group1\]\s*=\s*)?\[\s*([^,\s\]]+))");
+        for (auto it = std::sregex_iterator(layout.begin(), layout.end(), key); it != std::sregex_iterator(); ++it) {
+            const auto at = codes.find((*it)[1]);
+            if (at != codes.end() && (!keys.count((*it)[2]) || at->second < keys[(*it)[2]]))
+                keys[(*it)[2]] = at->second;
+        }
+        return keys;
     }
 
     // The display name, ":N".

@@ -36,6 +36,30 @@ TEST(KeyList, TheDemoKeyScriptBindsEveryCommandAPlayerUsesOnceEachKeyOnce)
     }
 }
 
+// Each language's list names the key its keyboard prints where the bound
+// key is: letters by their letter, a sign the US keyboard has by that sign,
+// and the keys whose sign it lacks by what they print in its place.
+TEST(KeyList, TheFrenchAndGermanListsNameTheKeysOfThoseKeyboards)
+{
+    const std::string script = "BINDKEY 16 142\nBINDKEY 50 82\nBINDKEY 17 128\nBINDKEY 21 70\nBINDKEY 44 110\n"
+                               "BINDKEY 12 21\nBINDKEY 13 20\nBINDKEY 53 148 1\nBINDKEY 51 63\nBINDKEY 52 64\n"
+                               "BINDKEY 26 113\nBINDKEY 41 200\nBINDKEY 40 114\nBINDKEY 3 42\n";
+    const std::vector<std::string> names[3] = {
+        {"Q", "M", "W", "Y", "Z", "-", "=", "Shift+/", ",", ".", "[", "`", "'", "2"},
+        {"Q", "M", "W", "Y", "Z", ")", "=", "Maj+!", ",", ":", "^", "\262", "\371", "2"},
+        {"Q", "M", "W", "Y", "Z", "-", "\264", "Umschalt+\337", ",", ".", "\334", "^", "\304", "2"},
+    };
+    for (int language = 0; language < 3; ++language) {
+        std::vector<KeyListLine> lines;
+        std::string error;
+        ASSERT_TRUE(MakeKeyList(script, lines, error, language)) << error;
+        std::vector<std::string> keys;
+        for (const KeyListLine& line : lines)
+            keys.push_back(line.keys);
+        EXPECT_EQ(keys, names[language]) << language;
+    }
+}
+
 TEST(KeyList, EachBindingIsALineAndALineThatCannotBeListedIsNamed)
 {
     std::vector<KeyListLine> lines;
