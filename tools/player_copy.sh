@@ -66,6 +66,9 @@ why() {
 }
 
 mkdir -p "$player"
+# Whole paths: the copy works from inside each folder in turn.
+data=$(cd "$data" && pwd)
+player=$(cd "$player" && pwd)
 # What a copy that was killed left.
 rm -rf -- "${player:?}/$stage" "$player/$record$stage"
 
