@@ -389,6 +389,9 @@ int StartFullGame()
     ReadOptionTable();
     LoadAIStateTable(); // before any ship runs
     LocateVideoFolder();
+    // An options save cut off (a crash, a kill) left its temporary beside
+    // the file: the file is as the last whole save left it.
+    platform::RemoveLeftoverTemporaries(kConfigScript);
     RunScriptFile(kConfigScript);
     CheckVideoFolder();
 

@@ -394,6 +394,21 @@ std::FILE* OpenDataFile(const char* path, const char* mode)
     return file;
 }
 
+namespace {
+
+// Takes the folder's prefix off `path` when the path lies below it.
+bool TakeFolderOff(std::string& path, std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    if (path.compare(0, folder.size(), folder) != 0)
+        return false;
+    path.erase(0, folder.size());
+    return true;
+}
+
+} // namespace
+
 std::string DataPathOfHostFile(const char* hostPath)
 {
     // "a/../b" is "b": a path that only seems to lie in the folder is not
@@ -402,12 +417,17 @@ std::string DataPathOfHostFile(const char* hostPath)
     if (!path.empty() && path[0] == '/')
         path = std::filesystem::path(path).lexically_normal().string();
     char here[4096];
-    if (!path.empty() && path[0] == '/' && ::getcwd(here, sizeof here)) {
-        std::string folder = here;
-        if (folder.back() != '/')
-            folder += '/';
-        if (path.compare(0, folder.size(), folder) == 0)
-            path.erase(0, folder.size());
+    if (!path.empty() && path[0] == '/' && ::getcwd(here, sizeof here) && !TakeFolderOff(path, here)) {
+        // The working folder is known by its resolved path: one reached
+        // through a symbolic link is matched with the file's folders
+        // resolved. The file's own name is kept, so that a link in the
+        // data folder stays a file of it.
+        std::error_code error;
+        const std::filesystem::path file(path);
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), error);
+        std::string resolved = (folder / file.filename()).string();
+        if (!error && TakeFolderOff(resolved, here))
+            path = resolved;
     }
     // In the game's own spelling, so that its readers that take a file's
     // name after the last '\' (the film player's) find it.

@@ -43,9 +43,9 @@ const char* DataFileFailure();
 inline constexpr char kDataFileNotFound[] = "not found";
 
 // A host file's path (a file dropped on the window) as a data path: the
-// part below the data folder (the working folder) when it lies there; the
-// path otherwise; with backslashes between its parts, as the game writes
-// paths.
+// part below the data folder (the working folder) when it lies there, by
+// its text or with its folders' symbolic links resolved; the path
+// otherwise; with backslashes between its parts, as the game writes paths.
 std::string DataPathOfHostFile(const char* hostPath);
 
 // Whether a data path reaches outside the data folder: an absolute one (a

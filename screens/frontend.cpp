@@ -1332,9 +1332,12 @@ bool SaveOptions(const char* fileName)
 {
     const std::string file = fileName ? fileName : "";
     std::string text, why;
+    // A settings file that is not there (deleted while the game ran, or
+    // never shipped) is written new, with the options alone.
     if (!fileName) {
         why = "no file named";
-    } else if (!platform::ReadWholeFile(fileName, text, kTextFileLimit)) {
+    } else if (!platform::ReadWholeFile(fileName, text, kTextFileLimit) &&
+               std::strcmp(platform::DataFileFailure(), platform::kDataFileNotFound) != 0) {
         why = platform::DataFileFailure();
     } else {
         const std::string out = RewriteOptionsText(text);

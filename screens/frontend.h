@@ -345,9 +345,10 @@ void SetOptionValue(const char* name, float value);
 // then every old line but the INIT_VAR lines of the options the table
 // holds: an INIT_VAR line of any other setting (the demo's music) is kept.
 std::string RewriteOptionsText(std::string_view text);
-// Rewrites the configuration file; when it cannot be read or written (the
-// file is then kept), "Cannot Save Options", and the file and why become
-// the front end's notice (TellFileTrouble) until a later save succeeds.
+// Rewrites the configuration file (writes a new one, of the options alone,
+// when there is none); when it cannot be read or written (the file is then
+// kept), "Cannot Save Options", and the file and why become the front
+// end's notice (TellFileTrouble) until a later save succeeds.
 bool SaveOptions(const char* fileName);
 // Every option back to its default, each applied.
 void RestoreDefaultOptions();

@@ -80,8 +80,10 @@ void ReleaseBuffer(SoundSlot* slot)
 }
 
 // Reads a WAV file into a slot's buffer without putting the slot on the list.
-// Why the last load failed, for the line that names the file.
+// Why the last load failed, for the line that names the file: the file's
+// result, or with a whole file what kept it from a buffer.
 WavResult gLastLoadResult = kWavOk;
+const char* gLastBufferFailure = "";
 
 bool LoadInto(SoundSlot* slot, const char* path)
 {
@@ -92,9 +94,16 @@ bool LoadInto(SoundSlot* slot, const char* path)
     if (gLastLoadResult != kWavOk)
         return false;
     platform::AudioBuffer buffer = 0;
-    if (format->formatTag == 1)
-        buffer = platform::AudioCreateBuffer({format->samplesPerSec, format->channels, format->bitsPerSample},
-                                             data, length);
+    // A program with no audio output open (a tool, or a game whose sound
+    // device did not open) has nothing to hold a sound for: the file is not
+    // at fault.
+    if (!platform::AudioIsOpen())
+        gLastBufferFailure = "no audio output is open to play it (no sound device, or sound is off here)";
+    else if (format->formatTag != 1)
+        gLastBufferFailure = "not PCM, the only sound that can be played";
+    else if (!(buffer = platform::AudioCreateBuffer(
+                   {format->samplesPerSec, format->channels, format->bitsPerSample}, data, length)))
+        gLastBufferFailure = "not a sound that can be played";
     if (!buffer) {
         std::free(data);
         WavFreeFormat(format);
@@ -220,7 +229,7 @@ void SoundLoadSlot(int32_t number)
         // Once: a missing file would otherwise be looked for at every play.
         slot->loadFailed = 255;
         const char* reason = gLastLoadResult == kWavCannotOpen ? platform::DataFileFailure()
-                             : gLastLoadResult == kWavOk       ? "not a sound that can be played"
+                             : gLastLoadResult == kWavOk       ? gLastBufferFailure
                                                                : WavResultText(gLastLoadResult);
         DebugPrintf("Cannot load sound %s: %s\n", path, reason);
     }

@@ -32,6 +32,27 @@ std::string IdText(const void* id)
     return text + "\"";
 }
 
+// Whether four bytes can be a chunk id: printable characters, the first
+// not a space.
+bool LooksLikeId(const uint8_t* id)
+{
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E)
+            return false;
+    return id[0] != ' ';
+}
+
+// The bytes after an odd body at `at` of `size`: 1 when a pad byte is
+// there (a zero byte, then the end or the next id), else 0. Writers differ:
+// some pad an odd body as IFF has it, others put the next chunk right
+// after it.
+std::size_t PadAfterOddBody(const uint8_t* base, std::size_t at, std::size_t size)
+{
+    if (at >= size || base[at] != 0)
+        return 0;
+    return at + 1 == size || (at + 1 + 4 <= size && LooksLikeId(base + at + 1)) ? 1 : 0;
+}
+
 std::string CutName(const uint8_t* p, std::size_t n)
 {
     std::size_t len = 0;
@@ -90,8 +111,8 @@ LwoStatus LwoParse(std::span<const uint8_t> file, LwoFile* out, std::string* wha
     }
 
     // The walk: from the first chunk to the end of the body, each odd body
-    // followed by its pad byte. A header that does not fit is trailing
-    // padding; a body that does not fit is damage.
+    // followed by its pad byte where there is one. A header that does not
+    // fit is trailing padding; a body that does not fit is damage.
     const uint8_t* base = out->body.data();
     const std::size_t size = length;
     std::size_t at = kFormType;
@@ -106,7 +127,9 @@ LwoStatus LwoParse(std::span<const uint8_t> file, LwoFile* out, std::string* wha
             return LwoStatus::Damaged;
         }
         out->chunks.push_back(c);
-        at += kChunkHeader + c.size + (c.size & 1);
+        at += kChunkHeader + c.size;
+        if (c.size & 1)
+            at += PadAfterOddBody(base, at, size);
     }
     return LwoStatus::Ok;
 }
@@ -242,7 +265,9 @@ LwoSurf LwoReadSurf(const LwoChunk& surf)
             break;
         }
         out.subChunks.push_back(s);
-        at += kSubHeader + s.size + (s.size & 1);
+        at += kSubHeader + s.size;
+        if (s.size & 1)
+            at += PadAfterOddBody(surf.data, at, surf.size);
     }
     return out;
 }

@@ -4,17 +4,20 @@
 //
 // Layout, every number big-endian:
 //   "FORM", u32 length L, then L bytes: the form type "LWOB" and chunks.
-//   Chunk: 4-byte id, u32 length, body; as in every IFF file, a body of odd
-//   length is followed by a pad byte that its length does not count, and
-//   the next chunk follows that (a last chunk may lack its pad).
+//   Chunk: 4-byte id, u32 length, body. IFF writers follow a body of odd
+//   length with a pad byte that its length does not count; others put the
+//   next chunk right after it. Both are read: a zero byte after an odd body
+//   is its pad when the end of the form or the next chunk's id follows it
+//   (an id never begins with a zero byte).
 //   PNTS: points of three IEEE floats x, y, z; count = length / 12.
 //   POLS: polygons of u16 vertex count n, n u16 point indices, i16 surface
 //         (1-based into SRFS). A negative surface marks a polygon with detail
 //         polygons: an i16 count of them follows, each a polygon as above.
 //   SRFS: surface names, NUL-terminated and NUL-padded.
 //   SURF: a name (NUL-terminated, padded to an even length), then
-//         sub-chunks {4-byte id, u16 length, body, a pad byte after an odd
-//         body} to the end of the chunk.
+//         sub-chunks {4-byte id, u16 length, body, and a pad byte after an
+//         odd body where there is one, as after a chunk} to the end of the
+//         chunk.
 //
 // The file is checked as an IFF form before it is walked: it must begin with
 // "FORM" and a length that the file holds whole, and the form must be of type

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -174,6 +175,30 @@ void* IffPaletteLoad(const char* name, std::span<uint8_t> block, int32_t* result
 
 // --- PCX ------------------------------------------------------------------
 
+namespace {
+
+// A damaged picture is named once a run: a screen's picture is decoded
+// again each time the screen comes back.
+void ReportPictureDamageOnce(const char* name, const char* why)
+{
+    static std::set<std::string> named;
+    if (named.insert(std::string(name) + ": " + why).second)
+        ReportDataFileFailure(name, why);
+}
+
+// Decodes a read picture's body and names the picture when it is not whole
+// (its pixels cut short, or no palette after them); what it holds is kept.
+void DecodeNamingDamage(const char* name, std::span<const uint8_t> file, const PcxInfo& info, uint8_t* pixels,
+                        int stride, int width, int height)
+{
+    bool cut = false;
+    const std::size_t end = PcxDecodeBody(file, info, pixels, stride, width, height, &cut);
+    if (const char* damage = PcxDamage(file, end, cut))
+        ReportPictureDamageOnce(name, damage);
+}
+
+} // namespace
+
 void* PcxRasterLoad(const char* name, std::span<uint8_t> block, int32_t* resultSize)
 {
     // Pictures are screen-sized art; one far larger is never read whole.
@@ -193,7 +218,7 @@ void* PcxRasterLoad(const char* name, std::span<uint8_t> block, int32_t* resultS
     Raster* raster = RasterBlock(block, info.width, info.height);
     if (!raster)
         return nullptr;
-    PcxDecodeBody(file, info, raster->pixels, info.width, info.width, info.height);
+    DecodeNamingDamage(name, file, info, raster->pixels, info.width, info.width, info.height);
     *resultSize = SizeOrZero(RasterBlockSize(static_cast<std::size_t>(info.width), static_cast<std::size_t>(info.height)));
     return raster;
 }
@@ -213,11 +238,18 @@ bool PcxDecodeFile(const char* name, uint8_t* pixels, int maxWidth, int maxHeigh
 {
     std::vector<uint8_t> file;
     PcxInfo info;
-    if (!ResReadFile(name, file) || !PcxReadInfo(file, &info))
+    if (!ResReadFile(name, file)) {
+        if (std::strcmp(platform::DataFileFailure(), platform::kDataFileNotFound) != 0)
+            ReportPictureDamageOnce(name, platform::DataFileFailure());
         return false;
+    }
+    if (!PcxReadInfo(file, &info)) {
+        ReportPictureDamageOnce(name, "not a PCX picture");
+        return false;
+    }
     *width = info.width < maxWidth ? info.width : maxWidth;
     *height = info.height < maxHeight ? info.height : maxHeight;
-    PcxDecodeBody(file, info, pixels, *width, *width, *height);
+    DecodeNamingDamage(name, file, info, pixels, *width, *width, *height);
     if (palette)
         PcxReadPalette(file, palette);
     return true;
@@ -237,10 +269,11 @@ bool DecodeScreenPicture(const char* name, uint8_t* pixels, int width, int heigh
         ReportDataFileFailure(name, "not a PCX picture");
         return false;
     }
-    PcxDecodeBody(file, info, pixels, width, width, height);
+    bool cut = false;
+    const std::size_t end = PcxDecodeBody(file, info, pixels, width, width, height, &cut);
     *withPalette = PcxReadPalette(file, palette);
-    if (!*withPalette)
-        ReportDataFileFailure(name, "truncated: no palette at its end");
+    if (const char* damage = PcxDamage(file, end, cut))
+        ReportDataFileFailure(name, damage);
     return true;
 }
 

@@ -83,8 +83,10 @@ int DecodeWholeRow(const uint8_t* in, std::size_t& p, std::size_t end, uint8_t* 
 // over at the end of a row continues on the next; otherwise it is cut at the
 // row's end.
 std::size_t DecodeBody(std::span<const uint8_t> file, const PcxInfo& info, uint8_t* pixels,
-                       int stride, int dstWidth, int dstHeight, bool runsCrossRows)
+                       int stride, int dstWidth, int dstHeight, bool runsCrossRows, bool* cut = nullptr)
 {
+    if (cut)
+        *cut = false;
     const uint8_t* in = file.data();
     std::size_t p = kPcxHeaderSize;
     const std::size_t end = file.size();
@@ -102,12 +104,13 @@ std::size_t DecodeBody(std::span<const uint8_t> file, const PcxInfo& info, uint8
             col = DecodeWholeRow(in, p, end, dst, line, pending, value);
         while (col < line) {
             if (pending == 0) {
-                if (p >= end)
-                    return p;
+                if (p >= end || ((in[p] & 0xC0) == 0xC0 && p + 1 >= end)) {
+                    if (cut)
+                        *cut = true;
+                    return end;
+                }
                 uint8_t b = in[p++];
                 if ((b & 0xC0) == 0xC0) {
-                    if (p >= end)
-                        return p;
                     pending = b & 0x3F;
                     value = in[p++];
                     continue;
@@ -128,9 +131,19 @@ std::size_t DecodeBody(std::span<const uint8_t> file, const PcxInfo& info, uint8
 } // namespace
 
 std::size_t PcxDecodeBody(std::span<const uint8_t> file, const PcxInfo& info, uint8_t* pixels,
-                          int stride, int dstWidth, int dstHeight)
+                          int stride, int dstWidth, int dstHeight, bool* cut)
 {
-    return DecodeBody(file, info, pixels, stride, dstWidth, dstHeight, false);
+    return DecodeBody(file, info, pixels, stride, dstWidth, dstHeight, false, cut);
+}
+
+const char* PcxDamage(std::span<const uint8_t> file, std::size_t bodyEnd, bool cut)
+{
+    if (cut)
+        return "cut short: its pixels end before its last row";
+    // A palette that the body runs into is not one.
+    if (!PcxHasPalette(file) || bodyEnd > file.size() - 1 - kPcxPaletteSize)
+        return "truncated: no palette at its end";
+    return nullptr;
 }
 
 bool PcxHasPalette(std::span<const uint8_t> file)

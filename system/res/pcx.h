@@ -36,10 +36,16 @@ struct PcxInfo {
 bool PcxReadInfo(std::span<const uint8_t> file, PcxInfo* info);
 
 // Decodes the body into `pixels`, clipped to dstWidth x dstHeight with rows
-// `stride` bytes apart. A body that ends early leaves the rest as it was.
-// Returns the offset just after the last body byte consumed.
+// `stride` bytes apart. A body that ends early leaves the rest as it was
+// (and sets *cut, when given). Returns the offset just after the last body
+// byte consumed.
 std::size_t PcxDecodeBody(std::span<const uint8_t> file, const PcxInfo& info, uint8_t* pixels,
-                          int stride, int dstWidth, int dstHeight);
+                          int stride, int dstWidth, int dstHeight, bool* cut = nullptr);
+
+// Why a picture whose body ended at `bodyEnd` (cut when `cut`) is not
+// whole, in words fit to follow its name: its pixels end before its last
+// row, or no palette follows them. Null when it is whole.
+const char* PcxDamage(std::span<const uint8_t> file, std::size_t bodyEnd, bool cut);
 
 // True when the file ends in a palette: 768 bytes behind the marker byte 12.
 bool PcxHasPalette(std::span<const uint8_t> file);

@@ -253,6 +253,7 @@ struct FrontEndRow {
 constexpr FrontEndRow kFrontEndFiles[] = {
     {"FrontMission", "zqk/resource/scripts/missions/mission01.scr", 1524, true}, // within a quoted name
     {"HomeDocument", "zqk/resource/text/docs/home.htm",             150,  false},
+    {"HomePicture",  "zqk/resource/art/home.pcx",                   20000, false}, // in its pixels
 };
 // clang-format on
 
@@ -411,6 +412,42 @@ TEST_P(ScriptCutNearItsEnd, LosesOnlyALastCharacterAndNamesTheFileWhereItStops)
 INSTANTIATE_TEST_SUITE_P(EachScript, ScriptCutNearItsEnd, ::testing::ValuesIn(kScripts),
                          [](const ::testing::TestParamInfo<ScriptRow>& info) { return std::string(info.param.name); });
 
+// The key list picture cut in its pixels, and then cut after them: shown
+// on F10 twice, with what it holds, it is named once, with why.
+TEST(DamagedBackground, ACutKeyListIsNamedOnceWithWhyHoweverOftenItIsShown)
+{
+    const fs::path picture = "zqk/resource/art/keylist.pcx";
+    struct Cut {
+        const char* name;
+        uintmax_t shortOfWhole; // bytes taken off its end
+        const char* reason;
+    };
+    const Cut cuts[] = {
+        {"InItsPixels", 2000, "cut short: its pixels end before its last row"},
+        {"InItsPalette", 100, "truncated: no palette at its end"},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        ScratchFolder scratch{std::string("cutkeylist_") + cut.name};
+        const fs::path folder = CopyDemoData(scratch.Path());
+        fs::resize_file(folder / picture, fs::file_size(folder / picture) - cut.shortOfWhole);
+        std::ofstream(folder / "table.txt") << "610 click CMDObjv\n"
+                                               "700 key F10\n"
+                                               "720 key Space\n"
+                                               "740 key F10\n"
+                                               "760 key Space\n"
+                                               "800 state\n"
+                                               "810 quit\n";
+        const GameRun run = RunGame({"-w", "mission01.scr"}, WalkEnvironment(folder, true), folder);
+        EXPECT_EQ(run.hung, "") << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("state 800 screen=COM "), std::string::npos) << run.output;
+        const std::vector<std::string> lines = LinesNaming(run.output, picture.filename().string());
+        ASSERT_EQ(lines.size(), 1u) << run.output;
+        EXPECT_NE(lines[0].find(cut.reason), std::string::npos) << lines[0];
+    }
+}
+
 // A captain's file of another size than a career's (a save cut off before
 // its first byte or in its middle, or one with bytes after the career) is
 // named as the other career files that cannot be read are (one with bytes
@@ -448,10 +485,10 @@ TEST(DamagedCareer, ACaptainsFileOfTheWrongSizeIsNamedAndKept)
     }
 }
 
-// A save killed mid-write leaves its temporary file beside the career: the
-// next start removes it and keeps the career as the last whole save left
-// it, though that run's own saves change nothing.
-TEST(DamagedCareer, ASavesLeftoverTemporaryIsRemovedAtStartAndTheCareerKept)
+// A save killed mid-write leaves its temporary file beside the career, or
+// beside the settings file: the next start removes it and keeps the file as
+// the last whole save left it, though that run's own saves change nothing.
+TEST(DamagedCareer, ASavesLeftoverTemporaryIsRemovedAtStartAndTheFileKept)
 {
     ScratchFolder scratch{"leftovertemporary"};
     const fs::path folder = CopyDemoData(scratch.Path());
@@ -460,11 +497,15 @@ TEST(DamagedCareer, ASavesLeftoverTemporaryIsRemovedAtStartAndTheCareerKept)
     ASSERT_EQ(RunGame({"-w"}, env, folder).exitCode, 0);
     const std::string career = scratch.Read("zqk/slot0.sav");
     ASSERT_EQ(career.size(), 1840u);
+    const std::string options = scratch.Read("Kelvandrist.ini");
     scratch.Write("zqk/slot0.sav.tmpQ7wZk2", career.substr(0, 600));
+    scratch.Write("Kelvandrist.ini.tmpR2xVb9", options.substr(0, 20));
     const GameRun run = RunGame({"-w"}, env, folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(fs::exists(folder / "zqk/slot0.sav.tmpQ7wZk2"));
+    EXPECT_FALSE(fs::exists(folder / "Kelvandrist.ini.tmpR2xVb9"));
     EXPECT_EQ(scratch.Read("zqk/slot0.sav"), career);
+    EXPECT_EQ(scratch.Read("Kelvandrist.ini"), options);
 }
 
 // Files dropped on the window that the game does not use: a mission, an

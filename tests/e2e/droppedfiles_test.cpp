@@ -57,14 +57,20 @@ struct DropWalk {
 // Mission 1 from the objectives closed: the ship's view alone (F11) from
 // the chase camera (V, X), a frame before and after pass 690, where the
 // fighter's shape is dropped when `drop` is set; then a film and mission
-// 2's script.
-DropWalk Walk(const std::string& name, bool drop)
+// 2's script. With `throughLink`, each file is dropped by a path that
+// reaches the data folder through a symbolic link to it.
+DropWalk Walk(const std::string& name, bool drop, bool throughLink = false)
 {
     // A data folder deep below a long path, as a player's own folder under
     // a long home is: the game takes a dropped file's whole path.
     ScratchFolder scratch{"droppedfiles_" + name};
     const fs::path folder = CopyDemoData(scratch.Path() / std::string(120, 'd'));
-    const std::string data = fs::absolute(folder).string() + "/zqk/resource/";
+    fs::path reached = fs::absolute(folder);
+    if (throughLink) {
+        reached = fs::absolute(scratch.Path() / "link");
+        fs::create_directory_symlink(fs::absolute(folder), reached);
+    }
+    const std::string data = reached.string() + "/zqk/resource/";
     std::string table = "610 click CMDObjv\n"
                         "630 key F11\n"
                         "640 key V\n"
@@ -113,6 +119,21 @@ TEST(DroppedFiles, AnObjectAFilmAndAMissionDroppedOnTheWindowTakeEffect)
     EXPECT_EQ(lines.Count(900, "Raider One"), 1);
     EXPECT_EQ(lines.Count(900, "Escort"), 0) << "mission 1's ships are gone";
     EXPECT_EQ(ReadWalkLines(plain.run.output).Count(900, "Escort"), 1);
+}
+
+// A data folder reached through a symbolic link (a player's folder linked
+// from elsewhere): files dropped by their paths through the link are the
+// game's own, and take effect as by their direct paths.
+TEST(DroppedFiles, FilesDroppedThroughALinkToTheDataFolderTakeEffect)
+{
+    const DropWalk linked = Walk("throughlink", true, true);
+    ASSERT_EQ(linked.run.exitCode, 0) << linked.run.output;
+    EXPECT_EQ(linked.run.output.find("outside the game's data folder"), std::string::npos) << linked.run.output;
+    EXPECT_LT(ShipPixels(linked.after) * 2, ShipPixels(linked.before)) << "the fighter's shape is flown";
+    EXPECT_NE(linked.trace.find(R"( film "zqk\\resource\\video\\CmdLft1.smk")"), std::string::npos);
+    const WalkLines lines = ReadWalkLines(linked.run.output);
+    EXPECT_EQ(lines.Count(900, "Hauler"), 1) << linked.run.output;
+    EXPECT_EQ(lines.Count(900, "Escort"), 0) << "mission 2 replaced mission 1";
 }
 
 } // namespace

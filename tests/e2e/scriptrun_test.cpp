@@ -78,6 +78,27 @@ TEST(ScriptRunProgram, TheFieldDumpOfAMissionListsEveryShipItCreates)
     }
 }
 
+// The runner opens no audio output: a mission's sounds, whole WAV files,
+// are named as sounds it cannot play for want of one, never as sounds that
+// cannot be played.
+TEST(ScriptRunProgram, SoundsAreNotCalledUnplayableForWantOfAnAudioOutput)
+{
+    ScratchFolder scratch{"scriptrun_sounds"};
+    const std::filesystem::path data = CopyDemoData(scratch.Path());
+    const ProgramRun run = RunScriptRun(data, "-f -n 600 mission99.scr"); // past its first sounds
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("not a sound that can be played"), std::string::npos) << run.out;
+    std::istringstream lines(run.out);
+    int named = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Cannot load sound") != std::string::npos) {
+            ++named;
+            EXPECT_NE(line.find(": no audio output is open to play it"), std::string::npos) << line;
+        }
+    EXPECT_GT(named, 0) << "the mission's sounds are loaded\n"
+                        << run.out;
+}
+
 // Mission 5's mine field: its six mines lie round the raider depot, each
 // under its order to go for intruders, beside the defence net's guns and
 // the gun platform in their own orders.

@@ -195,6 +195,25 @@ TEST_F(DataFiles, AtomicWriteNeverFollowsAPlantedLinkAndClearsStaleTemporaries)
     }
 }
 
+// A host path below the data folder is a data path, whether it reaches the
+// folder by its own path or through a symbolic link to it (the working
+// folder is known by its resolved path); one that climbs out is kept whole.
+TEST_F(DataFiles, HostPathsBelowTheFolderAreDataPathsThroughALinkToo)
+{
+    const fs::path here = fs::current_path();
+    const fs::path link = here.parent_path() / (here.filename().string() + "_link");
+    fs::remove(link);
+    fs::create_directory_symlink(here, link);
+    EXPECT_EQ(platform::DataPathOfHostFile((here / "zqk/resource/scripts/init.scr").c_str()),
+              "zqk\\resource\\scripts\\init.scr");
+    EXPECT_EQ(platform::DataPathOfHostFile((link / "zqk/resource/scripts/init.scr").c_str()),
+              "zqk\\resource\\scripts\\init.scr");
+    EXPECT_EQ(platform::DataPathOfHostFile((link / "zqk/resource/new.scr").c_str()), "zqk\\resource\\new.scr");
+    const std::string outside = platform::DataPathOfHostFile((link / "zqk/../../x.scr").c_str());
+    EXPECT_TRUE(platform::DataPathLeavesDataFolder(outside)) << outside;
+    fs::remove(link);
+}
+
 TEST(DataNames, CompareWithoutCaseAndWithEitherSeparator)
 {
     static_assert(platform::SameNameIgnoringCase("Options", "OPTIONS"));

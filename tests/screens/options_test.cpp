@@ -141,11 +141,18 @@ TEST_F(Options, SavingWritesChangedOptionsFirstAndKeepsEveryOtherLineWhole)
     EXPECT_TRUE(gBoxes.empty());
 }
 
-TEST_F(Options, AConfigurationFileThatCannotBeReadIsReported)
+TEST_F(Options, AMissingConfigurationFileIsWrittenNewAndOneThatCannotBeReadIsReported)
 {
+    SetOptionValue("gamma", 1.5f);
+    ASSERT_TRUE(SaveOptions("Kelvandrist.ini"));
+    EXPECT_EQ(scratch.Read("Kelvandrist.ini"), "\t\tINIT_VAR\t\"gamma\",1.5\n");
+    EXPECT_TRUE(gBoxes.empty());
+
+    std::filesystem::remove(scratch / "Kelvandrist.ini");
+    std::filesystem::create_directory(scratch / "Kelvandrist.ini");
     EXPECT_FALSE(SaveOptions("Kelvandrist.ini"));
     EXPECT_EQ(gBoxes, (std::vector<std::string>{"Error in Front.c: Cannot Save Options"}));
-    EXPECT_FALSE(std::filesystem::exists(scratch / "Kelvandrist.ini"));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / "Kelvandrist.ini"));
 }
 
 TEST_F(Options, LabelsFollowTheirOptionNameAndExtraStringsAreIgnored)

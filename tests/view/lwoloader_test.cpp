@@ -713,20 +713,37 @@ std::vector<uint8_t> Inserted(std::vector<uint8_t> file, std::size_t at, const s
 
 } // namespace
 
-TEST_F(LwoTest, AnOddChunkOrSubChunkIsFollowedByItsPadByte)
+// Writers differ after an odd body: IFF writers put a pad byte there,
+// others the next id. Both load alike.
+TEST_F(LwoTest, AnOddChunkOrSubChunkIsReadWithOrWithoutItsPadByte)
 {
-    // A chunk of 3 bytes and its pad before PNTS; a sub-chunk of 1 byte and
-    // its pad before COLR; the object's last chunk odd, without its pad.
-    std::vector<uint8_t> bytes = lwob::Write(Triangle({{"XTRA", {7}}, lwob::Colour(200, 40, 40)}));
-    bytes = Inserted(bytes, 12, {'X', 'T', 'R', 'A', 0, 0, 0, 3, 'a', 'b', 'c', 0});
-    bytes = Inserted(bytes, bytes.size(), {'L', 'A', 'S', 'T', 0, 0, 0, 1, 'z'});
-    WriteBytes("odd.lwo", bytes);
-    hx_model* m = Load("odd.lwo");
-    ASSERT_NE(m, nullptr) << (gBoxes.empty() ? "" : gBoxes[0]);
-    EXPECT_EQ(m->nfaces, 1);
-    ASSERT_NE(m->faces[0].material, nullptr);
-    EXPECT_EQ(m->faces[0].material->index_base, 48) << "COLR after the odd sub-chunk is read";
-    EXPECT_TRUE(gBoxes.empty());
+    for (const bool padded : {true, false}) {
+        SCOPED_TRACE(padded ? "padded" : "not padded");
+        // A chunk of 3 bytes before PNTS; a sub-chunk of 1 byte before
+        // COLR; the object's last chunk odd, without its pad.
+        std::vector<uint8_t> bytes = lwob::Write(Triangle({{"XTRA", {7}}, lwob::Colour(200, 40, 40)}));
+        if (!padded) {
+            const auto sub = std::search(bytes.begin(), bytes.end(), std::begin("XTRA"), std::begin("XTRA") + 4);
+            ASSERT_EQ(sub[7], 0);
+            bytes.erase(sub + 7);
+            auto surf = std::search(bytes.begin(), bytes.end(), std::begin("SURF"), std::begin("SURF") + 4);
+            res::PutU32BE(&surf[4], res::GetU32BE(&surf[4]) - 1);
+            res::PutU32BE(&bytes[4], static_cast<uint32_t>(bytes.size() - 8));
+        }
+        std::vector<uint8_t> extra = {'X', 'T', 'R', 'A', 0, 0, 0, 3, 'a', 'b', 'c'};
+        if (padded)
+            extra.push_back(0);
+        bytes = Inserted(bytes, 12, extra);
+        bytes = Inserted(bytes, bytes.size(), {'L', 'A', 'S', 'T', 0, 0, 0, 1, 'z'});
+        gBoxes.clear();
+        WriteBytes("odd.lwo", bytes);
+        hx_model* m = Load("odd.lwo");
+        ASSERT_NE(m, nullptr) << (gBoxes.empty() ? "" : gBoxes[0]);
+        EXPECT_EQ(m->nfaces, 1);
+        ASSERT_NE(m->faces[0].material, nullptr);
+        EXPECT_EQ(m->faces[0].material->index_base, 48) << "COLR after the odd sub-chunk is read";
+        EXPECT_TRUE(gBoxes.empty());
+    }
 }
 
 TEST_F(LwoTest, EachDamageIsNamedWithItsOwnReason)
