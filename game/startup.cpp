@@ -706,6 +706,7 @@ void HandleDroppedFile(const char* path)
             gLoopFlags.filmMode = 1;
     } else {
         TearDownMission();
+        EnterMissionOutsideCareer(MissionNumberOf(name));
         SeedMissionRandom();
         if (ScriptToken* start = TokeniseScript(name.c_str())) {
             gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);
