@@ -391,7 +391,7 @@ void ResetSimulation()
     ClearHitIndicators();
     ResetVectorMap();
     ForgetPlanetModels();
-    ForgetUniverseDraws();
+    ResetUniverseForNextMission();
     // The player's ship starts each mission with its energy evenly shared.
     ResetEnergyShares();
 }

@@ -47,6 +47,27 @@ TEST_F(HintMode, AQuickShiftSlashTurnsHintModeOnEveryTime)
     EXPECT_NE(walk.screens.at(320), walk.screens.at(300)) << "Shift+O opens the options";
 }
 
+// A hint stands while the pointer rests where it was asked for, and goes
+// with hint mode: turned off with the pointer still, the hint is removed on
+// the same pass.
+TEST_F(HintMode, AHintGoesWhenHintModeIsTurnedOff)
+{
+    CopyDemoData(folder);
+    const ControlsRun walk = Run("40 state\n"
+                                 "40 key Left Shift+/\n"
+                                 "50 state\n"
+                                 "50 click NavButt7\n"
+                                 "70 state\n"
+                                 "70 key Left Shift+/\n"
+                                 "80 state\n"
+                                 "90 quit\n",
+                                 {"-w", "stationshow96.scr"});
+    ASSERT_EQ(walk.screens.count(80), 1u) << walk.run.output;
+    EXPECT_EQ(PassOf(walk.events, "window+ \"Hint\""), 50);
+    EXPECT_EQ(PassOf(walk.events, "hintmode 0"), 70);
+    EXPECT_EQ(PassOf(walk.events, "window- \"Hint\""), 70) << "gone with the mode, the pointer still";
+}
+
 struct Control {
     std::string name;
     int x, y;

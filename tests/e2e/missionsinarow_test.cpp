@@ -126,6 +126,8 @@ struct LegSeen {
     std::map<long, std::vector<std::string>> texts; // each look's drawn texts, without their frame
     std::map<long, std::string> frames;             // each look's captured frame (PPM)
     std::vector<std::string> systems;               // the star systems entered
+    int hintsStanding = 0;                          // hint windows shown and not yet removed
+    std::vector<std::string> events;                // the trace's events but texts, by frame from the first screen
 };
 
 struct WalkSeen {
@@ -243,24 +245,44 @@ WalkSeen FlyLegs(const fs::path& folder, const std::vector<Leg>& legs, const std
         else
             seen.legs[i].ships[p - launches[i]].push_back(std::string(m[1]) + " " + std::string(m[3]));
     }
+    // A leg's events are taken from the mission's first screen (what the
+    // front end shows as the launch is clicked is no part of it) up to the
+    // frame of its last look or report.
     std::istringstream trace(Slurp(folder / "trace.txt"));
     long marked = -1;
+    std::vector<long> firstFrames(legs.size(), -1), lastFrames(legs.size(), -1);
+    const auto lastLook = [&](std::size_t i) {
+        long last = legs[i].reportFrom <= legs[i].reportTo ? legs[i].reportTo : 0;
+        for (const long look : legs[i].looks)
+            last = std::max(last, look + 2);
+        return launches[i] + last;
+    };
     for (std::string line; std::getline(trace, line);) {
         std::istringstream words(line);
-        std::string frame, event;
+        long frame = 0;
+        std::string event;
         words >> frame >> event;
         std::string fields;
         std::getline(words, fields);
         if (event == "pass") {
             marked = std::stol(fields);
+            const std::size_t i = legOf(marked);
+            if (i != kNoLeg && marked == lastLook(i) && lastFrames[i] < 0)
+                lastFrames[i] = frame;
             continue;
         }
         const std::size_t i = legOf(marked);
         if (i == kNoLeg)
             continue;
+        if (event == "screen" && marked >= launches[i] && firstFrames[i] < 0)
+            firstFrames[i] = frame;
+        if (event != "text" && firstFrames[i] >= 0 && (lastFrames[i] < 0 || frame <= lastFrames[i]))
+            seen.legs[i].events.push_back(std::to_string(frame - firstFrames[i]) + " " + event + fields);
         const long look = marked - launches[i];
         if (event == "system")
             seen.legs[i].systems.push_back(fields);
+        else if ((event == "window+" || event == "window-") && fields.find("\"Hint\"") != std::string::npos)
+            seen.legs[i].hintsStanding += event == "window+" ? 1 : -1;
         // The texts of a look's two frames; an empty one is the message
         // log's blinking cursor, which follows the frame count.
         else if (event == "text" && fields.find("\"\"") == std::string::npos &&
@@ -319,6 +341,10 @@ std::string Unmatched(const std::vector<std::string>& first, const std::vector<s
     return onlyA.empty() && onlyB.empty() ? "" : onlyA + "| " + onlyB;
 }
 
+// Where COM's readout of the game clock stands, which runs on from
+// program start.
+constexpr int kGameClockX = 144, kGameClockY = 40;
+
 // The texts in the HUD's colour (its clock, lines and counters) and those
 // of the summary panel, which draws in the fonts' own colours (-1); the
 // bridge's other panels blink and redraw by the game clock and their own
@@ -330,7 +356,7 @@ std::vector<std::string> HudTexts(const std::vector<std::string>& texts)
         std::istringstream fields(text);
         int x = 0, y = 0, colour = 0;
         fields >> x >> y >> colour;
-        if (colour == 64 || colour == -1)
+        if ((colour == 64 || colour == -1) && !(x == kGameClockX && y == kGameClockY))
             kept.push_back(text);
     }
     return kept;
@@ -370,6 +396,16 @@ void ExpectSameFlight(const LegSeen& after, const LegSeen& alone)
             << "the same sky, planets, ships and palette";
     }
     EXPECT_EQ(after.systems, alone.systems);
+    // The same events on the same frames from the launch: screens, films,
+    // sounds, windows, log lines.
+    const std::size_t common = std::min(after.events.size(), alone.events.size());
+    std::size_t first = 0;
+    while (first < common && after.events[first] == alone.events[first])
+        ++first;
+    EXPECT_EQ(first, alone.events.size()) << "the first event apart: "
+                                          << (first < after.events.size() ? after.events[first] : "none") << " | "
+                                          << (first < alone.events.size() ? alone.events[first] : "none");
+    EXPECT_EQ(after.events.size(), alone.events.size());
 }
 
 // Q in flight ends the flight, the second Q the mission (not won); the
@@ -495,6 +531,53 @@ Leg FarPassageWon()
     return leg;
 }
 
+// Mission 3 looked at, with its star map open over COM for the first
+// seconds of its opening sweep.
+Leg StrikeGroupWithTheMap()
+{
+    Leg leg = LookedAt("Strike Group, the map looked at");
+    const long at = kObjectivesClosed;
+    leg.flight = At(at, "click CMDObjv") + At(at + 20, "click CMDGlobal") + At(at + 70, "click CMDGlobal") +
+                 At(at + 90, "key F2") + LeaveAt(kLeave);
+    leg.looks = {at + 24, at + 40, at + 60, at + 100, 800, 950, kLeave - 20, kLeave + 50};
+    return leg;
+}
+
+// Mission 7 picked from the timeline's list below mission 3, and left at
+// NAV with hint mode on and the hint of the separation's button standing
+// (the pointer rests where it asked for it).
+Leg LastStandLeftWithAHint()
+{
+    Leg leg = LookedAt("Last Stand, left with a hint");
+    leg.prelude = At(0, "click 295 375");
+    leg.pick = 60;
+    const long at = kObjectivesClosed;
+    leg.flight = At(at, "click CMDObjv") + At(at + 30, "key F2") + At(at + 50, "key Left Shift+/") +
+                 At(at + 60, "click NavButt7") + LeaveAt(kLeave);
+    return leg;
+}
+
+// Mission 1 launched from the timeline and, once its objectives are
+// closed, replaced by mission 3's script dropped on the window; left with
+// Q, its summary looked at.
+Leg PatrolReplacedByStrikeGroup()
+{
+    Leg leg = LookedAt("Patrol, replaced by a dropped Strike Group");
+    leg.flight = At(kObjectivesClosed, "click CMDObjv") +
+                 At(kObjectivesClosed + 20, "drop zqk/resource/scripts/missions/mission03.scr") + LeaveAt(kLeave);
+    return leg;
+}
+
+// A mission left at once: Q while its briefing plays.
+Leg LeftAtOnce(const std::string& name)
+{
+    Leg leg;
+    leg.name = name + ", left at once";
+    leg.flight = LeaveAt(20);
+    leg.length = 20 + 400;
+    return leg;
+}
+
 // Whether a look's texts hold one that contains `part`.
 bool Shows(const LegSeen& leg, long look, const std::string& part)
 {
@@ -534,15 +617,19 @@ bool Flies(const LegSeen& leg, const std::string& name)
 // compared with B flown alone in a fresh run: Instant Action twice, then
 // mission 8; mission 8 after mission 3; mission 2 after mission 1 won;
 // mission 6 won after Instant Action, then mission 7 twice, separating the
-// command section in both; mission 7 after mission 7 left in the breach.
+// command section in both; mission 7 after mission 7 left in the breach or
+// left at once; mission 3, its star map opened, after mission 7 left with
+// a hint standing; mission 2 after mission 2 left at once; and mission 1
+// replaced by mission 3's script dropped on the window.
 // The second separation reads no model the first mission's end freed, no
-// HUD text or clock and no score carries into the next mission, and the
-// career keeps each mission's own score.
+// HUD text or clock, no sky, star map, hint or score carries into the next
+// mission, the events come on the same frames, and the career keeps each
+// mission's own score.
 TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
 {
     ScratchFolder scratch{"missionsinarow_pairs"};
     const Leg instant = InstantAction(), escort = LookedAt("Escort"), gate = LookedAt("Lagrange Gate"),
-              lastStand = LastStandSeparated();
+              lastStand = LastStandSeparated(), strikeWithTheMap = StrikeGroupWithTheMap();
     Leg gatePicked = gate;
     // The timeline's list holds mission 3 and, below it, mission 8.
     gatePicked.prelude = At(0, "click 295 375");
@@ -557,7 +644,12 @@ TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
         EscortAlone,
         ToTheLastStand,
         LastStandAlone,
-        BreachLastStand
+        BreachLastStand,
+        LeftLastStand,
+        LastStandStrike,
+        StrikeAlone,
+        LeftEscort,
+        PatrolDropped
     };
     std::vector<Flown> walks = {
         {"instant", {instant}, "", {}},
@@ -569,6 +661,11 @@ TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
         {"instant_farpassage_laststand_laststand", {instant, FarPassageWon(), lastStand, lastStand}, CareerWithMissionsCompleted({1, 2, 3, 4, 5}), {}},
         {"laststand", {lastStand}, allBefore7, {}},
         {"breach_laststand", {LastStandLeftInTheBreach(), lastStand}, allBefore7, {}},
+        {"left_laststand", {LeftAtOnce("Last Stand"), lastStand}, allBefore7, {}},
+        {"laststand_strike", {LastStandLeftWithAHint(), strikeWithTheMap}, CareerWithMissionsCompleted({1, 2, 4, 5, 6}), {}},
+        {"strike", {strikeWithTheMap}, CareerWithMissionsCompleted({1, 2, 4, 5, 6}), {}},
+        {"left_escort", {LeftAtOnce("Escort"), escort}, CareerWithMissionsCompleted({1}), {}},
+        {"patrol_dropped", {PatrolReplacedByStrikeGroup()}, CareerWithMissionsCompleted({}), {}},
     };
     FlyAll(scratch, walks);
     for (const Flown& walk : walks)
@@ -599,7 +696,10 @@ TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
                              Pair{"mission 2 after mission 1 won", PatrolEscort, 1, EscortAlone},
                              Pair{"mission 7 after mission 6 won", ToTheLastStand, 2, LastStandAlone},
                              Pair{"mission 7 after mission 7 separated", ToTheLastStand, 3, LastStandAlone},
-                             Pair{"mission 7 after mission 7 left in the breach", BreachLastStand, 1, LastStandAlone}}) {
+                             Pair{"mission 7 after mission 7 left in the breach", BreachLastStand, 1, LastStandAlone},
+                             Pair{"mission 7 after mission 7 left at once", LeftLastStand, 1, LastStandAlone},
+                             Pair{"mission 3 after mission 7 left with a hint", LastStandStrike, 1, StrikeAlone},
+                             Pair{"mission 2 after mission 2 left at once", LeftEscort, 1, EscortAlone}}) {
         SCOPED_TRACE(pair.name);
         ExpectSameFlight(leg(pair.after, pair.leg), leg(pair.alone, 0));
         // The HUD's clock is the mission's own: under a minute at the
@@ -608,6 +708,17 @@ TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
         EXPECT_TRUE(Shows(leg(pair.after, pair.leg), first, "\"T: 0:")) << "the mission's clock";
         EXPECT_FALSE(Shows(leg(pair.after, pair.leg), first, "BREACH")) << "no countdown of the last mission";
     }
+
+    // A hint left standing over NAV as mission 7 ended went with the
+    // flight: mission 3 starts without it.
+    EXPECT_EQ(leg(LastStandStrike, 0).hintsStanding, 0) << "the hint asked for went with the flight";
+    EXPECT_EQ(leg(LastStandStrike, 1).hintsStanding, 0);
+
+    // A mission script dropped on the window is that mission: its summary
+    // is titled with its own name, not the one it replaced.
+    EXPECT_TRUE(Shows(leg(PatrolDropped, 0), kLeave + 50, "Strike Group"));
+    EXPECT_FALSE(Shows(leg(PatrolDropped, 0), kLeave + 50, "Patrol"));
+    EXPECT_TRUE(Lists(leg(PatrolDropped, 0), "Raider Lead")) << "mission 3's ships";
 
     // The career keeps mission 6's own score, which Instant Action's kills
     // before it do not swell.
