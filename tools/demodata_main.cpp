@@ -579,7 +579,7 @@ bool SaveFrontEndCaptions(uint8_t* rgb)
 // tools/demodata_stations.cpp), and the star map's marks, each centred on
 // the point it marks: a Lagrange point (the focused one brighter), a body
 // with bodies round it, the current star, the selected star and the star
-// under the cursor. Each is a small shape over colour 0, which draws as
+// under the cursor (no wider than the gap to the star's name). Each is a small shape over colour 0, which draws as
 // transparent.
 struct IconRow {
     const char* name;
@@ -608,7 +608,7 @@ constexpr IconRow kIcons[] = {
     {"S_STATION", 24, 16, 6, 2}, {"S_DESTROYER", 24, 16, 6, 4}, {"S_CARRIER", 24, 16, 6, 2},
     {"S_COMMRELAY", 24, 16, 6, 3}, {"S_RING", 24, 16, 6, 1},
     {"gsv_lp", 9, 9, 3, 1, true}, {"gsv_lps", 9, 9, 4, 1, true}, {"gsv_os", 7, 7, 6, 3, true},
-    {"gsv_stc", 11, 11, 3, 0, true}, {"gsv_sts", 11, 11, 4, 0, true}, {"gsv_stl", 13, 13, 0, 3, true},
+    {"gsv_stc", 9, 9, 3, 0, true}, {"gsv_sts", 9, 9, 4, 0, true}, {"gsv_stl", 11, 11, 0, 3, true},
 };
 // clang-format on
 
