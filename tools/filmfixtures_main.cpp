@@ -27,6 +27,7 @@
 //   filmfixtures FOLDER [seeds | demo]
 #include "platform/files.h"
 #include "platform/film.h"
+#include "system/crand.h"
 #include "tools/film_fixtures.h"
 #include "tools/tool_usage.h"
 
@@ -168,7 +169,7 @@ smk::Film MakeSpeakerFilm(const std::string& kind, int variant)
 // The jump into hyperspace, played as the player's ship jumps: the stars
 // stretch into streaks running out from the centre, longer and brighter
 // each frame, until the screen flashes white and fades. The stars stand
-// where a small generator of our own puts them, the same every run.
+// where the game's seeded generator puts them, the same every run.
 smk::Film MakeJumpFilm(int width, int height, int frames)
 {
     constexpr int kStars = 60, kFlashFrames = 3;
@@ -176,14 +177,10 @@ smk::Film MakeJumpFilm(int width, int height, int frames)
         double angle, distance;
     };
     Star stars[kStars];
-    uint32_t state = 12345;
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return static_cast<double>((state >> 16) & 0x7FFF) / 32768.0;
-    };
+    CRandSeed(12345);
     for (Star& s : stars) {
-        s.angle = 2 * std::numbers::pi * next();
-        s.distance = 2 + 20 * next();
+        s.angle = 2 * std::numbers::pi * CRand() / (kCRandMax + 1);
+        s.distance = 2 + 20.0 * CRand() / (kCRandMax + 1);
     }
     const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
     smk::Film film;
