@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -101,13 +102,11 @@ void Add(Names& names, std::string name, const std::string& where)
 {
     while (!name.empty() && name.front() == '\\')
         name.erase(0, 1);
-    for (const char* exempt : kWrittenByTheGame)
-        if (Lower(name) == Lower(exempt))
-            return;
-    for (const char* exempt : kNeverAskedByTheDemo)
-        if (Lower(name) == Lower(exempt))
-            return;
-    names.emplace(name, where);
+    const auto listed = [&](const auto& list) {
+        return std::any_of(std::begin(list), std::end(list), [&](const char* file) { return Lower(file) == Lower(name); });
+    };
+    if (!listed(kWrittenByTheGame) && !listed(kNeverAskedByTheDemo))
+        names.emplace(name, where);
 }
 
 // The code's literal file names: a data path ("zqk\\...") or a bare file
