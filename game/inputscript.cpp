@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "screens/bridge.h"
+#include "screens/objectives.h"
 #include "system/canvas.h"
 #include "system/display.h"
 #include "system/frameclock.h"
@@ -457,6 +458,10 @@ void Play(const InputEvent& event)
                     static_cast<int>(MissionEndState));
         std::printf("shown %ld %llu\n", gTable.pass, static_cast<unsigned long long>(platform::ShownFrameCount()));
         std::printf("title %ld %s\n", gTable.pass, platform::WindowTitle().c_str());
+        if (const std::optional<int32_t> rating = MissionRating())
+            std::printf("score %ld %d rating=%d\n", gTable.pass, gMissionScore, *rating);
+        else
+            std::printf("score %ld %d rating=none\n", gTable.pass, gMissionScore);
         // The trace marks the pass too, so that a walk can tell what the
         // game drew before and after it.
         TraceLine("pass", "%ld", gTable.pass);

@@ -42,8 +42,12 @@
 //   <pass> state                    prints "state <pass> screen=<name>
 //                                   station=<n> end=<n>" and then "shown
 //                                   <pass> <n>", the frames the host was
-//                                   given to show so far, on standard output
-//                                   (and "pass <pass>" in the trace)
+//                                   given to show so far, then "score
+//                                   <pass> <score> rating=<percent>", the
+//                                   mission's score and its rating ("none"
+//                                   when its row gives no maximum), on
+//                                   standard output (and "pass <pass>" in
+//                                   the trace)
 //   <pass> ships                    prints a line for each ship the
 //                                   mission's tally counts: "ship <pass>
 //                                   <name> destroyed=<0|1> hits=<n>" (the

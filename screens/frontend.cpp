@@ -600,7 +600,9 @@ void AddEntry(MissionList& list, int32_t index, int16_t kind)
     e.height = static_cast<int16_t>(TextWrapHeight(kEntrySampleText, gMissionListFont, kEntryWidth) + kEntryExtraHeight);
     e.maxScore = r.maxScore;
     e.time = CaptainSlot.missionTime[index];
-    if (kind != 0)
+    // An extra mission stays available when won: its entry carries the
+    // captain's score of it all the same.
+    if (kind != 0 || r.missionNumber >= kExtraMissionNumber)
         e.score = CaptainSlot.missionScore[index];
 }
 

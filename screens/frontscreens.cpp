@@ -499,13 +499,19 @@ void DrawListEntry(const Canvas& screen, const MissionList& list, int i, int ox,
     CanvasTextWrapWidth(screen, x, y, e.mission->title, font, inside, static_cast<int16_t>(e.width - 10));
     char number[32];
     const bool completed = e.kind != 0;
-    std::snprintf(number, sizeof number, "%i", completed ? e.score : e.maxScore);
-    DrawTextAt(screen, l + 5, b - 5, number, font, text, inside);
+    // An available mission shows the most it can score; an extra mission,
+    // flown again and again, shows the captain's score of it once won, and
+    // nothing before.
+    const bool extra = e.mission->missionNumber >= kExtraMissionNumber;
+    if (!extra || completed || e.score != 0) {
+        std::snprintf(number, sizeof number, "%i", completed || extra ? e.score : e.maxScore);
+        DrawTextAt(screen, l + 5, b - 5, number, font, text, inside);
+    }
     if (completed && e.maxScore > 0) {
         std::snprintf(number, sizeof number, "%i%%", static_cast<int>(int64_t{e.score} * 100 / e.maxScore));
         DrawTextCentred(screen, l, r, b - 5, number, font, text, inside);
     }
-    if (completed && e.mission->missionNumber >= kExtraMissionNumber) {
+    if (completed && extra) {
         std::snprintf(number, sizeof number, "%i:%02i", e.time / 6000, (e.time / 100) % 60);
         DrawTextAt(screen, r - 40, b - 5, number, font, text, inside);
     }

@@ -137,6 +137,14 @@ bool ParseObjectives(const char* text)
     return true;
 }
 
+int32_t AddMissionScore(int32_t points)
+{
+    if (int64_t{gMissionScore} + points > gMissionMaxScore)
+        points = gMissionMaxScore > gMissionScore ? gMissionMaxScore - gMissionScore : 0;
+    gMissionScore += points;
+    return points;
+}
+
 void SetObjectiveStatus(int32_t index, int32_t status)
 {
     Objective* objective = At(index);
@@ -144,7 +152,7 @@ void SetObjectiveStatus(int32_t index, int32_t status)
         return;
     objective->status = static_cast<uint8_t>(status);
     if (objective->status == kObjectiveCompleted) {
-        gMissionScore += objective->score;
+        AddMissionScore(objective->score);
         gObjectives.noneCompleted = 0;
     }
     if (index == gObjectives.current)
@@ -480,8 +488,8 @@ void PanelLines(PanelPen& pen, const RasterFont* const (&fonts)[3])
     }
     std::snprintf(text, sizeof text, "%i", gMissionScore);
     DrawFigure(pen, font, kTextPanelScore, text);
-    if (mission.maxScore != 0) {
-        std::snprintf(text, sizeof text, "%02i%%", ClampToInt32(int64_t{gMissionScore} * 100 / mission.maxScore));
+    if (const std::optional<int32_t> rating = MissionRating()) {
+        std::snprintf(text, sizeof text, "%02i%%", *rating);
         DrawFigure(pen, font, kTextRating, text);
     }
 
@@ -538,4 +546,12 @@ int32_t guiObjectivesPanelDraw(WindowHandle* window, bool drawing)
     pen.drawing = drawing && screen.pixels;
     PanelLines(pen, fonts);
     return pen.y - window->rect[1];
+}
+
+std::optional<int32_t> MissionRating()
+{
+    const MissionRecord& mission = FlownMission();
+    if (mission.maxScore == 0)
+        return std::nullopt;
+    return ClampToInt32(int64_t{gMissionScore} * 100 / mission.maxScore);
 }

@@ -10,13 +10,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 struct WindowHandle;
 
 // The mission score that completed objectives and kills add to, and the
-// mission's maximum score (its mission-table row), which kills never pass.
+// mission's maximum score (its mission-table row), which they never pass.
 extern int32_t gMissionScore;
 extern int32_t gMissionMaxScore;
+
+// Adds the points to the mission score, cut so that the score does not pass
+// the maximum (nothing is added to a score at or above it); a loss (points
+// below 0) is taken whole. Returns the points added.
+int32_t AddMissionScore(int32_t points);
 
 constexpr int kMaxObjectives = 15;
 constexpr int kObjectiveLineSize = 256; // a longer line is cut to 255 bytes
@@ -54,7 +60,8 @@ extern ObjectiveState gObjectives;
 // automatic id. False, leaving the table reset, for a null text.
 bool ParseObjectives(const char* text);
 // Sets the status; a completion adds the objective's score to the mission
-// score. Nothing once the mission is over (the player's ship is lost).
+// score (AddMissionScore). Nothing once the mission is over (the player's
+// ship is lost).
 void SetObjectiveStatus(int32_t index, int32_t status);
 bool ObjectiveStatusIs(int32_t index, int32_t status);
 void SetObjectiveShown(int32_t index, int32_t flag);
@@ -84,3 +91,8 @@ void guiObjectivesListDraw(WindowHandle* window);
 // third bridge fonts. Returns the height used; with drawing off it only
 // measures and touches no pixel.
 int32_t guiObjectivesPanelDraw(WindowHandle* window, bool drawing);
+
+// The rating of the mission being flown: its score in percent of its
+// maximum score (its mission-table row); none when the row gives no
+// maximum.
+std::optional<int32_t> MissionRating();

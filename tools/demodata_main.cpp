@@ -583,13 +583,17 @@ bool SaveFrontEndCaptions(uint8_t* rgb)
 // lamps (dark and lit), the COM station's alien-device lamp (dark and lit,
 // no writing on it, so one picture serves every language), the star-map marker, the navigation cursor and one
 // class icon a ship class (the weapon-slot icons are the stations' own,
-// tools/demodata_stations.cpp). Each is a small shape over colour 0, which
-// draws as transparent.
+// tools/demodata_stations.cpp), and the star map's marks, each centred on
+// the point it marks: a Lagrange point (the focused one brighter), a body
+// with bodies round it, the current star, the selected star and the star
+// under the cursor (no wider than the gap to the star's name). Each is a small shape over colour 0, which draws as
+// transparent.
 struct IconRow {
     const char* name;
     int w, h;
-    int ramp;  // colour ramp of the shape
-    int shape; // 0 box outline, 1 diamond, 2 filled box, 3 cross, 4 arrow
+    int ramp;             // colour ramp of the shape
+    int shape;            // 0 box outline, 1 diamond, 2 filled box, 3 cross, 4 arrow
+    bool centred = false; // drawn centred on its point, not from its corner
 };
 // clang-format off
 constexpr IconRow kIcons[] = {
@@ -610,6 +614,8 @@ constexpr IconRow kIcons[] = {
     {"S_MISSILE", 24, 16, 1, 3}, {"S_MINE", 24, 16, 1, 1}, {"S_DRONE", 24, 16, 6, 3},
     {"S_STATION", 24, 16, 6, 2}, {"S_DESTROYER", 24, 16, 6, 4}, {"S_CARRIER", 24, 16, 6, 2},
     {"S_COMMRELAY", 24, 16, 6, 3}, {"S_RING", 24, 16, 6, 1},
+    {"gsv_lp", 9, 9, 3, 1, true}, {"gsv_lps", 9, 9, 4, 1, true}, {"gsv_os", 7, 7, 6, 3, true},
+    {"gsv_stc", 9, 9, 3, 0, true}, {"gsv_sts", 9, 9, 4, 0, true}, {"gsv_stl", 11, 11, 0, 3, true},
 };
 // clang-format on
 
@@ -643,7 +649,8 @@ bool SaveIcons()
         const bool upper = icon.name[0] == 'S' && icon.name[1] == '_';
         const std::string name = std::string("art/icons/") + icon.name + (upper ? ".BBM" : ".bbm");
         const std::vector<uint8_t> pixels = OffPanelEntries(IconPixels(icon));
-        const std::vector<uint8_t> file = IffBuildPbm(pixels.data(), icon.w, icon.h, 0, 0, nullptr, true);
+        const int x = icon.centred ? icon.w / 2 : 0, y = icon.centred ? icon.h / 2 : 0;
+        const std::vector<uint8_t> file = IffBuildPbm(pixels.data(), icon.w, icon.h, x, y, nullptr, true);
         if (!platform::WriteFileAtomically(PathOf(name).c_str(), file.data(), file.size()))
             return false;
     }

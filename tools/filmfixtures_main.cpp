@@ -11,6 +11,8 @@
 //   navsit.smk   160 x 100, played as a mission starts
 //   plasma.smk   32 x 32, the looping film on a script's sun: waves of
 //                 the 3D view's yellow ramp
+//   hyper.smk    160 x 100, played as the player's ship jumps: stars
+//                 streaking out from the centre, then a white flash
 //   the front end's transition clips (160 x 76), the opening film
 //   "entry.smk", the closing films "out1.smk"-"out3.smk" and the mission
 //   films "m01_3.smk" and "m41_2.smk", the station and situation films
@@ -25,6 +27,7 @@
 //   filmfixtures FOLDER [seeds | demo]
 #include "platform/files.h"
 #include "platform/film.h"
+#include "system/crand.h"
 #include "tools/film_fixtures.h"
 #include "tools/tool_usage.h"
 
@@ -163,6 +166,55 @@ smk::Film MakeSpeakerFilm(const std::string& kind, int variant)
     return film;
 }
 
+// The jump into hyperspace, played as the player's ship jumps: the stars
+// stretch into streaks running out from the centre, longer and brighter
+// each frame, until the screen flashes white and fades. The stars stand
+// where the game's seeded generator puts them, the same every run.
+smk::Film MakeJumpFilm(int width, int height, int frames)
+{
+    constexpr int kStars = 60, kFlashFrames = 3;
+    struct Star {
+        double angle, distance;
+    };
+    Star stars[kStars];
+    CRandSeed(12345);
+    for (Star& s : stars) {
+        s.angle = 2 * std::numbers::pi * CRand() / (kCRandMax + 1);
+        s.distance = 2 + 20.0 * CRand() / (kCRandMax + 1);
+    }
+    const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+    smk::Film film;
+    film.width = width;
+    film.height = height;
+    film.frameTime = 5000; // 20 frames a second: the jump is over in a moment
+    for (int n = 0; n < frames; ++n) {
+        smk::Frame f;
+        const int flash = n - (frames - kFlashFrames); // 0, 1, 2 in the last frames
+        const int background = flash < 0 ? kGrey : kGrey + kShades - 1 - 8 * flash;
+        f.pixels.assign(static_cast<std::size_t>(width) * height, static_cast<uint8_t>(background));
+        if (flash < 0) {
+            const double speed = 1 + 0.3 * n, length = 1 + 0.6 * n * n;
+            for (const Star& s : stars) {
+                const double head = s.distance * speed * speed, tail = std::max(head - length, 0.0);
+                for (double d = tail; d <= head; d += 0.5) {
+                    const int x = static_cast<int>(std::lround(cx + d * std::cos(s.angle)));
+                    const int y = static_cast<int>(std::lround(cy + d * std::sin(s.angle) * 0.8));
+                    if (x < 0 || y < 0 || x >= width || y >= height)
+                        continue;
+                    // Brightest at the head, fading toward the tail.
+                    const double along = head > tail ? (d - tail) / (head - tail) : 1;
+                    uint8_t& pixel = f.pixels[static_cast<std::size_t>(y) * width + x];
+                    pixel = std::max(pixel, static_cast<uint8_t>(kGrey + 8 + static_cast<int>(20 * along)));
+                }
+            }
+        }
+        if (n == 0)
+            f.palette = ScopePalette();
+        film.frames.push_back(std::move(f));
+    }
+    return film;
+}
+
 // The looping film on a script's sun: slow waves from deep orange to a pale
 // yellow crossing the film a step a frame, back to the start after the last
 // frame.
@@ -222,6 +274,7 @@ int main(int argc, char** argv)
     if (argc > 2 && std::strcmp(argv[2], "demo") == 0) {
         ok &= Save(folder + "/navsit.smk", smk::Write(MakeScopeFilm(160, 100, 12)));
         ok &= Save(folder + "/plasma.smk", smk::Write(MakePlasmaFilm(32, 32, 8)));
+        ok &= Save(folder + "/hyper.smk", smk::Write(MakeJumpFilm(160, 100, 12)));
         const std::vector<uint8_t> clip = smk::Write(MakeScopeFilm(160, 76, 6));
         for (const char* name : {"Fspn", "Fros", "Frosstat", "Fcr", "Frup", "Frdwn", "Fhop", "Fhcl", "Fochp",
                                  "Fcchp", "Foflm", "Fcredits", "Fcflm", "Faop", "Facl"})

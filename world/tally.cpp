@@ -166,11 +166,7 @@ void RecordTallyKill(int32_t serial)
     int32_t points = 0;
     if (!item || ship)
         points = CountKill(*row, ship ? ship->side : row->side);
-    if (int64_t{gMissionScore} + points > gMissionMaxScore) {
-        points = gMissionMaxScore > gMissionScore ? gMissionMaxScore - gMissionScore : 0;
-    }
-    gMissionScore += points;
-    gScriptVars.score += points;
+    gScriptVars.score += AddMissionScore(points);
 }
 
 int32_t QueryTally(int16_t mode, uint8_t flag, int32_t key)

@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -215,6 +217,7 @@ TEST(SupplyRun, TheHaulerDocksAtTheDepotThenAtTheOutpostAndTheMissionIsWon)
         EXPECT_TRUE(ReachedTheDebrief(f.lines)) << f.run.output;
         EXPECT_NE(I16(f.state, kStateSuccess), 0);
         EXPECT_GE(I16(f.state, kStateScore), 700);
+        EXPECT_TRUE(RatedAsAPerfectWin(f.lines.LastRating())) << f.lines.LastRating().value_or(-1);
     }
 }
 
@@ -383,6 +386,7 @@ TEST(WingLeader, TheDroneCaughtInTheRelaysFieldTripsItsCoreAndEveryNetGunBlows)
     EXPECT_NE(I16(f.state, kStateSuccess), 0);
     // The same flight scores 900 when the guns stand: the net's 300 is in.
     EXPECT_EQ(I16(f.state, kStateScore), 1200) << "the net's objective scored too";
+    EXPECT_TRUE(RatedAsAPerfectWin(f.lines.LastRating())) << f.lines.LastRating().value_or(-1);
 }
 
 // The same flight without the order: the wing stays at the start, and the
@@ -574,7 +578,40 @@ TEST(FarPassage, TheStarMapJumpTakesTheCorvetteToTarsisWhereMeetingTheCourierWin
         EXPECT_TRUE(ReachedTheDebrief(f.lines)) << f.run.output;
         EXPECT_NE(I16(f.state, kStateSuccess), 0);
         EXPECT_EQ(I16(f.state, kStateScore), 1000);
+        EXPECT_TRUE(RatedAsAPerfectWin(f.lines.LastRating())) << f.lines.LastRating().value_or(-1);
     }
+}
+
+// The ship's own jump, Ctrl+J with the developer keys on, to the star the
+// star map chose: the jump plays its film, stars streaking out in the middle
+// of a black screen while the world waits, and the corvette comes out at
+// Tarsis.
+TEST(FarPassage, TheShipsOwnJumpPlaysTheJumpFilmOnTheWayToTheChosenStar)
+{
+    ScratchFolder scratch{"campaign_jumpfilm"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    constexpr long kJump = kObjectivesClosed + 190;
+    const fs::path during = folder / "during.pgm";
+    std::string table = FarPassageJump(kObjectivesClosed, false);
+    table.replace(table.find(" click BtCapsule"), std::strlen(" click BtCapsule"), " state");
+    table += std::to_string(kJump) + " key Left Ctrl+J\n" + std::to_string(kJump + 20) + " shot " + during.string() +
+             "\n" + std::to_string(kJump + 100) + " state\n" + std::to_string(kJump + 110) + " quit\n";
+    std::ofstream(folder / "table.txt") << SortedByPass(table);
+    const GameRun run = RunGame({"-w", "-powers", "mission06.scr"}, WalkEnvironment(folder, true, 1), folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    const std::string trace = Slurp(folder / "trace.txt");
+    const std::size_t film = trace.find(R"( film "zqk\\resource\\video\\hyper.smk")");
+    ASSERT_NE(film, std::string::npos) << "the jump's film" << run.output;
+    EXPECT_EQ(SystemsEntered(trace.substr(film)), (std::vector<std::string>{"Tarsis"})) << "then the arrival";
+    // The film's 160 x 100 frame in the middle of the screen, the rest black.
+    const std::string frame = FrameIndices(during);
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    std::set<uint8_t> inside, outside;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            (x >= 240 && x < 400 && y >= 190 && y < 290 ? inside : outside).insert(uint8_t(frame[y * 640 + x]));
+    EXPECT_EQ(outside, (std::set<uint8_t>{0}));
+    EXPECT_GE(inside.size(), 8u) << "the streaks in their shades";
 }
 
 namespace {
@@ -883,5 +920,6 @@ TEST(LastStand, TheProbeFindsTheRaidersAndTheCommandSectionEscapesTheCrippledHul
         EXPECT_NE(I16(f.state, kStateSuccess), 0);
         const int kills = raider1.rbegin()->second.destroyed + raider2.rbegin()->second.destroyed;
         EXPECT_EQ(I16(f.state, kStateScore), 1000 + 50 * kills);
+        EXPECT_TRUE(RatedAsAPerfectWin(f.lines.LastRating())) << f.lines.LastRating().value_or(-1);
     }
 }

@@ -181,10 +181,10 @@ TEST(CareerScreens, RosterStepListPickDebriefDeleteAndQuit)
     EXPECT_FALSE(walk.Drew("Patrol", 350, 450, kMissionBox));
     EXPECT_TRUE(walk.Drew("Patrol", 450, 500, kMissionBox));
     // (The box's best score stands under its label, with its share.)
-    EXPECT_TRUE(walk.Drew("400  80%", 450, 500)) << "the mission box before the debrief";
+    EXPECT_TRUE(walk.Drew("400  72%", 450, 500)) << "the mission box before the debrief";
     EXPECT_TRUE(walk.Drew("Patrol complete.", 500, 550)) << "the debrief's text";
-    EXPECT_FALSE(walk.Drew("400  80%", 500, 550));
-    EXPECT_TRUE(walk.Drew("400  80%", 550, 600)) << "the mission box after the debrief";
+    EXPECT_FALSE(walk.Drew("400  72%", 500, 550));
+    EXPECT_TRUE(walk.Drew("400  72%", 550, 600)) << "the mission box after the debrief";
     // Delete asks first; OK clears the career in its file.
     EXPECT_EQ(walk.screens.at(650), "Confirm");
     EXPECT_EQ(walk.screens.at(700), "FrontTime");

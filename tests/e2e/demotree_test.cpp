@@ -14,6 +14,7 @@
 #include "screens/stationhints.h"
 #include "script/configstatements.h"
 #include "script/interpreter.h"
+#include "script/keywords.h"
 #include "script/scriptbase.h"
 #include "script/symbols.h"
 #include "system/canvas.h"
@@ -27,6 +28,7 @@
 #include "script/vitalobjects.h"
 #include "system/text.h"
 #include "view/lwoloader.h"
+#include "world/tally.h"
 
 #include "../script/script_test_support.h"
 #include "tests/support/scratch_folder.h"
@@ -341,6 +343,49 @@ TEST_F(DemoTree, EachMissionOfTheTableHasADebriefForSuccessAndFailureInEachLangu
         std::free(none);
     }
     ASSERT_TRUE(fs::exists(kData / "zqk/resource/scripts/missions/mission99.scr"));
+}
+
+// A mission's maximum score is what a full win scores: every objective's
+// score and the kill score of every hostile ship (on neither the player's
+// side nor the neutral one), so that a perfect run rates 100 %. The score
+// cap, the limit the mission score is held at, is the same maximum, so no
+// won mission rates more.
+TEST_F(DemoTree, EachMissionsMaximumScoreIsWhatAFullWinScores)
+{
+    const std::string table = ReadText(kData / "zqk/resource/scripts/precedence.csv");
+    ASSERT_EQ(ParseMissionTable(table.data(), table.size()), 9);
+    const std::regex ship(R"re((?:^|\n)CREATE_SHIP\s+(\S+)\s+\S+\s+"[^"]*"\s+([A-Z]+)\s+([A-Z]+))re");
+    const std::regex player(R"((?:^|\n)PLAYER\s+(\S+))"), scores(R"((?:^|\n)SCORE_OBJV([ 0-9]+))");
+    for (int index : {1, 2, 3, 4, 5, 6, 7, 8, 99}) {
+        const MissionRecord& mission = MissionTable[index];
+        SCOPED_TRACE(mission.title);
+        char name[32];
+        std::snprintf(name, sizeof name, "mission%02i.scr", mission.missionNumber);
+        const std::string script = ReadText(kData / "zqk/resource/scripts/missions" / name);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(script, m, player));
+        const std::string playerShip = m[1];
+        // The objectives' scores: "SCORE_OBJV id score ... 0".
+        int32_t full = 0;
+        ASSERT_TRUE(std::regex_search(script, m, scores));
+        std::istringstream pairs(m[1]);
+        for (int32_t id = 0, points = 0; pairs >> id && id != 0 && pairs >> points;)
+            full += points;
+        std::map<std::string, std::pair<std::string, std::string>> ships; // name: category, side
+        for (std::sregex_iterator s(script.begin(), script.end(), ship), end; s != end; ++s)
+            ships[(*s)[1]] = {(*s)[2], (*s)[3]};
+        ASSERT_TRUE(ships.count(playerShip));
+        const std::string playerSide = ships[playerShip].second;
+        for (const auto& [shipName, kind] : ships) {
+            if (kind.second == playerSide || kind.second == "NEUTRAL")
+                continue;
+            const int32_t category = static_cast<int32_t>(LookupKeyword(kind.first)) - static_cast<int32_t>(kw::CORVETTE);
+            ASSERT_TRUE(category >= 0 && category < kShipCategories) << shipName << " " << kind.first;
+            full += kTallyKillScore[category];
+        }
+        EXPECT_EQ(mission.maxScore, full);
+        EXPECT_EQ(mission.scoreCap, mission.maxScore);
+    }
 }
 
 // The front end shows its own palette; a mission flies in the game's again,

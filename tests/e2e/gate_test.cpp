@@ -273,6 +273,7 @@ TEST(LagrangeGate, RingsShotToOrangeOpenTheGateHomeToSolAndTheMissionIsWon)
     EXPECT_TRUE(ReachedTheDebrief(f.lines)) << f.run.output;
     EXPECT_NE(I16(f.state, kStateSuccess), 0);
     EXPECT_EQ(I16(f.state, kStateScore), 1000);
+    EXPECT_TRUE(RatedAsAPerfectWin(f.lines.LastRating())) << f.lines.LastRating().value_or(-1);
 }
 
 // Rings shot to green instead take the corvette to Corvane's weak Lagrange

@@ -148,7 +148,7 @@ TEST(MissionOne, TheReadmesRecipeWinsWithNoFriendHit)
                         " key G\n";
     for (long pass = start + 50; pass < start + 90 * kPassesPerSecond; pass += 4)
         table += std::to_string(pass) + " key Return\n";
-    table += ShipsEvery(kObjectivesClosed, 50);
+    table += ShipsEvery(kObjectivesClosed, 50) + std::to_string(kLastPass - 1) + " state\n";
     const std::vector<Flight> flights = FlySeeds(scratch, "mission01.scr", table, 10);
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const Flight& f = flights[i];
@@ -163,6 +163,8 @@ TEST(MissionOne, TheReadmesRecipeWinsWithNoFriendHit)
             EXPECT_FALSE(last.at(name).gone) << "no friendly ship is lost";
             EXPECT_EQ(last.at(name).hits, 0) << "nor hit by the player";
         }
+        const std::optional<int> rating = ReadWalkLines(f.run.output).LastRating();
+        EXPECT_TRUE(RatedAsAPerfectWin(rating)) << rating.value_or(-1);
     }
 }
 
@@ -202,7 +204,7 @@ TEST(MissionTwo, TheRaidersFightNearTheHaulerAndTheRecipeWins)
     ScratchFolder scratch{"missiontwo"};
     constexpr long kLast = kObjectivesClosed + 200 * kPassesPerSecond;
     const std::string table = "610 click CMDObjv\n620 key F3\n630 key T\n640 key G\n646 key G\n" +
-                              FightTable(650, kLast, 50) + std::to_string(kLast) + " quit\n";
+                              FightTable(650, kLast, 50, true) + std::to_string(kLast) + " quit\n";
     const std::vector<Flight> flights = FlySeeds(scratch, "mission02.scr", table, 3);
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const Flight& f = flights[i];
@@ -234,6 +236,7 @@ TEST(MissionTwo, TheRaidersFightNearTheHaulerAndTheRecipeWins)
         EXPECT_NE(f.trace.find("log \"Mission complete.\\n\""), std::string::npos) << f.run.output;
         EXPECT_GT(f.KilledAt("Raider One"), 0);
         EXPECT_GT(f.KilledAt("Raider Two"), 0);
+        EXPECT_TRUE(RatedAsAPerfectWin(lines.LastRating())) << lines.LastRating().value_or(-1);
     }
 }
 
@@ -265,7 +268,7 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
         recipe += std::to_string(pass) + (pass % 200 == 2 ? " key T\n" : " key Return\n");
     for (long pass = 100; pass < 3 * kMinute; pass += 20)
         recipe += std::to_string(pass) + " ships\n";
-    recipe += std::to_string(3 * kMinute) + " quit\n";
+    recipe += std::to_string(3 * kMinute - 1) + " state\n" + std::to_string(3 * kMinute) + " quit\n";
     const std::vector<Flight> flights = FlySeeds(scratchRecipe, "mission99.scr", recipe, 3);
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const Flight& f = flights[i];
@@ -284,6 +287,8 @@ TEST(InstantAction, TheCorvetteHoldsOutForAMinuteAndTheRecipeWins)
                 ++killed[std::stol(m[1])];
         ASSERT_FALSE(killed.empty()) << f.run.output;
         EXPECT_GE(killed.rbegin()->second, 4) << f.run.output;
+        const std::optional<int> rating = ReadWalkLines(f.run.output).LastRating();
+        EXPECT_TRUE(RatedAsAPerfectWin(rating)) << rating.value_or(-1);
     }
 
     // Under seed 30 a hit knocks the turret out during the fight (the

@@ -94,6 +94,7 @@ TEST(ReadmeMissions, StrikeGroupOutlastsAMinuteAndTheFightRecipeWinsIt)
         }
         EXPECT_EQ(raidersDestroyed, 5) << "won with the gunship and all four fighters destroyed";
         EXPECT_GE(byPlayer, 1) << "the player's gun takes part";
+        EXPECT_TRUE(RatedAsAPerfectWin(f.lines.LastRating())) << f.lines.LastRating().value_or(-1);
         raidersInWins += raidersDestroyed;
         byPlayerInWins += byPlayer;
     }

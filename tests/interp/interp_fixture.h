@@ -6,6 +6,7 @@
 #include "../script/script_test_support.h"
 
 #include "screens/bridge.h"
+#include "screens/objectives.h"
 #include "script/interpreter.h"
 #include "script/operands.h"
 #include "script/symbols.h"
@@ -14,6 +15,7 @@
 #include "world/scenelist.h"
 #include "world/simframe.h"
 
+#include <cstdint>
 #include <string>
 
 class InterpTest : public ScriptTest {
@@ -27,6 +29,9 @@ protected:
         gScriptSkipRequest = 0;
         gScriptCountdown = 0;
         gInterpreter.missionPause = 0;
+        // A script of its own, as the command line runs one: its score has
+        // no maximum.
+        gMissionMaxScore = INT32_MAX;
         ResetSimulation();
     }
 

@@ -4,7 +4,8 @@
 // roster, name entry, timeline, a mission selected and launched; the disc
 // request when the disc's probe film is missing, OK and Cancel; the
 // question before a career is deleted; Instant Action from its movie; the
-// timeline's drawing in a memory screen, read back by palette index.
+// timeline's drawing in a memory screen, read back by palette index, and
+// the numbers its mission boxes show.
 #include "screens/frontscreens.h"
 
 #include "../script/script_test_support.h"
@@ -16,6 +17,7 @@
 #include "system/frameclock.h"
 #include "system/res/resman.h"
 #include "system/settings.h"
+#include "system/trace.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/ui/ui_canvas.h"
@@ -24,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -309,6 +313,43 @@ TEST_F(FrontWalk, TheTimelineDrawsItsListsFrameButtonsAndViews)
     guiGotoScreen("Confirm");
     draw("Cnf");
     EXPECT_GT(colours("Cnf").size(), 1u);
+}
+
+// Instant Action stays available once won, flown again and again: its box
+// shows the captain's score of it, and nothing before it is won (its
+// maximum is no score anyone made). Mission 1's box shows its maximum.
+TEST_F(FrontWalk, InstantActionsBoxShowsTheCaptainsScoreOfItOrNothing)
+{
+    MemoryScreen screen;
+    // The numbers the available list draws (each text of digits only).
+    auto numbersDrawn = [] {
+        gTraceFile = std::tmpfile();
+        EXPECT_NE(gTraceFile, nullptr);
+        RebuildMissionLists();
+        guiGotoScreen("FrontTime");
+        WindowHandle* list = Element("TimNew");
+        guiWindowRect(list, nullptr, nullptr);
+        list->draw(list);
+        std::set<std::string> numbers;
+        std::rewind(gTraceFile);
+        const std::regex text(R"re( text -?\d+ -?\d+ -?\d+ -?\d+ "(\d+)"$)re");
+        char line[512];
+        while (std::fgets(line, sizeof line, gTraceFile)) {
+            std::cmatch m;
+            line[std::strcspn(line, "\n")] = 0;
+            if (std::regex_search(line, m, text))
+                numbers.insert(m[1]);
+        }
+        std::fclose(gTraceFile);
+        gTraceFile = nullptr;
+        return numbers;
+    };
+    EXPECT_EQ(numbersDrawn(), (std::set<std::string>{"550"})) << "Instant Action not yet won: nothing";
+    CaptainSlot.missionScore[99] = 730;
+    EXPECT_EQ(numbersDrawn(), (std::set<std::string>{"550", "730"}));
+    ASSERT_GE(gAvailableList.count, 2);
+    EXPECT_EQ(gAvailableList.entries[gAvailableList.count - 1].mission->missionNumber, 99);
+    EXPECT_EQ(gAvailableList.entries[gAvailableList.count - 1].kind, 0) << "still available";
 }
 
 // A completed mission's box that the list's left edge cuts shows its frame

@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         gMissionScore = 0;
+        gMissionMaxScore = INT32_MAX;
         gPlayerShipLost = 0;
         gScriptMission.missionFailed = 0;
         gScriptMission.missionSucceeded = 0;
@@ -152,6 +153,26 @@ TEST_F(ObjectivesTest, CompletingAddsTheScoreEveryTimeUntilTheMissionIsOver)
         EXPECT_EQ(gMissionScore, 500);
         *over = 0;
     }
+}
+
+// The mission's maximum holds the score whatever fills it: an objective
+// completed after kills that reached it adds only what is left, then
+// nothing; a loss is taken whole.
+TEST_F(ObjectivesTest, CompletingNeverTakesTheScorePastTheMissionsMaximum)
+{
+    ParseObjectives("a\nb");
+    SetObjectiveScore(0, 300);
+    SetObjectiveScore(1, 300);
+    gMissionMaxScore = 1000;
+    gMissionScore = 800; // the kills so far
+    SetObjectiveStatus(0, kObjectiveCompleted);
+    EXPECT_EQ(gMissionScore, 1000);
+    SetObjectiveStatus(1, kObjectiveCompleted);
+    EXPECT_EQ(gMissionScore, 1000);
+    EXPECT_EQ(AddMissionScore(-50), -50);
+    EXPECT_EQ(gMissionScore, 950);
+    EXPECT_EQ(AddMissionScore(200), 50);
+    EXPECT_EQ(gMissionScore, 1000);
 }
 
 TEST_F(ObjectivesTest, TheCurrentObjectiveIsTheFirstShownOneNotDoneAndBringsItsTimer)

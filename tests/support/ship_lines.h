@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -32,11 +33,13 @@ struct ShipLine {
     int screen[4] = {};  // left, top, right, bottom as last drawn, from the view's middle
 };
 
-// A "state" line.
+// A "state" line, with the "score" line that follows it.
 struct StateLine {
     std::string screen;
     int station = 0;
     int end = 0; // 0 in flight, 1 the flight over, 2 the debrief
+    int score = 0;
+    std::optional<int> rating; // the score in percent of the mission's maximum
 };
 
 struct WalkLines {
@@ -57,6 +60,10 @@ struct WalkLines {
         return track;
     }
 
+    // The rating of the last "state" line: what the mission summary shows
+    // of the score so far.
+    std::optional<int> LastRating() const { return states.empty() ? std::nullopt : states.rbegin()->second.rating; }
+
     // How many ships of that name the line of that pass lists.
     int Count(long pass, const std::string& name) const
     {
@@ -68,6 +75,13 @@ struct WalkLines {
     }
 };
 
+// A won mission rates at most 100 %; a perfect run (every objective scored
+// and every hostile ship destroyed) at least 90 %.
+inline bool RatedAsAPerfectWin(std::optional<int> rating)
+{
+    return rating && *rating >= 90 && *rating <= 100;
+}
+
 inline WalkLines ReadWalkLines(const std::string& output)
 {
     WalkLines walk;
@@ -78,11 +92,19 @@ inline WalkLines ReadWalkLines(const std::string& output)
         towed(R"x( towed="([^"]*)")x");
     const std::regex screen(R"( screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
     const std::regex colour(R"( colour=(\d+))"), gate(R"( gate=(-?\d+))");
+    const std::regex score(R"(^score (\d+) (-?\d+) rating=(-?\d+|none))");
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         if (std::regex_search(line, m, state)) {
-            walk.states[std::stol(m[1])] = {m[2], std::stoi(m[3]), std::stoi(m[4])};
+            StateLine& state = walk.states[std::stol(m[1])];
+            state.screen = m[2];
+            state.station = std::stoi(m[3]);
+            state.end = std::stoi(m[4]);
+        } else if (std::regex_search(line, m, score)) {
+            StateLine& state = walk.states[std::stol(m[1])];
+            state.score = std::stoi(m[2]);
+            state.rating = m[3] == "none" ? std::nullopt : std::optional<int>(std::stoi(m[3]));
         } else if (std::regex_search(line, m, ship)) {
             ShipLine s;
             s.name = m[2];
