@@ -141,7 +141,9 @@ float FollowRange(const SceneItem* item, const SceneItem* leader)
 }
 
 // Tells the other ships of the item's group (kind 5) to take the target;
-// a ship in no group (0) has nobody to tell.
+// a ship in no group (0) has nobody to tell. The player's ship is left
+// out: its weapons target is the player's own choice, and a wingman in the
+// player's group would otherwise change it under them.
 void TellGroupTarget(SceneItem* item, const SceneItem* target)
 {
     const ShipInfo* own = item->sim->shipInfo;
@@ -149,7 +151,8 @@ void TellGroupTarget(SceneItem* item, const SceneItem* target)
         return;
     const uint32_t handle = ItemHandle(target);
     for (SceneItem* other = gSceneList.next; other != &gSceneList; other = other->next)
-        if (other != item && other->sim && other->sim->shipInfo && other->sim->shipInfo->group == own->group)
+        if (other != item && other != gPlayerItem && other->sim && other->sim->shipInfo &&
+            other->sim->shipInfo->group == own->group)
             PostItemMessage(item->receiver, other->receiver, 0, kMsgSetTarget, handle);
 }
 
@@ -231,10 +234,12 @@ AIStateResult* AggroEscortState(AIStateResult* r, SceneItem* item, int16_t, floa
     return Stay(r, 1);
 }
 
-// Follows its leader; with the player's ship as leader it is a player
-// follower; without a leader it fights the best enemy (its second target,
-// picked every 1.5 seconds) and tells the rest of its group to fight it
-// too (timer 0 counts to the next pick, timer 1 to the next telling).
+// Follows its leader, holding station at the follow range and moving with
+// it, and fires at whoever attacks the leader when that is an enemy of its
+// own side; with the player's ship as leader it is a player follower;
+// without a leader it fights the best enemy (its second target, picked
+// every 1.5 seconds) and tells the rest of its group to fight it too
+// (timer 0 counts to the next pick, timer 1 to the next telling).
 AIStateResult* CombatFollower(AIStateResult* r, SceneItem* item, int16_t, float, int32_t* timers,
                               int32_t p1, int32_t, int32_t)
 {
@@ -267,8 +272,19 @@ AIStateResult* CombatFollower(AIStateResult* r, SceneItem* item, int16_t, float,
         sim->target = leader;
         return Push(r, 71, ItemParam(leader), kFollowerLdsRange, 0, 1);
     }
-    SteerOnto(item, leader);
-    FireAt(item, Attacker(leader));
+    // The station is the follow range itself: the follower closes to it at
+    // the leader's own speed and backs off when the leader comes nearer.
+    // Steered onto the leader's middle, it flew into the ship it followed.
+    if (item->avatar)
+        item->avatar->params[kParamSize] = CutToInt(range);
+    const Vector3 p = Translation(leader->sim);
+    const Vector3 velocity = leader->sim->velocity;
+    SteerToPoint(item, p.x, p.y, p.z, &velocity, nullptr, item->avatar ? SignedApproachSpeed : nullptr);
+    // The leader's attacker is not always an enemy: when the leader is a
+    // hostile the player shot at, it is the player's own ship.
+    SceneItem* attacker = Attacker(leader);
+    if (attacker != gPlayerItem && IsEnemyOf(item, attacker))
+        FireAt(item, attacker);
     return Stay(r, 1);
 }
 

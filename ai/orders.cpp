@@ -372,12 +372,10 @@ constexpr uint32_t kFactionA = 0x10000000;
 constexpr uint32_t kFactionB = 0x20000000;
 constexpr int32_t kAttackHeatThatCounts = 50;
 
-} // namespace
-
-SceneItem* PickBestEnemyRatedBy(SceneItem* item, ThreatRater rate)
+// The masks of the item's enemies: its side's, with the other faction
+// added and its own faction left out.
+SideMasks EnemyMasksOf(SceneItem* item)
 {
-    if (!item || !item->sim || !item->avatar)
-        return nullptr;
     const ShipInfo* shipInfo = ShipInfoOf(item);
     const int side = shipInfo ? shipInfo->side : 0;
     SideMasks masks = side >= 0 && side < 7 ? kEnemySideMasks[side] : kEnemySideMasks[0];
@@ -390,7 +388,29 @@ SceneItem* PickBestEnemyRatedBy(SceneItem* item, ThreatRater rate)
         masks.exclude = kFactionB;
     else if (own & kFactionA)
         masks.exclude = kFactionA;
+    return masks;
+}
 
+bool IsEnemyByMasks(const SceneItem* other, const SideMasks& masks)
+{
+    const uint32_t flags = other->avatar->classFlags;
+    return (flags & kClassMarked) && (flags & masks.include) && !(flags & masks.exclude);
+}
+
+} // namespace
+
+bool IsEnemyOf(SceneItem* item, SceneItem* other)
+{
+    if (!item || !item->avatar || !other || other == item || !other->avatar || !ShipInfoOf(other))
+        return false;
+    return IsEnemyByMasks(other, EnemyMasksOf(item));
+}
+
+SceneItem* PickBestEnemyRatedBy(SceneItem* item, ThreatRater rate)
+{
+    if (!item || !item->sim || !item->avatar)
+        return nullptr;
+    const SideMasks masks = EnemyMasksOf(item);
     const SceneItem* attacker =
         item->avatar->lockedAmount > kAttackHeatThatCounts ? item->avatar->lockedOn.Get() : nullptr;
     SceneItem* best = nullptr;
@@ -398,9 +418,7 @@ SceneItem* PickBestEnemyRatedBy(SceneItem* item, ThreatRater rate)
     for (SceneItem* other = gSceneList.next; other && other != &gSceneList; other = other->next) {
         if (other == item || other == gTargetSearchIgnoredItem || !other->avatar || !ShipInfoOf(other))
             continue;
-        const uint32_t flags = other->avatar->classFlags;
-        const bool enemy = (flags & kClassMarked) && (flags & masks.include) && !(flags & masks.exclude);
-        if (!enemy && other != attacker)
+        if (!IsEnemyByMasks(other, masks) && other != attacker)
             continue;
         const float rating = rate(item, other, masks.include);
         if (rating > bestRating) {

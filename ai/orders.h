@@ -65,6 +65,9 @@ void EvaluateOrderSlot(SceneItem* item, ShipInfo* shipInfo, int32_t slot);
 
 // The class flags that count as enemies of the ship, by its side.
 uint32_t EnemyClassMask(SceneItem* item);
+// Whether the other ship is an enemy of the item's side: marked, of a
+// side (or the faction) its side fights and not of its own faction.
+bool IsEnemyOf(SceneItem* item, SceneItem* other);
 // Sets the Sim's leader to the most threatening enemy (or none) and
 // returns it.
 SceneItem* PickBestEnemy(SceneItem* item);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data + (at < size ? at : size)), size - (at < size ? at : size));
     text = text.substr(0, std::strlen(text.c_str()));
     const std::string out = FormatWholeNumbers(text.c_str(), values);
-    if (out.size() > text.size() + count * 47)
+    if (out.size() > text.size() + count * (kDataNumberRoom - 1))
         __builtin_trap();
     return 0;
 }

@@ -176,14 +176,23 @@ void PrintShips()
     if (gPlayerItem && !playerListed && gPlayerItem->sim && gPlayerItem->sim->shipInfo)
         PrintShipLine(gPlayerItem->sim->shipInfo->name, false, 0, gPlayerItem);
     // The ship the player flies, whichever it is (a separated command
-    // section is in no tally).
+    // section is in no tally), with its weapons target and the last ship
+    // that hit it, when there are.
     if (const SceneItem* player = gPlayerItem; player && player->sim && player->sim->shipInfo) {
         const Sim* sim = player->sim;
         const ShipInfo* info = sim->shipInfo;
-        std::printf("player %ld %s kind=%d at=%.0f,%.0f,%.0f velocity=%.0f,%.0f,%.0f\n", gTable.pass,
+        std::printf("player %ld %s kind=%d at=%.0f,%.0f,%.0f velocity=%.0f,%.0f,%.0f", gTable.pass,
                     info->name ? info->name : "", info->kind, sim->position.x, sim->position.y, sim->position.z,
                     static_cast<double>(sim->velocity.x), static_cast<double>(sim->velocity.y),
                     static_cast<double>(sim->velocity.z));
+        auto named = [](const char* field, const SceneItem* item) {
+            const ShipInfo* other = item && item->sim ? item->sim->shipInfo : nullptr;
+            if (other)
+                std::printf(" %s=\"%s\"", field, other->name ? other->name : "");
+        };
+        named("target", sim->target.Get());
+        named("attacker", player->avatar ? player->avatar->lockedOn.Get() : nullptr);
+        std::printf("\n");
     }
 }
 

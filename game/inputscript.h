@@ -78,7 +78,10 @@
 //                                   own when the tally does not hold it;
 //                                   last "player <pass> <name> kind=<n>
 //                                   at=<x>,<y>,<z> velocity=<x>,<y>,<z>"
-//                                   for the ship the player flies
+//                                   for the ship the player flies, then
+//                                   " target="<name>"" with a weapons
+//                                   target and " attacker="<name>"" once
+//                                   a ship has hit it (the last one)
 //   <pass> windows                  prints a line for each named window of
 //                                   the current screen: "window <pass>
 //                                   <name> rect=<l>,<t>,<r>,<b>

@@ -230,8 +230,6 @@ EngineeringPanel gEngPanel = {.selectedSystem = nullptr, .layerMask = 0, .select
 namespace {
 
 constexpr float kSpinDegrees = 30.0f; // a turn rate of 100 % a second
-constexpr int16_t kListRowTop = 12;   // the first row's offset in a system list
-constexpr int16_t kListRowHeight = 11;
 // The energy gauge's box on the ENG station and the gauge itself.
 constexpr int16_t kGaugeBox[4] = {443, 11, 536, 79};
 constexpr int32_t kGaugeSize = 34, kGaugeX = 492, kGaugeY = 46;
@@ -580,9 +578,9 @@ void PickSystemFromList(WindowHandle* window)
     int32_t left = 0, top = 0;
     guiWindowRect(window, &left, &top);
     const int32_t group = static_cast<int32_t>(window->value);
-    if (gWindows.mouseY < top + kListRowTop)
+    const int32_t row = SystemListRowAt(gWindows.mouseY - top);
+    if (row < 0)
         return;
-    const int32_t row = (gWindows.mouseY - (top + kListRowTop)) / kListRowHeight;
     int32_t seen = 0;
     for (int32_t i = 0; i < SystemCount(); ++i) {
         ShipSystem* system = Model().order[i];

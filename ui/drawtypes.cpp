@@ -644,11 +644,6 @@ constexpr const char* kIdleTeamText[kLanguages] = {"REPAIR TEAM %i\nREADY", "R\3
                                                    "REPARATUR %i\nBEREIT"};
 constexpr const char* kTeamDamageText[kLanguages] = {"DAMAGE %i", "AVARIE %i", "SCHADEN %i"};
 constexpr const char* kTeamTimeText[kLanguages] = {"TIME %i", "TEMPS %i", "ZEIT %i"};
-// The engineering lists' line step: room for an accented capital ("\xC4",
-// "\xC9") under a line whose J hangs below it (a group's ten names fill
-// the layout's lists).
-constexpr int32_t kSystemListStep = 13;
-;
 
 // The silhouette's colour by health, wrecked (0) to intact (23).
 constexpr uint8_t HealthShadeRamp[] = {55, 56, 57, 58, 59, 60, 62, 63, 240, 241, 241, 242,
@@ -1875,7 +1870,7 @@ void guiDrawEngSystemListWindow(WindowHandle* window)
         const ClipRect clip = RectOf(window);
         const ClipRect teamClip{Narrow(clip.left - 10), clip.top, clip.right, clip.bottom};
         const auto group = Truncate(window->value);
-        int32_t y = Top(window) + 12;
+        int32_t y = Top(window) + kSystemListFirstBaseline;
         for (const ShipSystem* system : gShipSystems.order) {
             if (!system || system->repairClass != group)
                 continue;
@@ -1886,7 +1881,7 @@ void guiDrawEngSystemListWindow(WindowHandle* window)
                                   Narrow(y));
             DrawAt(canvas, name, font, HealthColour(system->health), Left(window), y, clip);
             if (system == gEngPanel.selectedSystem)
-                guiDrawOutline(canvas, kBoxColour, Narrow(Left(window) - 2), Narrow(y - 10),
+                guiDrawOutline(canvas, kBoxColour, Narrow(Left(window) - 2), Narrow(y - kSystemListRowAbove),
                                Narrow(Right(window) + 2), Narrow(y + 1));
             if (system->repairTeam)
                 PanelText(canvas, font, kTeamListColour, Left(window) - 8, y, teamClip, "%i",

@@ -134,6 +134,20 @@ void guiDrawLeftArrowWindow(WindowHandle* window);
 void guiDrawEngToggleWindow(WindowHandle* window);
 void guiDrawEngTabMarkerWindow(WindowHandle* window);
 void guiDrawEngSystemListWindow(WindowHandle* window);
+// The rows of a system list, for drawing and for the click that picks a
+// system: each name stands on its baseline, the first one 12 below the
+// list's top, and the next 13 further down (room for an accented capital,
+// "\xC4", "\xC9", under a line whose J hangs below it). A row runs from
+// 10 above its baseline (the selection frame's top) to the next row's.
+constexpr int32_t kSystemListFirstBaseline = 12;
+constexpr int32_t kSystemListStep = 13;
+constexpr int32_t kSystemListRowAbove = 10;
+// The row (0 the first) at y below the list's top; -1 above the first.
+constexpr int32_t SystemListRowAt(int32_t y)
+{
+    const int32_t fromFirst = y - (kSystemListFirstBaseline - kSystemListRowAbove);
+    return fromFirst < 0 ? -1 : fromFirst / kSystemListStep;
+}
 
 struct SceneItem;
 // A row of 2 x 2 squares, 3 pixels from start to start, one per system of

@@ -1672,9 +1672,10 @@ void DrawContactRow(Contact& row)
         }
     }
     if (marked) {
-        const int32_t maximum = info->damage.maximumHull;
-        const int32_t hull =
-            maximum > 0 ? std::min<int32_t>((maximum - info->damage.hullDamage) * 100 / maximum, 100) : 100;
+        // In 64 bits: a modder's hull of 21 474 837 or more times 100 is
+        // past an int.
+        const int64_t maximum = info->damage.maximumHull;
+        const int64_t hull = maximum > 0 ? std::min<int64_t>((maximum - info->damage.hullDamage) * 100 / maximum, 100) : 100;
         std::snprintf(text, sizeof text, "%i", int(hull));
         BracketText(r + gView.centreX + 7, t + gView.centreY, text, d);
     }

@@ -23,6 +23,7 @@
 #include "script/interpreter.h"
 #include "script/symbols.h"
 #include "system/canvas.h"
+#include "system/datatext.h"
 #include "system/frameclock.h"
 #include "system/input.h"
 #include "system/settings.h"
@@ -184,14 +185,13 @@ const char* LoadedTextWithNumber(int index, int32_t value, char (&text)[96])
         }
         ++conversions;
         const char* c = p + 1;
-        while (*c && std::strchr("-+ #0123456789", *c))
+        while (*c && std::strchr("-+ #0123456789.", *c))
             ++c;
         integer = *c == 'i' || *c == 'd';
     }
-    if (conversions != 1 || !integer)
-        std::snprintf(text, sizeof text, "%s", format);
-    else
-        std::snprintf(text, sizeof text, format, int(value));
+    const int number[1] = {int(value)};
+    std::snprintf(text, sizeof text, "%s",
+                  conversions == 1 && integer ? FormatWholeNumbers(format, number).c_str() : format);
     return text;
 }
 

@@ -241,28 +241,79 @@ TEST_F(GuardStatesTest, AFollowerFarBehindClosesUpAndOneCloseByKeepsStation)
     }
 }
 
-// A combat follower (state 42) forming on the ship named in parameter 1
-// fires at that ship's attacker ahead of it.
-TEST_F(GuardStatesTest, ACombatFollowerFormsOnTheShipItIsGivenAndFiresAhead)
+// A combat follower (state 42) of the navy forming on the ship named in
+// parameter 1 fires at that ship's attacker ahead of it when the attacker
+// is an enemy of the navy; never at a ship of its own side, nor at the
+// player's ship, whatever its side (the player shooting the hostile the
+// wing was told to follow).
+TEST_F(GuardStatesTest, ACombatFollowerFiresOnlyAtAnEnemyAttackingItsLeaderNeverAtThePlayer)
 {
     constexpr float kX = 700000.0f, kZ = -300000.0f;
-    SceneItem* follower = ShipAt(kX, kZ, 0x4);
-    FaceAlongX(follower);
-    ASSERT_NE(ForwardGun(follower), nullptr);
-    SceneItem* leader = ShipAt(kX - 40000.0f, kZ, 0x4);
-    SceneItem* enemy = ShipAt(kX + 60000.0f, kZ, 0x4 | 0x400);
-    leader->avatar->lockedOn = enemy;
-    leader->avatar->lockedAmount = 1000;
+    constexpr uint32_t kNavy = 0x4 | 0x80, kBlack = 0x4 | 0x100;
+    const struct {
+        const char* attacker;
+        uint32_t leaderFlags, attackerFlags;
+        bool player, fires;
+    } cases[] = {
+        {"a ship of its own side", kNavy, kNavy, false, false},
+        {"the player's ship", kBlack, kNavy, true, false},
+        {"the player's ship of a side the navy fights", kBlack, kBlack, true, false},
+        {"an enemy", kNavy, kBlack, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attacker);
+        SceneItem* follower = ShipAt(kX, kZ, kNavy);
+        follower->sim->shipInfo->side = 1;
+        FaceAlongX(follower);
+        ASSERT_NE(ForwardGun(follower), nullptr);
+        SceneItem* leader = ShipAt(kX - 40000.0f, kZ, c.leaderFlags);
+        SceneItem* attacker = ShipAt(kX + 60000.0f, kZ, c.attackerFlags);
+        gPlayerItem = c.player ? attacker : nullptr;
+        leader->avatar->lockedOn = attacker;
+        leader->avatar->lockedAmount = 1000;
 
-    StartState(follower, 42, aistep::ItemParam(leader), 0);
-    EXPECT_GE(RunUntilAShot(follower, 100), 1);
-    const ShipInfo* info = follower->sim->shipInfo;
-    EXPECT_EQ(info->stateStack[info->currentFrame].stateId, 42);
+        StartState(follower, 42, aistep::ItemParam(leader), 0);
+        EXPECT_EQ(RunUntilAShot(follower, 100) >= 1, c.fires);
+        const ShipInfo* info = follower->sim->shipInfo;
+        EXPECT_EQ(info->stateStack[info->currentFrame].stateId, 42);
+        gPlayerItem = nullptr;
+        for (SceneItem* ship : {follower, leader, attacker})
+            DeleteSceneItem(ship);
+    }
+}
+
+// A combat follower keeps station at twice the sum of the radii plus 50 000
+// from its leader, moving with it: far off it closes, nearer than that it
+// backs off, never flying at the leader itself.
+TEST_F(GuardStatesTest, ACombatFollowerClosesToItsStationAndBacksOffInsideIt)
+{
+    const struct {
+        float ahead;
+        bool closes;
+    } cases[] = {{20000.0f, false}, {45000.0f, false}, {80000.0f, true}, {400000.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ahead);
+        SceneItem* leader = ShipAt(0, c.ahead, 0x4);
+        SceneItem* follower = ShipAt(0, 0, 0x4);
+        for (SceneItem* ship : {leader, follower}) {
+            ship->sim->radius = 1000.0f;
+            ship->sim->velocity = {0.0f, 0.0f, 50.0f};
+        }
+        StartState(follower, 42, aistep::ItemParam(leader), 0);
+        follower->sim->thrust = {};
+        RunAIStateStack(follower, follower->sim->shipInfo);
+        EXPECT_EQ(follower->avatar->params[kParamSize], 54000);
+        EXPECT_EQ(follower->sim->thrust.z > 0.0f, c.closes) << follower->sim->thrust.z;
+        EXPECT_EQ(follower->sim->thrust.z < 0.0f, !c.closes) << follower->sim->thrust.z;
+        DeleteSceneItem(leader);
+        DeleteSceneItem(follower);
+    }
 }
 
 // A combat follower whose leader is gone fights the best enemy, picked
 // every 1.5 seconds, and tells the rest of its group (kind 5): at once,
-// then when the enemy changes or 30 seconds on; never ships of other groups.
+// then when the enemy changes or 30 seconds on; never ships of other
+// groups, nor the player's ship in its own group.
 TEST_F(GuardStatesTest, ALeaderlessCombatFollowerTellsItsGroupWhomItFights)
 {
     SetFrameStep(10);
@@ -273,8 +324,13 @@ TEST_F(GuardStatesTest, ALeaderlessCombatFollowerTellsItsGroupWhomItFights)
     mate->sim->shipInfo->group = 3;
     SceneItem* stranger = ShipAt(30000.0f, 0, 0x4 | 0x80);
     stranger->sim->shipInfo->group = 4;
+    // The player's ship in the group: its weapons target is the player's
+    // choice, never told.
+    SceneItem* player = ShipAt(0, -30000.0f, 0x4 | 0x80);
+    player->sim->shipInfo->group = 3;
+    gPlayerItem = player;
     SceneItem* enemy = ShipAt(0, 80000.0f, 0x4 | 0x100);
-    for (SceneItem* ship : {follower, mate, stranger})
+    for (SceneItem* ship : {follower, mate, stranger, player})
         ship->receiver = AllocReceiver();
     StartState(follower, 42, 0, 0);
 
@@ -283,6 +339,7 @@ TEST_F(GuardStatesTest, ALeaderlessCombatFollowerTellsItsGroupWhomItFights)
     EXPECT_EQ(ReceiverPendingCount(mate->receiver), 1);
     EXPECT_EQ(ReceiverPendingCount(stranger->receiver), 0);
     EXPECT_EQ(ReceiverPendingCount(follower->receiver), 0);
+    EXPECT_EQ(ReceiverPendingCount(player->receiver), 0);
     // The same enemy picked again within 30 seconds: nothing more to tell.
     Step(follower, 298);
     EXPECT_EQ(ReceiverPendingCount(mate->receiver), 1);
@@ -295,6 +352,8 @@ TEST_F(GuardStatesTest, ALeaderlessCombatFollowerTellsItsGroupWhomItFights)
     Step(follower, 15);
     EXPECT_EQ(follower->sim->secondTarget.Get(), raider);
     EXPECT_EQ(ReceiverPendingCount(mate->receiver), 3);
+    EXPECT_EQ(ReceiverPendingCount(player->receiver), 0);
+    gPlayerItem = nullptr;
 }
 
 // A defence-net gun, as its order starts, marks the base the mission names

@@ -484,6 +484,62 @@ TEST_F(Controls, ASystemCarriedToATeamCardGetsTheTeamAndPromoteRaisesItsGroup)
     EXPECT_EQ(walk.LastIn(200, 128, 342, 212, 342), "AM SUPPLY");
 }
 
+// ENG's system lists in each language: a click on the middle of every name
+// a list draws picks that system, as the system row then shows. (The lists
+// are drawn 13 pixels a name; counted in rows of 11, a click picked the
+// name above or below, or nothing.)
+TEST_F(Controls, EveryNameOnTheSystemListsPicksItsOwnSystemInEachLanguage)
+{
+    CopyDemoData(folder);
+    for (const char* language : {"-w", "-w,-french", "-w,-german"}) {
+        SCOPED_TRACE(language);
+        // The lists' windows, and the names drawn in them (once, as the
+        // station comes up).
+        const ControlsRun look = Run("30 key F4\n100 windows\n100 state\n110 quit\n",
+                                     {language, "stationshow96.scr"});
+        ASSERT_EQ(look.screens.at(100), "ENG") << look.run.output;
+        const std::regex window(R"(^window 100 SysSX\d rect=(\d+),(\d+),(\d+),(\d+) )");
+        struct Name {
+            std::string text;
+            int x, y; // where it was drawn: its left and its baseline
+        };
+        std::vector<Name> names;
+        std::istringstream lines(look.run.output);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, window))
+                continue;
+            const int left = std::stoi(m[1]), top = std::stoi(m[2]), right = std::stoi(m[3]),
+                      bottom = std::stoi(m[4]);
+            for (const DrawnText& t : look.texts)
+                if (t.pass < 100 && t.x == left && t.y > top && t.y <= bottom && t.x < right &&
+                    std::none_of(names.begin(), names.end(),
+                                 [&](const Name& n) { return n.x == t.x && n.y == t.y; }))
+                    names.push_back({t.text, t.x, t.y});
+        }
+        ASSERT_EQ(names.size(), 35u) << look.run.output;
+        // Each name clicked at its middle (the glyphs stand on the baseline,
+        // nine pixels tall), clicked again to let go of the name it carries
+        // off the list, and the system row read.
+        std::string table = "30 key F4\n";
+        long pass = 100;
+        for (const Name& n : names) {
+            const std::string click = " click " + std::to_string(n.x + 4) + " " + std::to_string(n.y - 4) + "\n";
+            table += std::to_string(pass) + click + std::to_string(pass + 6) + click + std::to_string(pass + 18) +
+                     " state\n";
+            pass += 20;
+        }
+        const ControlsRun walk = Run(table + std::to_string(pass) + " state\n" + std::to_string(pass + 5) + " quit\n",
+                                     {language, "stationshow96.scr"});
+        ASSERT_EQ(walk.run.hung, "") << walk.run.output;
+        pass = 100;
+        for (const Name& n : names) {
+            EXPECT_EQ(walk.LastIn(pass + 18, 218, 455, 218, 480), n.text) << "the name at " << n.x << "," << n.y;
+            pass += 20;
+        }
+    }
+}
+
 // NAV and WEP: a click on a contact row gives its tag to the pointer, and
 // a click on the station's target line lets it go there: the contact is
 // the target that line shows.

@@ -647,6 +647,40 @@ TEST_F(FlightHud, AtALagrangeDeviceTheJumpLampsTheDestinationAndTheFightersSight
     EXPECT_GT(Count(frame, kHudColour, cx - 118, cy, cx - 66, cy + 1), 45) << "the left bar";
 }
 
+// A modder's ship of 30 000 000 hull points as the target: the bracket
+// shows its hull in percent, 100 unharmed and 99 once the corvette's shots
+// have struck it; its hull points times 100 are past an int, which the
+// sanitizers stop at.
+TEST_F(FlightHud, AHullOfThirtyMillionShowsItsPercentageBesideTheTargetBracket)
+{
+    CopyDemoData(folder);
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/hud/hud_bighull.scr",
+                  folder / "zqk/resource/scripts/missions/hud_bighull.scr");
+    std::string table = "20 key F3\n26 key T\n30 key G\n36 key G\n";
+    for (int pass = 100; pass < 300; pass += 8)
+        table += std::to_string(pass) + " key Return\n";
+    std::ofstream(folder / "table.txt") << table + "350 ships\n360 quit\n";
+    Play({"-w", "hud_bighull.scr"});
+    ASSERT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("ship 350 Hulk destroyed=0 hits=[1-9]"))) << run.output;
+    // The bracket's hull figure stands above its name, at its right edge
+    // (the name's x, or 2 further for the current contact's wider bracket).
+    const Trace trace = ReadTrace(folder / "trace.txt");
+    std::vector<std::string> shown;
+    for (const auto& [frame, texts] : trace.texts)
+        for (const DrawnText& name : texts)
+            if (name.text == "Hulk")
+                for (const DrawnText& t : texts)
+                    if (t.x >= name.x && t.x <= name.x + 2 && t.y < name.y && t.y > name.y - 40)
+                        shown.push_back(t.text);
+    ASSERT_FALSE(shown.empty()) << run.output;
+    EXPECT_EQ(shown.front(), "100");
+    EXPECT_EQ(shown.back(), "99");
+    for (const std::string& figure : shown)
+        EXPECT_TRUE(figure == "100" || figure == "99") << figure;
+}
+
 // The stations' show at COM: the view names the jump destination (none)
 // in the status word's place. The probe picked and linked by the remote
 // link button: the small remote view at COM's right is drawn live, with

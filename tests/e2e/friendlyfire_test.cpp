@@ -213,11 +213,15 @@ struct Flight {
     std::string trace;
 };
 
-// A flight of the mission in `folder` by the table, under the seed.
-Flight Fly(const fs::path& folder, const char* mission, const std::string& table, uint32_t seed)
+// A flight of the mission in `folder` by the table, under the seed; with
+// a text, the mission is that text, written among the demo's missions.
+Flight Fly(const fs::path& folder, const char* mission, const std::string& table, uint32_t seed,
+           const std::string& missionText = {})
 {
     fs::create_directories(folder);
     CopyDemoData(folder);
+    if (!missionText.empty())
+        std::ofstream(folder / "zqk/resource/scripts/missions" / mission) << missionText;
     std::ofstream(folder / "table.txt") << table;
     Flight flight;
     flight.run = RunGame({"-w", mission}, WalkEnvironment(folder, true, seed), folder);
@@ -383,6 +387,157 @@ TEST(FriendlyFire, TheWingSentAtAGunRejoinsItsStoppedLeaderWithoutRammingIt)
         EXPECT_EQ(f.trace.find("destroyed a friendly ship"), std::string::npos);
     }
 }
+
+namespace {
+
+// A wingman told to form on a ship (W 5, the wing's command 4: state 42,
+// CombatFollower): the corvette with its wing of one, and the ship the
+// corvette has selected ahead of it (its weapons and its navigation
+// target: the wing forms on the latter), of our side or the raiders',
+// unarmed and sturdy, at rest, drifting straight on, or turning a quarter
+// round every six seconds.
+const char* const kFollowMission = R"(// The wing forms on the selected ship.
+ABSOLUTE
+SCENEITEM hero blue1 lead
+REGISTER corvette "zqk\resource\shapes\CorvAsm.lwo" LWO2HXM
+REGISTER fighter "zqk\resource\shapes\fighter.lwo" LWO2HXM
+GROUP 1
+CREATE_SHIP hero corvette "Vorn" CORVETTE NAVY 0 0 0
+ENGINE hero 3000 300 150 2000000000 45 30 30 200
+SHINFO hero 60 3000
+PLAYER hero
+WEAPON hero BEAMCANN ARC_FWD ARC_60 ARC_NORM 0 0 40
+WEAPON hero HEAVYBEAMCANN ARC_COMPLETE ARC_60 ARC_FULL 0 8 -10
+CREATE_SHIP blue1 fighter "Blue One" SFIGHTER NAVY 12000 0 -4000
+ENGINE blue1 8000 600 0 0 120 90 90 350
+SHINFO blue1 40 900
+WEAPON blue1 BEAMCANN ARC_FWD ARC_60 ARC_NORM 2 0 20
+WEAPON blue1 BEAMCANN ARC_FWD ARC_60 ARC_NORM -2 0 20
+ORDER 1 0 blue1 "WaitForFurtherOrders" 0 0 50 0 0
+GROUP 0
+CREATE_SHIP lead fighter "Leader" SFIGHTER SIDE 0 0 100000
+CONTROL lead CONTROL_NULL
+SHINFO lead 40 1000000
+TARGET hero lead
+NAVTARGET hero lead ON
+MOTION
+wait:
+WAIT_TIME 100
+BRA wait
+)";
+
+struct FollowFlight {
+    const char* name;
+    const char* side;   // NAVY or BLACK
+    const char* motion; // the leader's lines
+};
+
+constexpr const char* kStill = "";
+constexpr const char* kStraightOn = "VEL lead 1000 0 3000";
+constexpr const char* kTurning = "turn:\nVEL lead 3000 0 0\nWAIT_TIME 600\nVEL lead 0 0 3000\nWAIT_TIME 600\n"
+                                 "VEL lead -3000 0 0\nWAIT_TIME 600\nVEL lead 0 0 -3000\nWAIT_TIME 600\nBRA turn";
+const FollowFlight kFollowFlights[] = {
+    {"StillFriend", "NAVY", kStill},
+    {"StillHostile", "BLACK", kStill},
+    {"MovingFriend", "NAVY", kStraightOn},
+    {"MovingHostile", "BLACK", kStraightOn},
+    {"TurningFriend", "NAVY", kTurning},
+    {"TurningHostile", "BLACK", kTurning},
+};
+
+void PrintTo(const FollowFlight& flight, std::ostream* out) { *out << flight.name; }
+
+std::string FollowMissionText(const FollowFlight& flight)
+{
+    std::string text = kFollowMission;
+    text.replace(text.find("SIDE"), 4, flight.side);
+    text.replace(text.find("MOTION"), 6, flight.motion);
+    return text;
+}
+
+double Apart(const ShipLine& a, const ShipLine& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+class FollowFlights : public testing::TestWithParam<FollowFlight> {};
+
+} // namespace
+
+// W 5 with the leader selected: the wingman flies to its station off the
+// leader and keeps it as the leader stays, flies on or turns, never
+// ramming it. The player then fires at the leader, so that the leader's
+// attacker is the player: the wingman, which fires at whoever attacks its
+// leader when that is an enemy, never fires on the player. The player's
+// weapons target stays the one the player chose.
+TEST_P(FollowFlights, TheWingmanHoldsStationOffItsLeaderAndNeverFiresOnThePlayer)
+{
+    const FollowFlight& flight = GetParam();
+    ScratchFolder scratch{std::string("friendlyfire_follow") + flight.name};
+    constexpr long kOrdered = 60, kHeld = 300, kFire = 300, kLast = 1000;
+    std::string table = At(40, "key W") + At(46, "key 5") + At(kFire - 30, "key F3") + At(kFire - 20, "key G") +
+                        At(kFire - 14, "key G");
+    for (long pass = kFire; pass < kFire + 200; pass += 8)
+        table += At(pass, "key Return");
+    for (long pass = 50; pass < kLast; pass += 5)
+        table += At(pass, "ships");
+    table = SortedByPass(table + At(kLast, "quit"));
+    const std::string mission = FollowMissionText(flight);
+    std::vector<Flight> flights(kSeeds);
+    FourAtATime(kSeeds, [&](uint32_t i) {
+        flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "follow.scr", table, i + 1, mission);
+    });
+    double nearestOfAll = 1e18, farthestHeld = 0, nearestHeld = 1e18;
+    int playerHits = 0;
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        EXPECT_EQ(f.run.exitCode, 0) << f.run.output;
+        const auto blue = f.lines.Track("Blue One"), leader = f.lines.Track("Leader");
+        ASSERT_FALSE(blue.empty()) << f.run.output;
+        EXPECT_NE(f.trace.find("log \"Blue One : escorting Leader.\""), std::string::npos) << "W 5 given";
+        double nearest = 1e18;
+        for (const auto& [pass, line] : blue) {
+            SCOPED_TRACE(pass);
+            ASSERT_TRUE(leader.count(pass));
+            const ShipLine& lead = leader.at(pass);
+            ASSERT_FALSE(line.gone || lead.gone);
+            EXPECT_EQ(line.hull, 100) << "nothing struck the wingman";
+            EXPECT_EQ(line.hits, 0);
+            if (pass < kOrdered)
+                continue;
+            const double apart = Apart(line, lead);
+            nearest = std::min(nearest, apart);
+            if (pass >= kHeld) {
+                nearestHeld = std::min(nearestHeld, apart);
+                farthestHeld = std::max(farthestHeld, apart);
+            }
+        }
+        // Its station is twice the two radii plus 50 000 (some 54 800):
+        // it never comes within 50 000, far clear of both hulls.
+        EXPECT_GT(nearest, 50000.0);
+        nearestOfAll = std::min(nearestOfAll, nearest);
+        const int hits = leader.rbegin()->second.hits;
+        EXPECT_GT(hits, 0) << "the leader's attacker was the player";
+        playerHits += hits;
+        for (const auto& [pass, player] : f.lines.player) {
+            EXPECT_NE(player.attacker, "Blue One") << pass << ": the wingman hit the player";
+            EXPECT_EQ(player.target, "Leader") << pass << ": the player's weapons target changed";
+        }
+    }
+    RecordProperty("NearestApart", static_cast<int>(nearestOfAll));
+    RecordProperty("HeldApartFrom", static_cast<int>(nearestHeld));
+    RecordProperty("HeldApartTo", static_cast<int>(farthestHeld));
+    RecordProperty("PlayerHitsOnLeader", playerHits);
+    // Once in station it holds it: after the first 15 seconds the wingman
+    // keeps within 5 000 of its station, whatever the leader does.
+    EXPECT_GT(nearestHeld, 50000.0);
+    EXPECT_LT(farthestHeld, 60000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FriendlyFire, FollowFlights, testing::ValuesIn(kFollowFlights),
+                         [](const testing::TestParamInfo<FollowFlight>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(FriendlyFire, Recipes, testing::ValuesIn(kRecipes),
                          [](const testing::TestParamInfo<Recipe>& info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 #include "screens/engineering.h"
 
 #include "screens/vectormap.h"
+#include "ui/drawtypes.h"
 #include "ui/windows.h"
 #include "view/lwoloader.h"
 #include "world/pools.h"
@@ -270,7 +271,10 @@ TEST_F(EngineeringTest, APressOnASystemListPicksTheRowUnderTheMouse)
     ASSERT_NE(list, nullptr);
     list->value = 2;
     gWindows.mouseX = 20;
-    gWindows.mouseY = 100 + 12 + 2 * 11 + 3; // the third row: system 4
+    // The middle of the third name as drawn (it stands on its baseline):
+    // system 4.
+    const int32_t third = 100 + kSystemListFirstBaseline + 2 * kSystemListStep - 4;
+    gWindows.mouseY = third;
     PickSystemFromList(list);
     EXPECT_EQ(Selected(), 4);
     EXPECT_EQ(gEngPanel.currentGroup, 2);
@@ -281,9 +285,9 @@ TEST_F(EngineeringTest, APressOnASystemListPicksTheRowUnderTheMouse)
     ASSERT_NE(label, nullptr);
     EXPECT_STREQ(label->text, "E2");
     EXPECT_EQ(label->x, 20 - 4);
-    EXPECT_EQ(label->y, 100 + 12 + 2 * 11 + 3 - 4);
+    EXPECT_EQ(label->y, third - 4);
     EXPECT_EQ(label->height, 12);
-    gWindows.mouseY = 100 + 12 + 3 * 11 + 3; // no fourth row
+    gWindows.mouseY = third + kSystemListStep; // no fourth row
     SelectAt(0);
     PickSystemFromList(list);
     EXPECT_EQ(Selected(), 0);

@@ -1,7 +1,8 @@
 // The lines a walked game prints for its input table's "state" and "ships"
 // events (game/inputscript.h), read back by pass: which screen and station
-// were up, how far the mission's end had gone, and each ship's tally, hull,
-// place, AI state, velocity and the ship it is docked to.
+// were up, how far the mission's end had gone, each ship's tally, hull,
+// place, AI state, velocity and the ship it is docked to, and the player's
+// ship with its weapons target and its last attacker.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +34,14 @@ struct ShipLine {
     int screen[4] = {};  // left, top, right, bottom as last drawn, from the view's middle
 };
 
+// A "player" line: the ship the player flies, its weapons target and the
+// last ship that hit it (empty for none).
+struct PlayerLine {
+    std::string name;
+    double x = 0, y = 0, z = 0;
+    std::string target, attacker;
+};
+
 // A "state" line, with the "score" line that follows it.
 struct StateLine {
     std::string screen;
@@ -45,6 +54,7 @@ struct StateLine {
 struct WalkLines {
     std::map<long, StateLine> states;
     std::map<long, std::vector<ShipLine>> ships;
+    std::map<long, PlayerLine> player;
 
     // Every line of the ship of that name, by pass (the first ship of the
     // name at each pass).
@@ -93,10 +103,22 @@ inline WalkLines ReadWalkLines(const std::string& output)
     const std::regex screen(R"( screen=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
     const std::regex colour(R"( colour=(\d+))"), gate(R"( gate=(-?\d+))");
     const std::regex score(R"(^score (\d+) (-?\d+) rating=(-?\d+|none))");
+    const std::regex player(R"(^player (\d+) (.+?) kind=-?\d+ at=(\S+),(\S+),(\S+) )");
+    const std::regex target(R"x( target="([^"]*)")x"), attacker(R"x( attacker="([^"]*)")x");
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
-        if (std::regex_search(line, m, state)) {
+        if (std::regex_search(line, m, player)) {
+            PlayerLine p;
+            p.name = m[2];
+            p.x = std::stod(m[3]), p.y = std::stod(m[4]), p.z = std::stod(m[5]);
+            std::smatch more;
+            if (std::regex_search(line, more, target))
+                p.target = more[1];
+            if (std::regex_search(line, more, attacker))
+                p.attacker = more[1];
+            walk.player[std::stol(m[1])] = p;
+        } else if (std::regex_search(line, m, state)) {
             StateLine& state = walk.states[std::stol(m[1])];
             state.screen = m[2];
             state.station = std::stoi(m[3]);

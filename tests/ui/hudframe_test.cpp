@@ -15,6 +15,7 @@
 #include "script/interpreter.h"
 #include "script/symbols.h"
 #include "system/calltrace.h"
+#include "system/datatext.h"
 #include "system/frameclock.h"
 #include "system/input.h"
 #include "system/rasterfont.h"
@@ -457,6 +458,10 @@ TEST_F(HudFrameView, ATrackedObjectShowsText18WithItsRecordsFirstNumberCentred)
     gTextTable[18] = "%s: docking with %s.";
     Draw();
     EXPECT_EQ(Count(kHud, 100, 20, 540, 28) - before, Weight("%s: docking with %s."));
+    // A width of two thousand million is cut to a number's room.
+    gTextTable[18] = "T%02147483647i";
+    Draw();
+    EXPECT_EQ(Count(kHud, 100, 20, 540, 28) - before, Weight("T" + std::string(kDataNumberRoom - 3, '0') + "42"));
     gHudTrackedObject = nullptr;
     gTextTable[18] = saved;
 }
