@@ -2,6 +2,7 @@
 #include "game/startup.h"
 
 #include "game/frameloop.h"
+#include "game/statedump.h"
 
 #include "ai/aistate.h"
 #include "ai/weapons.h"
@@ -674,6 +675,7 @@ void StartFlight()
     guiClearMessageLog();
     SoundPlay(0, kEngineLoopVolume, 0, 0, 1);
     SoundPlay(2, platform::kAudioSilent, 0, 0, 1);
+    MarkFlightStartForStateDump();
 }
 
 void HandleDroppedFile(const char* path)

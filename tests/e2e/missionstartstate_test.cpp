@@ -1,0 +1,299 @@
+// The whole state a flight starts from. Every variable of static storage in
+// the game's own code (the program and the libraries built with it: the
+// game, the 3D framework, the platform layer), as the program lists it
+// from its own symbol tables at a flight's first frame
+// ($KELVANDRIST_STATE_DUMP, game/statedump.h), holds the same bytes
+// whether the mission is flown first in a fresh run or after another
+// mission ended in any way: left at once with Q, left during its briefing,
+// lost, won, replaced by a dropped mission file, or started from the
+// command line. Addresses are compared by what they point at: a pool slot
+// or a table row by its identity, a block of the heap by its size and its
+// bytes.
+//
+// The values that belong to the whole run (the career, the settings, the
+// universe, caches, clocks that run from the program's start, the walk's
+// own machinery) are each listed below with why; every other value is the
+// mission's own and is compared. A value added later is compared at once:
+// one that a mission leaves behind fails the check, named by its symbol,
+// until it is reset at a mission's start or listed here with its reason.
+#include "tests/support/career_file.h"
+#include "tests/support/files.h"
+#include "tests/support/game_run.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/ship_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A value that belongs to the whole run, not to one mission. A key ending
+// in '*' names every key that starts with the rest.
+struct RunValue {
+    const char* key;
+    const char* why;
+};
+
+constexpr RunValue kRunValues[] = {
+    {"statedump.cpp:(anonymous_namespace)::gFlightsDumped", "the dump's own count of flights"},
+};
+
+bool BelongsToTheRun(std::string_view key)
+{
+    for (const RunValue& value : kRunValues) {
+        const std::string_view listed = value.key;
+        if (listed.ends_with('*') ? key.starts_with(listed.substr(0, listed.size() - 1)) : key == listed)
+            return true;
+    }
+    return false;
+}
+
+// A state dump: each variable's size and value by its key.
+using StateDump = std::map<std::string, std::string>;
+
+StateDump ReadStateDump(const fs::path& path)
+{
+    StateDump dump;
+    std::istringstream lines(Slurp(path));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string::npos)
+            dump[line.substr(0, blank)] = line.substr(blank + 1);
+    }
+    return dump;
+}
+
+// Where two values of one variable first differ: the whole values when
+// they are short, else the block of bytes whose hashes differ.
+std::string Difference(const std::string& alone, const std::string& after)
+{
+    if (alone.size() < 200 && after.size() < 200)
+        return "alone " + alone + ", after " + after;
+    std::size_t at = 0;
+    while (at < alone.size() && at < after.size() && alone[at] == after[at])
+        ++at;
+    const std::size_t blockSize = std::stoul(alone.substr(alone.find(" #") + 2));
+    const auto block = static_cast<std::size_t>(std::count(alone.begin(), alone.begin() + at, ':')) - 1;
+    return "bytes " + std::to_string(block * blockSize) + " to " + std::to_string((block + 1) * blockSize - 1);
+}
+
+// The variables that hold other bytes after a mission than alone, with
+// where they differ; those that belong to the run are not compared.
+std::vector<std::string> Carried(const StateDump& alone, const StateDump& after)
+{
+    std::vector<std::string> carried;
+    for (const auto& [key, value] : alone) {
+        if (BelongsToTheRun(key))
+            continue;
+        const auto it = after.find(key);
+        if (it == after.end())
+            carried.push_back(key + " (missing after the mission)");
+        else if (it->second != value)
+            carried.push_back(key + ": " + Difference(value, it->second));
+    }
+    return carried;
+}
+
+// "<pass> <event>" lines.
+std::string At(long pass, const std::string& event)
+{
+    return std::to_string(pass) + " " + event + "\n";
+}
+
+// How a flight of a walk starts.
+enum class Launch {
+    InstantAction, // "Instant Action" on the home screen
+    Play,          // "Play" on the timeline: the career's next mission
+    Dropped,       // its script dropped on the window during the last flight
+    CommandLine    // named on the command line: the run's first flight
+};
+
+// One flight of a walk: how it starts (a dropped one: which script, and
+// after how many passes of the last flight), the input lines of its flight
+// (passes from its start), and after how many passes its end has led to a
+// front end ready for the next click (a flight that a dropped script
+// replaces has no lines and no length of its own).
+struct Flight {
+    Launch launch = Launch::Play;
+    std::string flight;
+    long length = 0;
+    std::string dropped;
+    long droppedAfter = 0;
+};
+
+// Q in flight ends the flight, the second Q the mission (not won); the
+// front end is ready 300 passes after the second.
+Flight LeftWithQAt(Launch launch, long pass)
+{
+    Flight flight;
+    flight.launch = launch;
+    flight.flight = At(pass, "key Q") + At(pass + 100, "key Q");
+    flight.length = pass + 400;
+    return flight;
+}
+
+// A flight that a dropped script replaces.
+Flight Replaced(Launch launch)
+{
+    Flight flight;
+    flight.launch = launch;
+    return flight;
+}
+
+// A walk: its command line, the career it starts with, and its flights.
+struct Walk {
+    std::string name;
+    std::string commandLineMission; // empty: the front end starts
+    std::string career;
+    std::vector<Flight> flights;
+};
+
+// Flies the walk in a copy of the demo tree in `folder`, from the home
+// screen, and returns the run; flight n's dump is folder/state.<n>.
+GameRun FlyWalk(const fs::path& folder, const Walk& walk)
+{
+    CopyDemoData(folder);
+    if (!walk.career.empty())
+        std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << walk.career;
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    std::string table;
+    long pass = 120, lastStart = 0;
+    bool onHome = true;
+    for (const Flight& flight : walk.flights) {
+        long start = pass;
+        switch (flight.launch) {
+        case Launch::CommandLine:
+            start = 0;
+            break;
+        case Launch::Dropped:
+            start = lastStart + flight.droppedAfter;
+            table += At(start, "drop " + (missions / flight.dropped).string());
+            break;
+        case Launch::Play:
+            if (onHome) {
+                table += At(pass, "click FrRosSq") + At(pass + 140, "click RosSlot");
+                pass += 430;
+            }
+            onHome = false;
+            [[fallthrough]];
+        case Launch::InstantAction:
+            start = pass + 30;
+            // The launch waits for the same phase of the game clock, from
+            // the same place of the pointer.
+            table += At(start - 20, "move 1 1") + At(start - 10, "align 200") +
+                     At(start, flight.launch == Launch::Play ? "click TimPlayMN" : "click FrActSq");
+            if (flight.launch == Launch::InstantAction)
+                onHome = true;
+            break;
+        }
+        std::istringstream lines(flight.flight);
+        for (std::string line; std::getline(lines, line);)
+            table += std::to_string(start + std::stol(line)) + line.substr(line.find(' ')) + "\n";
+        pass = start + flight.length;
+        lastStart = start;
+    }
+    table += At(pass, "quit");
+    std::ofstream(folder / "table.txt") << SortedByPass(table);
+    std::vector<std::string> env = WalkEnvironment(folder, false, 3);
+    env.push_back("KELVANDRIST_STATE_DUMP=" + (folder / "state").string());
+    std::vector<std::string> args = {"-w"};
+    if (!walk.commandLineMission.empty())
+        args.push_back(walk.commandLineMission);
+    return RunGame(args, env, folder);
+}
+
+// The missions of the demo by the number of their script; 99 is Instant
+// Action.
+constexpr int kMissions[] = {1, 2, 3, 4, 5, 6, 7, 8, 99};
+constexpr int kInstantAction = 99;
+
+std::string ScriptOf(int mission)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "mission%02d.scr", mission);
+    return name;
+}
+
+// A career whose next mission is `mission`: every other mission of the
+// first seven completed (past mission 8 the early ones close).
+std::string CareerBefore(int mission)
+{
+    std::vector<int16_t> done;
+    for (int16_t m = 1; m <= 7; ++m)
+        if (m != mission)
+            done.push_back(m);
+    return CareerWithMissionsCompleted(done);
+}
+
+// How a flight of the mission starts in a walk from the home screen.
+Launch LaunchOf(int mission)
+{
+    return mission == kInstantAction ? Launch::InstantAction : Launch::Play;
+}
+
+// A flight checked after another: the walk, the flight's number in it, and
+// the mission's own flight alone.
+struct Checked {
+    std::string after;
+    int flight;
+    std::string alone;
+    int aloneFlight;
+};
+
+} // namespace
+
+// Every demo mission and Instant Action, each after Instant Action left at
+// once, after itself left during its briefing, after a mission that
+// replaced it by a dropped file was left; mission 2 after mission 1 won;
+// Instant Action after Instant Action lost; mission 3 dropped on Instant
+// Action started from the command line.
+TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAsAlone)
+{
+    ScratchFolder scratch{"missionstartstate"};
+    const Flight instantAtOnce = LeftWithQAt(Launch::InstantAction, 20);
+    std::vector<Walk> walks;
+    std::vector<Checked> checked;
+    for (const int mission : kMissions) {
+        const std::string name = std::to_string(mission);
+        const Launch launch = LaunchOf(mission);
+        const std::string career = CareerBefore(mission);
+        walks.push_back({"alone_" + name, "", career, {LeftWithQAt(launch, 20)}});
+        // The mission replaced by the next one's script, which is left.
+        Flight dropped = LeftWithQAt(Launch::Dropped, 40);
+        dropped.dropped = ScriptOf(mission == 8 ? 1 : mission + 1);
+        dropped.droppedAfter = 60;
+        walks.push_back({"after_" + name, "", career,
+                         {instantAtOnce, LeftWithQAt(launch, 300), LeftWithQAt(launch, 20), Replaced(launch), dropped,
+                          LeftWithQAt(launch, 20)}});
+        for (const int flight : {2, 3, 4, 6})
+            checked.push_back({"after_" + name, flight, "alone_" + name, 1});
+    }
+    ASSERT_FALSE(checked.empty());
+    std::vector<GameRun> runs(walks.size());
+    FourAtATime(static_cast<uint32_t>(walks.size()),
+                [&](uint32_t i) { runs[i] = FlyWalk(scratch / walks[i].name, walks[i]); });
+    for (std::size_t i = 0; i < walks.size(); ++i) {
+        SCOPED_TRACE(walks[i].name);
+        EXPECT_EQ(runs[i].hung, "") << runs[i].output;
+        EXPECT_EQ(runs[i].output.find("Sanitizer"), std::string::npos) << runs[i].output;
+        EXPECT_EQ(runs[i].output.find("runtime error"), std::string::npos) << runs[i].output;
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
+    }
+    const auto dumpOf = [&](const std::string& walk, int flight) {
+        return ReadStateDump(scratch / walk / ("state." + std::to_string(flight)));
+    };
+    ASSERT_TRUE(dumpOf("alone_1", 1).count("gCurrentSceneGeneration")) << "the dump lists the game's variables";
+    for (const Checked& check : checked) {
+        SCOPED_TRACE(check.after + ", flight " + std::to_string(check.flight));
+        const StateDump alone = dumpOf(check.alone, check.aloneFlight);
+        const StateDump after = dumpOf(check.after, check.flight);
+        ASSERT_FALSE(alone.empty() || after.empty()) << "both flights started";
+        for (const std::string& value : Carried(alone, after))
+            ADD_FAILURE() << value;
+    }
+}
