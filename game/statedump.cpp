@@ -157,7 +157,7 @@ void ReadSymbols(const Module& module, std::vector<Symbol>& symbols)
         if (!Pread(file, sections.data(), sections.size() * sizeof(ElfW(Shdr)), header.e_shoff))
             sections.clear();
     }
-    const auto readSection = [&](const ElfW(Shdr)& section) {
+    const auto readSection = [&](const ElfW(Shdr) & section) {
         std::string bytes(section.sh_size, '\0');
         if (!Pread(file, bytes.data(), bytes.size(), section.sh_offset))
             bytes.clear();
@@ -170,7 +170,7 @@ void ReadSymbols(const Module& module, std::vector<Symbol>& symbols)
         const std::size_t at = sections[index].sh_name;
         return at < sectionNames.size() ? std::string_view(sectionNames.c_str() + at) : std::string_view();
     };
-    for (const ElfW(Shdr)& table : sections) {
+    for (const ElfW(Shdr) & table : sections) {
         if (table.sh_type != SHT_SYMTAB || table.sh_link >= sections.size())
             continue;
         const std::string entries = readSection(table), names = readSection(sections[table.sh_link]);
@@ -290,6 +290,10 @@ private:
         if (!kind || std::strcmp(kind, "heap") != 0 || !begin)
             return "mapped";
         const auto start = reinterpret_cast<uintptr_t>(begin);
+        // The sanitizer names the block nearest an address it does not
+        // hold: only one inside a block is the block's.
+        if (address < start || address >= start + std::max<std::size_t>(size, 1))
+            return "mapped";
         // A block given back holds no value: the address is a stale one.
         if (!__sanitizer_get_ownership(begin))
             return "freed(" + std::to_string(size) + ")+" + std::to_string(address - start);
