@@ -555,6 +555,8 @@ void DropModel(const char* name)
 // the next mission starts with none of it.
 void TearDownMission()
 {
+    // The command screen's overlays and the briefing close with the flight.
+    ClearCommandOverlays();
     StopAllConversations();
     SoundReleaseMission();
     ResetSimulation();
@@ -652,6 +654,9 @@ void ShowEndScreen()
 void StartFlight()
 {
     gInterpreter.missionPause = 0;
+    // Engineering opens on the reactor in every flight, as in the first.
+    if (gSettings.engineering)
+        SelectReactorSystem();
     ResetCameras();
     gExternalView = 0;
     gFreezeView = 0;
