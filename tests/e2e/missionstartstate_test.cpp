@@ -51,6 +51,8 @@ constexpr RunValue kRunValues[] = {
     {"messages.cpp:(anonymous_namespace)::gPass", "the message pump's passes in the run, a stamp that only grows"},
     {"gScreens", "its count of screen changes in the run; the screens themselves are the layout's, made once"},
     {"statedump.cpp:(anonymous_namespace)::gFlightsDumped", "the dump's own count of flights"},
+    {"CaptainSlot", "the captain's career, which each mission's end records"},
+    {"StateRecord", "the best scores and times and the last mission launched, kept in the state file"},
     // The host: window, display, sound device, input, files, settings.
     {"input.cpp:(anonymous_namespace)::gQueue", "the key queue's ring: empty at a flight's start, its places run on"},
     {"input.cpp:(anonymous_namespace)::gRead", "the key queue's ring: empty at a flight's start, its places run on"},
@@ -406,6 +408,23 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
             if (mission != kInstantAction || flight != 6)
                 checked.push_back({"after_" + name, flight, "alone_" + name, 1});
     }
+    // Mission 1 won by the README's fight (the raider falls some 800 passes
+    // after the launch; Escape leads from the debrief to the timeline),
+    // then mission 2, which the win makes the next.
+    Flight patrolWon;
+    patrolWon.flight = At(610, "click CMDObjv") + At(640, "key F3") + At(650, "key T") + At(660, "key G") +
+                       At(666, "key G") + FightTable(680, 1280, 1000) + At(1300, "key Escape");
+    patrolWon.length = 1800;
+    walks.push_back({"won_2", "", CareerWithMissionsCompleted({3, 4, 5, 6, 7}), {patrolWon, LeftWithQAt(Launch::Play, 20)}});
+    checked.push_back({"won_2", 2, "alone_2", 1});
+    // Instant Action started from the command line and replaced by mission
+    // 3's script, against mission 3 started from the command line.
+    walks.push_back({"direct_3", ScriptOf(3), "", {LeftWithQAt(Launch::CommandLine, 20)}});
+    Flight droppedOnDirect = LeftWithQAt(Launch::Dropped, 40);
+    droppedOnDirect.dropped = ScriptOf(3);
+    droppedOnDirect.droppedAfter = 100;
+    walks.push_back({"direct_99_dropped_3", ScriptOf(kInstantAction), "", {Replaced(Launch::CommandLine), droppedOnDirect}});
+    checked.push_back({"direct_99_dropped_3", 2, "direct_3", 1});
     ASSERT_FALSE(checked.empty());
     std::vector<GameRun> runs(walks.size());
     FourAtATime(static_cast<uint32_t>(walks.size()),
