@@ -569,8 +569,12 @@ void TearDownMission()
     ResetVesselOrders();
     ResetWeaponStation();
     // A turn held or a hat pressed as one flight ended is not carried into
-    // the next.
+    // the next, nor hint mode with the hint it shows.
     ResetPlayerInput();
+    guiSetHintMode(false);
+    // The next mission's first spot draws the spots' jitter afresh from the
+    // screen's sequence, as the run's first mission does.
+    ForgetJitterTable();
     ResReleaseToMark();
     gMissionScriptPosition = kNoScriptPosition;
     FreeP3DWorlds();
@@ -713,6 +717,7 @@ void HandleDroppedFile(const char* path)
             gLoopFlags.filmMode = 1;
     } else {
         TearDownMission();
+        EnterMissionOutsideCareer(MissionNumberOf(name));
         SeedMissionRandom();
         if (ScriptToken* start = TokeniseScript(name.c_str())) {
             gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);

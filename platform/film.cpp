@@ -25,6 +25,12 @@ constexpr double kStreamSeconds = 2.0; // audio queued ahead at most
 
 FilmClock gClock = nullptr;
 
+// A frame falls due this much before its time: a frame due on the very
+// pass a fixed clock reaches is due on it, whatever the rounding of the
+// clock's seconds so far in the run, so a film takes as many passes in a
+// run's first mission as in a later one.
+constexpr double kDueSlack = 1e-6;
+
 double Now()
 {
     if (gClock)
@@ -561,7 +567,7 @@ bool FilmNext(Film* film)
 
 bool FilmWaiting(const Film* film)
 {
-    return film->timedFrame >= 0 && Now() < film->dueAt;
+    return film->timedFrame >= 0 && Now() + kDueSlack < film->dueAt;
 }
 
 bool FilmGoTo(Film* f, int frame)

@@ -242,10 +242,12 @@ void SortLabelFrame(WindowHandle* window)
     guiTickWindow(window);
 }
 
+// Removed as the screen is set up, not at its first frames: a run's first
+// flight would otherwise lose them (and draw the station afresh) where a
+// later flight, which finds them gone, does not.
 void DeleteAtOnce(WindowHandle* window)
 {
-    if (window)
-        guiDeleteWindowLater(window);
+    guiDeleteWindowFromItsScreen(window);
 }
 
 void TagFrame(WindowHandle* window)
@@ -864,6 +866,7 @@ WindowHandle* guiShowElementHint(WindowHandle* window)
         guiKeepWindowOnScreen(hint);
         hint->elementName = "Hint";
         TraceWindow("window+", hint);
+        guiHoldHint(hint);
     }
     return hint;
 }

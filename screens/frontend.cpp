@@ -914,10 +914,16 @@ void RunMissionScriptStep(const std::function<void()>& step)
 int32_t EnterCommandLineMission(int32_t missionNumber)
 {
     ReadMissionTable();
+    return EnterMissionOutsideCareer(missionNumber);
+}
+
+int32_t EnterMissionOutsideCareer(int32_t missionNumber)
+{
     const int32_t index = MissionIndexOfNumber(missionNumber);
     gScriptVars.missionNumber = index;
-    // A mission started directly plays outside any career: flown as a
-    // replay, its result changes no captain's record.
+    // A mission started directly or dropped on the window plays outside
+    // any career: flown as a replay, its result changes no captain's
+    // record, and no other mission's row.
     gFrontEnd.launchMode = kLaunchReplay;
     char caption[128];
     const bool hasRow = missionNumber > 0 && index >= 0 && index < kMissionCount &&

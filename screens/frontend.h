@@ -242,6 +242,11 @@ void ChooseMissionDisc(int32_t missionNumber);
 // itself when no row has it) and the caption names it, with its title when
 // it has a row. Returns the index.
 int32_t EnterCommandLineMission(int32_t missionNumber);
+// The same without reading the table: a mission script dropped on the
+// window, which replaces the mission flown. It is flown as a replay, its
+// kills capped by its own row (none without one), so that its result lands
+// on no career row.
+int32_t EnterMissionOutsideCareer(int32_t missionNumber);
 // The launch, run by the frame when the launch is requested.
 void StartMission(int32_t ignored);
 // The end of a mission: the result goes into the career and the best

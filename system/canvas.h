@@ -155,8 +155,13 @@ struct GlowTables {
 extern GlowTables gGlowTables;
 extern uint8_t gSpotsOff; // 255: spots draw nothing
 
+// The spots' and triangles' jitter: drawn from the screen's sequence by the
+// first of them that a mission draws.
 constexpr int kJitterEntries = 800;
 void BuildJitterTable();
+// A mission's end: the next mission's first spot draws the table afresh,
+// so that the screen's sequence runs the same in every mission of a run.
+void ForgetJitterTable();
 
 void CanvasDrawSpot(const Canvas& canvas, int32_t brightness, uint8_t ramp, int32_t unused, int16_t x, int16_t y,
                     int16_t diameter, uint8_t rays, const ClipRect& clip);

@@ -230,6 +230,11 @@ void BuildJitterTable()
     gJitterReady = true;
 }
 
+void ForgetJitterTable()
+{
+    gJitterReady = false;
+}
+
 void CanvasRampLine(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t ramp)
 {
     if (!canvas.pixels || !gGlowTables.blend)

@@ -109,6 +109,8 @@ void Free(WindowHandle* window)
     window->flags &= ~kWindowInUse;
     if (gWindows.hot == window)
         gWindows.hot = nullptr;
+    if (gWindows.hint == window)
+        gWindows.hint = nullptr;
     TraceWindow("window-", window);
     guiRequestFullRedraw();
 }
@@ -449,7 +451,7 @@ void guiResetWindowPool()
     gScreens.current = &gScreens.defaultScreen;
     gScreens.defaultScreen = Screen{};
     gWindows.hot = gWindows.mainWindow = gWindows.lastCreated = gWindows.current = nullptr;
-    gWindows.mainView = gWindows.mainViewBefore = gWindows.profileWindow = nullptr;
+    gWindows.mainView = gWindows.mainViewBefore = gWindows.profileWindow = gWindows.hint = nullptr;
     gWindows.mainViewOnly = 0;
     gWindows.fullRedrawRequest = gWindows.redrawAll = 0;
     gWindows.redrawValue = gDisplayDriver == &kFullScreenDisplay ? 2 : 1;
@@ -931,11 +933,47 @@ void guiLeaveMainViewOnly()
         TraceLine("mainview", "0");
 }
 
+WindowHandle* guiDeleteWindowFromItsScreen(WindowHandle* window)
+{
+    if (!window || !(window->flags & kWindowInUse))
+        return nullptr;
+    bool unlinked = UnlinkFrom(gScreens.defaultScreen.windows, window);
+    for (Screen& screen : gScreens.table)
+        unlinked = unlinked || UnlinkFrom(screen.windows, window);
+    if (!unlinked)
+        return nullptr;
+    Free(window);
+    return window;
+}
+
+namespace {
+
+// Removes the hint shown from the list of the screen it was asked on,
+// which need not be the current one (the flight's end goes to the front
+// end first).
+void RemoveHint()
+{
+    guiDeleteWindowFromItsScreen(gWindows.hint);
+    gWindows.hint = nullptr;
+}
+
+} // namespace
+
+void guiHoldHint(WindowHandle* hint)
+{
+    if (hint == gWindows.hint)
+        return;
+    RemoveHint();
+    gWindows.hint = hint;
+}
+
 void guiSetHintMode(bool on)
 {
     if (gWindows.hintMode == (on ? 255 : 0))
         return;
     gWindows.hintMode = on ? 255 : 0;
+    if (!on)
+        RemoveHint();
     // The message log gives way to the hints and comes back after them.
     guiRequestFullRedraw();
     if (TraceOn())

@@ -175,6 +175,7 @@ struct WindowSystem {
     WindowHandle* mainView;       // the screen's main 3D view window
     WindowHandle* mainViewBefore; // the main view to go back to when the view alone ends
     WindowHandle* profileWindow;
+    WindowHandle* hint; // the hint shown in hint mode, on the screen it was asked on; null for none
 };
 extern WindowSystem gWindows;
 
@@ -215,6 +216,9 @@ void guiDeleteWindowLater(WindowHandle* window);
 // Unlinks and frees at once; null (nothing changes) when the window is not
 // in the current list, null after a fatal error for a free record.
 WindowHandle* guiDeleteWindow(WindowHandle* window);
+// Unlinks and frees at once from whichever screen's list holds it, current
+// or not; null (nothing changes) when no list holds it or it is free.
+WindowHandle* guiDeleteWindowFromItsScreen(WindowHandle* window);
 WindowHandle* guiTopAncestor(WindowHandle* window);
 // Moves the window's top ancestor and the run of its descendants after it
 // to the end of the list (drawn last, hit first).
@@ -240,8 +244,11 @@ void guiLeaveMainViewOnly();
 WindowHandle* guiPopupText(const char* text, int32_t delay);
 // Hint mode: a press on an element with a hint number shows its hint and a
 // click is not passed on. The update ends it by itself once the flight is
-// over, so that the front end's clicks work.
+// over, so that the front end's clicks work. The hint shown goes with the
+// mode, from whichever screen it stands on.
 void guiSetHintMode(bool on);
+// The window now shows the hint (one at a time: one shown before goes).
+void guiHoldHint(WindowHandle* hint);
 
 // One trace line for the window: the event word, its element name, anchor
 // and rectangle (nothing while tracing is off).

@@ -787,7 +787,7 @@ void BuildStarCatalogue()
         s.brightness = brightness;
         s.rampBase = kStarRampBase;
     };
-    if (gUniverseCreated && gStarsLoaded > 0) {
+    if (UniverseInThisMission() && gStarsLoaded > 0) {
         const double m12 = std::pow(2.512, 12.0);
         const double span = std::pow(2.512, 21.0) - m12;
         for (int i = 1; i < gStarsLoaded && gBackgroundStarCount < kBackgroundStars; ++i) {

@@ -391,7 +391,7 @@ void ResetSimulation()
     ClearHitIndicators();
     ResetVectorMap();
     ForgetPlanetModels();
-    ForgetUniverseDraws();
+    ResetUniverseForNextMission();
     // The player's ship starts each mission with its energy evenly shared.
     ResetEnergyShares();
     // The guns counted are those of the player's ship the next mission makes.

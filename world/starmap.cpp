@@ -125,7 +125,7 @@ void SetUpStarMap()
 
 void ToggleStarMap()
 {
-    if (!gUniverseCreated)
+    if (!UniverseInThisMission())
         CreateUniverse();
     gStarMapOpen = gStarMapOpen ? 0 : 255;
     if (gStarMapOpen) {

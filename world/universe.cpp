@@ -18,6 +18,7 @@
 #include "system/errors.h"
 #include "system/res/resman.h"
 #include "world/pools.h"
+#include "world/scenelist.h"
 #include "world/starmap.h"
 
 SystemBody gBodies[kMaxBodies];
@@ -726,9 +727,18 @@ void CreateUniverse()
     gUniverseCreated = 255;
 }
 
-void ForgetUniverseDraws()
+bool UniverseInThisMission()
+{
+    return gUniverseCreated && gBodiesDrawnThisMission;
+}
+
+void ResetUniverseForNextMission()
 {
     gBodiesDrawnThisMission = false;
+    gCurrentSystemNumber = 0;
+    gCurrentSceneGeneration = 0;
+    if (gUniverseCreated)
+        SetUpStarMap();
 }
 
 void ResetUniverse()

@@ -179,6 +179,12 @@ constexpr const char* kStarsPath = "zqk\\resource\\geog\\stars.bin";
 
 extern uint8_t gUniverseCreated; // 255 once the tables are loaded
 
+// Whether the mission flown has the universe: it made it, or found it made
+// by an earlier mission of the run and took it over (GENESIS, the star
+// map). The tables are loaded once a run, but a mission that has not asked
+// for them flies without them, as it does when it is the run's first.
+bool UniverseInThisMission();
+
 // The GENESIS statement and the first opening of the star map: resets the
 // built system, loads the star map's icons and, the first time, the tables
 // and the star map's set-up.
@@ -279,8 +285,13 @@ void LoadSunModel();
 // planets load them anew), and gives the pool back all its slots (a
 // mission's PLANET keeps one for itself).
 void ForgetPlanetModels();
-// A mission's end: the next mission's first CreateUniverse draws from the
-// random sequences as many numbers as making the bodies drew, made or not.
-void ForgetUniverseDraws();
+// A mission's end: the next mission finds the universe as a run's first
+// mission does. Its first CreateUniverse draws from the random sequences as
+// many numbers as making the bodies drew, made or not; no star system is
+// entered (the system number and the scene generation that new items take
+// are 0, so that a mission that names no system has the sky of none); and
+// the star map is set up afresh on the first star, its camera at the start
+// of its opening sweep.
+void ResetUniverseForNextMission();
 // The sun model that LoadSunModel loaded (null before, or when it failed).
 hx_model* SunModel();

@@ -265,6 +265,7 @@ TEST_F(Sky, CatalogueStarsTakeTheirBrightnessFromTheirMagnitude)
     ++n;
     gUniverseCreated = 255;
     gStarsLoaded = n;
+    CreateUniverse(); // the mission takes the universe over, as GENESIS does
     BuildStarCatalogue();
     ASSERT_EQ(gBackgroundStarCount, 4);
     int star = 0;
