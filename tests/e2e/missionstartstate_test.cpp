@@ -232,13 +232,15 @@ StateDump ReadStateDump(const fs::path& path)
 // they are short, else the block of bytes whose hashes differ.
 std::string Difference(const std::string& alone, const std::string& after)
 {
-    if (alone.size() < 200 && after.size() < 200)
+    const std::size_t blocks = alone.find(" #");
+    if (blocks == std::string::npos || (alone.size() < 200 && after.size() < 200))
         return "alone " + alone + ", after " + after;
     std::size_t at = 0;
     while (at < alone.size() && at < after.size() && alone[at] == after[at])
         ++at;
-    const std::size_t blockSize = std::stoul(alone.substr(alone.find(" #") + 2));
-    const auto block = static_cast<std::size_t>(std::count(alone.begin(), alone.begin() + at, ':')) - 1;
+    const std::size_t blockSize = std::stoul(alone.substr(blocks + 2));
+    const auto colons = static_cast<std::size_t>(std::count(alone.begin(), alone.begin() + at, ':'));
+    const std::size_t block = colons > 0 ? colons - 1 : 0;
     return "bytes " + std::to_string(block * blockSize) + " to " + std::to_string((block + 1) * blockSize - 1);
 }
 
@@ -466,6 +468,11 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
         return ReadStateDump(scratch / walk / ("state." + std::to_string(flight)));
     };
     ASSERT_TRUE(dumpOf("alone_1", 1).count("gCurrentSceneGeneration")) << "the dump lists the game's variables";
+    // Each value listed is one the build still has.
+    const StateDump first = dumpOf("alone_1", 1);
+    for (const RunValue& value : kRunValues)
+        EXPECT_TRUE(std::string_view(value.key).ends_with('*') || first.count(value.key))
+            << value.key << " is listed but the build no longer has it";
     // Each value carried is named once, with the flights it was found in.
     std::map<std::string, std::vector<std::string>> carried;
     for (const Checked& check : checked) {
