@@ -3,6 +3,7 @@
 
 #include "game/inputscript.h"
 #include "game/soundrecording.h"
+#include "game/statedump.h"
 #include "game/startup.h"
 #include "system/crand.h"
 
@@ -298,6 +299,8 @@ int RunFrame()
         StartMission(0);
         gStartMissionRequest = 0;
     }
+    // A flight that started since the last frame: its first frame begins.
+    WriteStateDumpIfDue();
     if (gLoopFlags.endOfMissionRequest) {
         ShowEndScreen();
         return 0;

@@ -2,6 +2,7 @@
 #include "game/startup.h"
 
 #include "game/frameloop.h"
+#include "game/statedump.h"
 
 #include "ai/aistate.h"
 #include "ai/weapons.h"
@@ -557,6 +558,8 @@ void DropModel(const char* name)
 // the next mission starts with none of it.
 void TearDownMission()
 {
+    // The command screen's overlays and the briefing close with the flight.
+    ClearCommandOverlays();
     StopAllConversations();
     SoundReleaseMission();
     ResetSimulation();
@@ -658,6 +661,9 @@ void ShowEndScreen()
 void StartFlight()
 {
     gInterpreter.missionPause = 0;
+    // Engineering opens on the reactor in every flight, as in the first.
+    if (gSettings.engineering)
+        SelectReactorSystem();
     ResetCameras();
     gExternalView = 0;
     gFreezeView = 0;
@@ -681,6 +687,7 @@ void StartFlight()
     guiClearMessageLog();
     SoundPlay(0, kEngineLoopVolume, 0, 0, 1);
     SoundPlay(2, platform::kAudioSilent, 0, 0, 1);
+    MarkFlightStartForStateDump();
 }
 
 void HandleDroppedFile(const char* path)

@@ -64,7 +64,10 @@ void ResetObjectives()
     gObjectives.count = 0;
     gObjectives.noneCompleted = 255;
     gObjectives.current = -1;
+    gObjectives.previous = -1;
     gObjectives.currentTimer = 0;
+    gObjectives.blinkPhase = 0;
+    gObjectives.blinkTicks = 0;
 }
 
 // Copies the line at text into line (cut to the buffer, without its

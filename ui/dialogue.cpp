@@ -734,6 +734,8 @@ void StopAllConversations()
     gDialogue.playing = nullptr;
     gDialogue.commsPartner = nullptr;
     gDialogue.commsState = -1;
+    // No conversation is left to bring the comms panel out for.
+    gCommsArmRequest = 0;
     guiClearMessageLog();
 }
 

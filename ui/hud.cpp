@@ -308,6 +308,9 @@ void ClearHudList()
     gHud.fieldSphere = nullptr;
     gHud.singleTrail = 0;
     gHud.contactFlash = 0;
+    // The contact last flashed is an item of the world that goes with the
+    // list; a new item in its slot is a new contact.
+    gHud.lastContact = nullptr;
 }
 
 void RemoveOtherSystemHuds()

@@ -90,10 +90,13 @@ void InitShipLog()
 
 void ResetShipLog()
 {
-    gShipLog.count = 0;
-    gShipLog.cursor = kShipLogCursorUnset;
-    gShipLog.dumpCount = 0;
-    gShipLog.poolUsed = 0;
+    // The log as the run began it, entries and texts cleared, with its
+    // switch and level kept.
+    const uint8_t off = gShipLog.off;
+    const int16_t detail = gShipLog.detail;
+    gShipLog = ShipLog{};
+    gShipLog.off = off;
+    gShipLog.detail = detail;
 }
 
 const char* ShipLogKindName(int16_t kind)

@@ -394,6 +394,8 @@ void ResetSimulation()
     ResetUniverseForNextMission();
     // The player's ship starts each mission with its energy evenly shared.
     ResetEnergyShares();
+    // The guns counted are those of the player's ship the next mission makes.
+    gPlayerBoltMounts = 0;
 }
 
 SceneItem* NewSceneItem()

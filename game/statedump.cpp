@@ -1,0 +1,409 @@
+// The state dump at a flight's first frame. See statedump.h.
+#include "game/statedump.h"
+
+#include "system/errors.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <link.h>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_STATE_DUMP_KNOWS_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_STATE_DUMP_KNOWS_HEAP 1
+#endif
+#endif
+#if defined(KV_STATE_DUMP_KNOWS_HEAP)
+#include <sanitizer/asan_interface.h>
+// The allocator's own question, which not every compiler's headers declare:
+// whether the address is the start of a block in use.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool gFlightStarted = false;
+int gFlightsDumped = 0;
+
+// Variables of at most this many bytes are written whole; larger ones as
+// block hashes.
+constexpr std::size_t kSmallDump = 64;
+constexpr std::size_t kBlocks = 64;
+
+// A loaded module: its file, where it was loaded and the ranges it fills.
+struct Module {
+    std::string path;
+    std::string name; // the file's leaf
+    uintptr_t base = 0;
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges; // [begin, end)
+    bool ours = false;
+};
+
+// A named object or routine of the game's own code.
+struct Symbol {
+    uintptr_t address = 0;
+    std::size_t size = 0;
+    std::string key;
+    bool variable = false; // a variable of static storage that the dump writes
+};
+
+uint64_t Fnv(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ull)
+{
+    for (const char c : bytes) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string Hex(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+int CollectModule(dl_phdr_info* info, std::size_t, void* data)
+{
+    auto& modules = *static_cast<std::vector<Module>*>(data);
+    Module module;
+    module.path = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : "";
+    module.base = info->dlpi_addr;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type == PT_LOAD)
+            module.ranges.emplace_back(module.base + segment.p_vaddr, module.base + segment.p_vaddr + segment.p_memsz);
+    }
+    modules.push_back(std::move(module));
+    return 0;
+}
+
+// The modules loaded now; the program (named by its own file) and those
+// loaded from its folder are the game's own.
+std::vector<Module> LoadedModules()
+{
+    std::vector<Module> modules;
+    dl_iterate_phdr(CollectModule, &modules);
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    const fs::path folder = program.parent_path();
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        Module& module = modules[i];
+        if (i == 0 && module.path.empty()) {
+            module.path = program.string();
+            module.ours = true;
+        } else if (!module.path.empty()) {
+            module.ours = fs::weakly_canonical(fs::path(module.path), error).parent_path() == folder;
+        }
+        module.name = fs::path(module.path).filename().string();
+    }
+    return modules;
+}
+
+std::string Demangled(const char* name)
+{
+    int status = 0;
+    char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string text = status == 0 && plain ? plain : name;
+    std::free(plain);
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text;
+}
+
+// Objects the compiler and the start-up files make, which hold no state of
+// the game's: the guards of local statics, coverage counters and sanitizer
+// records, and the start-up files' own.
+bool CompilerMade(std::string_view name)
+{
+    for (const std::string_view prefix : {"_ZGV", "__gcov", "__asan", "__odr_asan", "__ubsan", "__sancov", "__llvm",
+                                          "completed.", "__cpu_", "__dso_handle", "__TMC_END__", "DW.ref.", "__FRAME_END__"})
+        if (name.starts_with(prefix))
+            return true;
+    return name.starts_with('.');
+}
+
+bool Pread(int file, void* into, std::size_t size, uint64_t at)
+{
+    return ::pread(file, into, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+}
+
+// The module's named objects and routines, from its symbol table.
+void ReadSymbols(const Module& module, std::vector<Symbol>& symbols)
+{
+    const int file = ::open(module.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return;
+    ElfW(Ehdr) header{};
+    std::vector<ElfW(Shdr)> sections;
+    if (Pread(file, &header, sizeof header, 0) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+        header.e_shentsize == sizeof(ElfW(Shdr))) {
+        sections.resize(header.e_shnum);
+        if (!Pread(file, sections.data(), sections.size() * sizeof(ElfW(Shdr)), header.e_shoff))
+            sections.clear();
+    }
+    const auto readSection = [&](const ElfW(Shdr) & section) {
+        std::string bytes(section.sh_size, '\0');
+        if (!Pread(file, bytes.data(), bytes.size(), section.sh_offset))
+            bytes.clear();
+        return bytes;
+    };
+    std::string sectionNames;
+    if (header.e_shstrndx < sections.size())
+        sectionNames = readSection(sections[header.e_shstrndx]);
+    const auto sectionName = [&](std::size_t index) -> std::string_view {
+        const std::size_t at = sections[index].sh_name;
+        return at < sectionNames.size() ? std::string_view(sectionNames.c_str() + at) : std::string_view();
+    };
+    for (const ElfW(Shdr) & table : sections) {
+        if (table.sh_type != SHT_SYMTAB || table.sh_link >= sections.size())
+            continue;
+        const std::string entries = readSection(table), names = readSection(sections[table.sh_link]);
+        std::string sourceFile;
+        for (std::size_t at = 0; at + sizeof(ElfW(Sym)) <= entries.size(); at += sizeof(ElfW(Sym))) {
+            ElfW(Sym) entry;
+            std::memcpy(&entry, entries.data() + at, sizeof entry);
+            if (entry.st_name >= names.size())
+                continue;
+            const char* name = names.c_str() + entry.st_name;
+            const int type = ELF64_ST_TYPE(entry.st_info);
+            if (type == STT_FILE) {
+                sourceFile = name;
+                continue;
+            }
+            if ((type != STT_OBJECT && type != STT_FUNC) || entry.st_size == 0 || entry.st_shndx == SHN_UNDEF ||
+                entry.st_shndx >= sections.size())
+                continue;
+            const ElfW(Shdr)& section = sections[entry.st_shndx];
+            const std::string_view where = sectionName(entry.st_shndx);
+            Symbol symbol;
+            symbol.address = module.base + entry.st_value;
+            symbol.size = entry.st_size;
+            symbol.key = Demangled(name);
+            if (ELF64_ST_BIND(entry.st_info) == STB_LOCAL)
+                symbol.key = sourceFile + ":" + symbol.key;
+            symbol.variable = type == STT_OBJECT && !(section.sh_flags & SHF_TLS) && (section.sh_flags & SHF_WRITE) &&
+                              (where == ".data" || where == ".bss" ||
+                               (where.starts_with(".data.") && !where.starts_with(".data.rel.ro")) ||
+                               where.starts_with(".bss.")) &&
+                              !CompilerMade(name);
+            symbols.push_back(std::move(symbol));
+        }
+    }
+    ::close(file);
+}
+
+// Writes words of memory as what they point at (see statedump.h).
+class Describer {
+public:
+    Describer(const std::vector<Module>& modules, std::vector<Symbol> targets)
+        : modules_(modules), targets_(std::move(targets))
+    {
+        std::sort(targets_.begin(), targets_.end(),
+                  [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);) {
+            unsigned long long begin = 0, end = 0;
+            char permissions[5] = {};
+            if (std::sscanf(line.c_str(), "%llx-%llx %4s", &begin, &end, permissions) == 3 && permissions[0] == 'r')
+                readable_.emplace_back(begin, end);
+        }
+        std::sort(readable_.begin(), readable_.end());
+    }
+
+    // Hands `piece(offset, text, address)` each word that points somewhere
+    // known (the text of its target, `address` true) and each run of other
+    // bytes between them (their bytes as they are).
+    template <class Piece>
+    void Visit(uintptr_t address, std::size_t size, int depth, Piece piece)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(address);
+        std::size_t plainFrom = 0;
+        for (std::size_t at = 0; at < size;) {
+            if ((address + at) % 8 != 0 || at + 8 > size) {
+                ++at;
+                continue;
+            }
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + at, 8);
+            const std::string target = Target(word, depth);
+            if (target.empty()) {
+                at += 8;
+                continue;
+            }
+            if (plainFrom < at)
+                piece(plainFrom, std::string_view(bytes + plainFrom, at - plainFrom), false);
+            piece(at, std::string_view(target), true);
+            at += 8;
+            plainFrom = at;
+        }
+        if (plainFrom < size)
+            piece(plainFrom, std::string_view(bytes + plainFrom, size - plainFrom), false);
+    }
+
+private:
+    bool Readable(uintptr_t address) const
+    {
+        auto it = std::upper_bound(readable_.begin(), readable_.end(), std::make_pair(address, ~uintptr_t{0}));
+        return it != readable_.begin() && address < std::prev(it)->second;
+    }
+
+    // What the word points at, or empty when it is no address known.
+    std::string Target(uint64_t word, int depth)
+    {
+        const auto address = static_cast<uintptr_t>(word);
+        if (word < 0x10000 || !Readable(address))
+            return {};
+        auto it = std::upper_bound(targets_.begin(), targets_.end(), address,
+                                   [](uintptr_t a, const Symbol& s) { return a < s.address; });
+        if (it != targets_.begin() && address < std::prev(it)->address + std::prev(it)->size)
+            return "&" + std::prev(it)->key + "+" + std::to_string(address - std::prev(it)->address);
+        for (const Module& module : modules_)
+            for (const auto& [begin, end] : module.ranges)
+                if (address >= begin && address < end)
+                    return "&" + module.name + "+" + Hex(address - module.base);
+        return HeapTarget(address, depth);
+    }
+
+    std::string HeapTarget(uintptr_t address, int depth)
+    {
+#if defined(KV_STATE_DUMP_KNOWS_HEAP)
+        char name[8];
+        void* begin = nullptr;
+        std::size_t size = 0;
+        const char* kind = __asan_locate_address(reinterpret_cast<void*>(address), name, sizeof name, &begin, &size);
+        if (!kind || std::strcmp(kind, "heap") != 0 || !begin)
+            return "mapped";
+        const auto start = reinterpret_cast<uintptr_t>(begin);
+        // The sanitizer names the block nearest an address it does not
+        // hold: only one inside a block is the block's.
+        if (address < start || address >= start + std::max<std::size_t>(size, 1))
+            return "mapped";
+        // A block given back holds no value: the address is a stale one.
+        if (!__sanitizer_get_ownership(begin))
+            return "freed(" + std::to_string(size) + ")+" + std::to_string(address - start);
+        std::string text = "heap(" + std::to_string(size) + ")+" + std::to_string(address - start);
+        if (depth > 0)
+            return text;
+        auto known = blockHashes_.find(start);
+        if (known == blockHashes_.end()) {
+            uint64_t hash = Fnv({});
+            Visit(start, size, depth + 1, [&](std::size_t, std::string_view text, bool) { hash = Fnv(text, hash); });
+            known = blockHashes_.emplace(start, Hex(hash)).first;
+        }
+        return text + "=" + known->second;
+#else
+        (void)address;
+        (void)depth;
+        return "mapped";
+#endif
+    }
+
+    const std::vector<Module>& modules_;
+    std::vector<Symbol> targets_;
+    std::vector<std::pair<uintptr_t, uintptr_t>> readable_;
+    std::map<uintptr_t, std::string> blockHashes_;
+};
+
+// The variable's value as written in the dump.
+std::string ValueText(Describer& describer, const Symbol& symbol)
+{
+    std::string text;
+    if (symbol.size <= kSmallDump) {
+        describer.Visit(symbol.address, symbol.size, 0, [&](std::size_t, std::string_view piece, bool address) {
+            if (address) {
+                text += "{" + std::string(piece) + "}";
+                return;
+            }
+            for (const char c : piece) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", static_cast<uint8_t>(c));
+                text += hex;
+            }
+        });
+        return text;
+    }
+    // A run of plain bytes may span blocks: each block hashes its share.
+    const std::size_t block = (symbol.size + kBlocks - 1) / kBlocks;
+    std::vector<uint64_t> hashes((symbol.size + block - 1) / block, Fnv({}));
+    describer.Visit(symbol.address, symbol.size, 0, [&](std::size_t offset, std::string_view piece, bool address) {
+        if (address) {
+            hashes[offset / block] = Fnv("{" + std::string(piece) + "}", hashes[offset / block]);
+            return;
+        }
+        for (std::size_t at = 0; at < piece.size();) {
+            const std::size_t inBlock = (offset + at) / block, end = std::min(piece.size(), (inBlock + 1) * block - offset);
+            hashes[inBlock] = Fnv(piece.substr(at, end - at), hashes[inBlock]);
+            at = end;
+        }
+    });
+    text = "#" + std::to_string(block);
+    for (const uint64_t hash : hashes)
+        text += ":" + Hex(hash);
+    return text;
+}
+
+void WriteStateDump(const char* path)
+{
+    const std::vector<Module> modules = LoadedModules();
+    std::vector<Symbol> symbols;
+    for (const Module& module : modules)
+        if (module.ours)
+            ReadSymbols(module, symbols);
+    std::vector<Symbol> variables;
+    for (const Symbol& symbol : symbols)
+        if (symbol.variable)
+            variables.push_back(symbol);
+    Describer describer(modules, symbols);
+    std::map<std::string, int> seen;
+    std::string text;
+    for (const Symbol& variable : variables) {
+        // The same name in two modules (an inline variable each shared
+        // library keeps a copy of) gets a number.
+        const int copies = seen[variable.key]++;
+        text += variable.key + (copies ? "#" + std::to_string(copies + 1) : "") + " " + std::to_string(variable.size) +
+                " " + ValueText(describer, variable) + "\n";
+    }
+    const std::string name = std::string(path) + "." + std::to_string(gFlightsDumped);
+    const std::string temporary = name + ".tmp";
+    if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        if (std::fclose(file) == 0 && written && std::rename(temporary.c_str(), name.c_str()) == 0)
+            return;
+    }
+    DebugPrintf("Kelvandrist: cannot write the state dump %s\n", name.c_str());
+}
+
+} // namespace
+
+void MarkFlightStartForStateDump()
+{
+    gFlightStarted = true;
+}
+
+void WriteStateDumpIfDue()
+{
+    if (!gFlightStarted)
+        return;
+    gFlightStarted = false;
+    const char* path = std::getenv(kStateDumpVariable);
+    if (!path || !*path)
+        return;
+    ++gFlightsDumped;
+    WriteStateDump(path);
+}

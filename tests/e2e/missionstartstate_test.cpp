@@ -1,0 +1,498 @@
+// The whole state a flight starts from. Every variable of static storage in
+// the game's own code (the program and the libraries built with it: the
+// game, the 3D framework, the platform layer), as the program lists it
+// from its own symbol tables at a flight's first frame
+// ($KELVANDRIST_STATE_DUMP, game/statedump.h), holds the same bytes
+// whether the mission is flown first in a fresh run or after another
+// mission ended: left at once with Q, left during its briefing, won,
+// replaced by a dropped mission file, or started from the command line.
+// Addresses are compared by what they point at: a pool slot or a table row
+// by its identity, a block of the heap by its size and its bytes.
+//
+// The values that belong to the whole run (the career, the universe,
+// caches, clocks that run from the program's start, the host's window and
+// devices, working buffers filled before each use) are each listed below
+// with why; every other value is the mission's own and is compared. A
+// value added later is compared at once: one that a mission leaves behind
+// fails the check, named by its symbol, until it is reset at a mission's
+// start or listed here with its reason. The values found carried and not
+// yet mended are listed apart, and the check names any of them that no
+// longer differs.
+#include "tests/support/career_file.h"
+#include "tests/support/files.h"
+#include "tests/support/game_run.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/ship_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A value that belongs to the whole run, not to one mission. A key ending
+// in '*' names every key that starts with the rest.
+struct RunValue {
+    const char* key;
+    const char* why;
+};
+
+constexpr RunValue kRunValues[] = {
+    // Clocks and counts that run from the program's start.
+    {"gFrameClock", "the game clock and the frame counter run from the program's start (the bridge blinks by them)"},
+    {"frameloop.cpp:(anonymous_namespace)::gFixedCounter", "the fixed frame time's counter, from the program's start"},
+    {"errors.cpp:(anonymous_namespace)::gLastLoadingPresent", "when the loading screen was last shown, host clock"},
+    {"display.cpp:platform::(anonymous_namespace)::gShownFrames", "the frames shown since the program started"},
+    {"profiler.cpp:(anonymous_namespace)::gRecorders", "the profiler's timings, on the host's clock"},
+    {"crand.cpp:(anonymous_namespace)::gDraws", "numbers drawn in the run; each mission's start seeds the generator"},
+    {"gRandomDraws", "the world generator's draws in the run; each mission's start seeds it"},
+    {"messages.cpp:(anonymous_namespace)::gPass", "the message pump's passes in the run, a stamp that only grows"},
+    {"gScreens", "its count of screen changes in the run; the screens themselves are the layout's, made once"},
+    {"statedump.cpp:(anonymous_namespace)::gFlightsDumped", "the dump's own count of flights"},
+    {"gSettings", "the settings and the switches the run was started with"},
+    {"CaptainSlot", "the captain's career, which each mission's end records"},
+    {"gCompletedList", "the timeline's list of completed missions, made from the career"},
+    {"gAvailableList", "the timeline's list of missions to fly, made from the career"},
+    {"StateRecord", "the best scores and times and the last mission launched, kept in the state file"},
+    // The host: window, display, sound device, input, files, settings.
+    {"input.cpp:(anonymous_namespace)::gQueue", "the key queue's ring: empty at a flight's start, its places run on"},
+    {"input.cpp:(anonymous_namespace)::gRead", "the key queue's ring: empty at a flight's start, its places run on"},
+    {"input.cpp:(anonymous_namespace)::gWrite", "the key queue's ring: empty at a flight's start, its places run on"},
+    {"input.cpp:(anonymous_namespace)::gLast", "the key queue's ring: empty at a flight's start, its places run on"},
+    {"gMouse", "the pointer's events and place, as the host gave them"},
+    {"inputscript.cpp:(anonymous_namespace)::gTable", "the walk's own input table"},
+    {"window.cpp:platform::(anonymous_namespace)::gPending", "the window system's events not yet taken"},
+    {"window.cpp:platform::(anonymous_namespace)::gTitle", "the window's caption, a string whose block grew with the longest"},
+    {"host.cpp:platform::(anonymous_namespace)::gSdlLarge", "the host's blocks for the window system"},
+    {"display.cpp:platform::(anonymous_namespace)::gRenderer", "the window system's renderer"},
+    {"display.cpp:platform::(anonymous_namespace)::gTexture", "the window system's texture"},
+    {"display.cpp:platform::(anonymous_namespace)::gLastFrame", "the frame last shown, kept for the window system"},
+    {"display_window.cpp:(anonymous_namespace)::gWin", "the window's own place and size on the desktop"},
+    {"canvas.cpp:(anonymous_namespace)::gRowTable", "the rows of the display's surface, made when it opens"},
+    {"audio.cpp:platform::(anonymous_namespace)::gMixer", "the sound device's mixer, which its own thread runs by the host's clock"},
+    {"registry.cpp:platform::(anonymous_namespace)::gStore", "the settings store, read once and counted per read"},
+    {"profile.cpp:platform::(anonymous_namespace)::gParsed", "the profile file, read once and counted per read"},
+    {"files.cpp:platform::(anonymous_namespace)::gFolderListings", "a cache of the data folders' listings"},
+    {"files.cpp:platform::(anonymous_namespace)::gBatchCount", "a cache of the data folders' listings"},
+    // Caches of what was loaded in the run.
+    {"resman.cpp:(anonymous_namespace)::gRecords", "the resource registry: a file loaded in the run keeps its record"},
+    {"resman.cpp:(anonymous_namespace)::gIndexHash", "the resource registry: a file loaded in the run keeps its record"},
+    {"resman.cpp:(anonymous_namespace)::gNameLength", "the resource registry: a file loaded in the run keeps its record"},
+    {"resman.cpp:(anonymous_namespace)::gChainNext", "the resource registry: a file loaded in the run keeps its record"},
+    {"resman.cpp:(anonymous_namespace)::gPool", "the resource pool; a mission's loads are released to its mark"},
+    // Working buffers, filled afresh before each use.
+    {"lwoloader.cpp:(anonymous_namespace)::gLwo", "the model loader's working buffers"},
+    {"lwoloader.cpp:ReadModelMesh(hx_model_const*,_MeshView*)::vertices", "the mesh reader's working buffer"},
+    {"lwoloader.cpp:ReadModelMesh(hx_model_const*,_MeshView*)::faces", "the mesh reader's working buffer"},
+    {"prepmesh.cpp:(anonymous_namespace)::scratch", "the mesh preparer's working buffers"},
+    {"viewerpanel.cpp:DrawItemWireframe(SceneItem*,_hx_model*,_int,_int,_SceneItem*,_int)::vertices",
+     "the wire frame's working buffer"},
+    {"viewwindows.cpp:(anonymous_namespace)::DrawPlanets()::planets", "the planets' drawing list, made each draw"},
+    {"viewwindows.cpp:(anonymous_namespace)::DrawPlanets()::farSpheres", "the planets' drawing list, made each draw"},
+    {"drawtypes.cpp:guiDrawTargetNameWindow(WindowHandle*)::line", "the line drawn last, made each draw"},
+    {"drawtypes.cpp:guiDrawTargetLabelWindow(WindowHandle*)::line", "the line drawn last, made each draw"},
+    {"hud.cpp:DrawSpaceGridHud(HUD*)::streaks", "the space grid's streaks, made each draw"},
+    {"particles.cpp:(anonymous_namespace)::EmissionMatrix(TDP_const*,_Matrix4_const*)::identity",
+     "a constant made at its first use"},
+    {"collisions.cpp:(anonymous_namespace)::gPicked", "the collision pass's working list, made each pass"},
+    {"collisions.cpp:(anonymous_namespace)::gPairTests", "the collision pass's count, made each pass"},
+    {"collisions.cpp:(anonymous_namespace)::gContactCount", "the collision pass's count, made each pass"},
+    {"gSceneItemCount", "the collision pass's count, made each pass"},
+    {"gSimulationPassCount", "the simulation's passes in the frame, counted from 0 each frame"},
+    {"gSideCounts", "the ships by side, counted afresh each time before they are read"},
+    {"gSteerAgainstFacing", "by-products of the last steering call, written by every call"},
+    {"gSteerPointDistance", "by-products of the last steering call, written by every call"},
+    {"gBoltViewCosines", "the last bolt drawn, written before each bolt is drawn"},
+    {"gProjectionDistance", "the view's projection, set by each view before the HUD uses it"},
+    {"gBodyRenderStats", "counts of bodies drawn, which the game never reads"},
+    {"pools.cpp:(anonymous_namespace)::gItemSerial", "the serials that make stale handles null only grow in the run"},
+    {"gWindows", "the window pool: a screen's windows are made as it is entered, in slots the run's changes chose"},
+    {"gMissionResult", "the last flight's result, written at each flight's end before it is read"},
+    {"v1dbfile.cpp:(anonymous_namespace)::EulerOrders()::values", "a constant table made at its first use"},
+    // The universe, made once in the run when a mission or the star map
+    // first needs it; its bodies move with the game clock.
+    {"gUniverseCreated", "the universe, made once in the run"},
+    {"universe.cpp:(anonymous_namespace)::gUniverseDraws", "the universe, made once in the run"},
+    {"gStars", "the universe, made once in the run"},
+    {"gStarsLoaded", "the universe, made once in the run"},
+    {"gNamedStarCount", "the universe, made once in the run"},
+    {"gFaintStarCount", "the universe, made once in the run"},
+    {"gBackgroundStars", "the universe, made once in the run"},
+    {"gBodies", "the universe, made once in the run; its bodies move with the game clock"},
+    {"gBodyCount", "the universe, made once in the run"},
+    {"gSystemBodyList", "the universe, made once in the run"},
+    {"gSystemBodyCount", "the universe, made once in the run"},
+    {"gSystemRoots", "the universe, made once in the run"},
+    {"gSystemRootCount", "the universe, made once in the run"},
+    // The 3D framework, begun afresh for each mission.
+    {"fw", "the framework's data-file stack above its top keeps the last entries pushed"},
+    {"v1db", "its tables differ only in the padding bytes between their fields"},
+};
+
+// Values found carried from one mission into the next and not yet mended,
+// each with what carries. The check names any of them that no longer
+// differs, so that the list only shrinks.
+constexpr RunValue kNotYetMended[] = {
+    {"pools.cpp:(anonymous_namespace)::gSims", "start times on the game clock (startTime) and more, not yet looked at"},
+    {"pools.cpp:(anonymous_namespace)::gAvatars", "records not yet looked at"},
+    {"pools.cpp:(anonymous_namespace)::gTDPs", "records not yet looked at"},
+    {"pools.cpp:(anonymous_namespace)::gShipInfos", "records not yet looked at"},
+    {"pools.cpp:(anonymous_namespace)::gSmallEmitters", "records not yet looked at"},
+    {"pools.cpp:(anonymous_namespace)::gHUDs", "records not yet looked at"},
+    {"messages.cpp:(anonymous_namespace)::gBuffer", "queued messages: receivers' numbers and due times"},
+    {"messages.cpp:(anonymous_namespace)::gEarliestDue", "queued messages: receivers' numbers and due times"},
+    {"messages.cpp:(anonymous_namespace)::gHintPass", "the pass each receiver's hint was last given"},
+    {"tally.cpp:(anonymous_namespace)::gTally", "its rows' handles, whose serials run on"},
+    {"skyandlights.cpp:(anonymous_namespace)::gSky", "the last flight's flash and burst (flashTicks, burstDecay)"},
+    {"gSoundSlots", "the last flight's engine volume on its slot"},
+    {"gEngineVolume", "the last flight's engine volume"},
+    {"gContacts", "its next refresh on the game clock (nextRefresh) and its lines' windows"},
+    {"gWeaponStation", "its slots' redraw request (slotRefresh)"},
+    {"gFullDepthClear", "a full depth clear a cut of the last flight asked for"},
+    {"gInterpreter", "subroutine frames above the stack's top, the last clock frame (lastClockFrame)"},
+    {"gMessageLog", "its text buffer past the lines and its window"},
+    {"gMessageLogPendingText", "the last flight's text"},
+    {"gSymbols", "script symbols above the mark"},
+    {"gScriptBuffers", "script tokens above the mark"},
+    {"scriptbase.cpp:(anonymous_namespace)::gLineMarkers", "script line markers above the mark"},
+    {"vitalobjects.cpp:(anonymous_namespace)::gVital", "its next poll on the game clock (nextPoll)"},
+    {"gScriptMission", "the last briefing's section table (briefingSectionTable)"},
+    {"gShipSystems", "the repair teams' state (teams)"},
+    {"asteroids.cpp:(anonymous_namespace)::gAsteroids", "not yet looked at"},
+    {"planets.cpp:(anonymous_namespace)::gPlanets", "its generator's seed"},
+    {"gMessageLine", "a message queued at the start and when it was shown"},
+    {"gHud", "its bracket's rectangle (bracketRect)"},
+    {"gHudFrame", "not yet looked at (Instant Action after itself)"},
+    {"gWeaponSight", "not yet looked at (Instant Action after itself)"},
+    {"markerlights.cpp:(anonymous_namespace)::gStartPhase", "drawn from the screen generator, whose state carries"},
+    {"gDialogue", "the last flight's conversation state (mission 7)"},
+    {"bridge.cpp:(anonymous_namespace)::gSpeakerPicture", "the last caller's picture (mission 7)"},
+    // The last star system's and the star map's, after a mission that
+    // entered a system and after mission 2 or 6 left.
+    {"gStarMap", "the star map's state"},
+    {"gCurrentStar", "the star of the last system entered"},
+    {"gListedSystem", "the last system entered"},
+    {"gWorldChanged", "the last system's change of world"},
+    {"starsystem.cpp:(anonymous_namespace)::gSolar", "the last system's sun and reference"},
+    {"crand.cpp:(anonymous_namespace)::gScreenState", "the screen generator, drawn from by the last mission"},
+    {"canvaslines.cpp:(anonymous_namespace)::gJitter", "the spots' jitter table, drawn from the screen generator"},
+    // Mission 3 dropped on Instant Action started from the command line,
+    // against mission 3 dropped on itself.
+    {"CurrentStation", "the station shown"},
+    {"gView", "not yet looked at"},
+    {"gViewWindows", "not yet looked at"},
+    {"gStarPassesDrawn", "not yet looked at"},
+    {"gScriptNames", "script names above the mark"},
+    {"gPlanetMaterials", "the last mission's planets' materials"},
+    {"gPlanetModelSlots", "the last mission's planets' models"},
+    {"effectmodels.cpp:(anonymous_namespace)::gPlasmaFilm", "not yet looked at"},
+    {"film.cpp:(anonymous_namespace)::gFilmPath", "the last film's path"},
+    {"film.cpp:(anonymous_namespace)::gFull", "the last film's state"},
+    {"pools.cpp:(anonymous_namespace)::gHullBounds", "the last mission's hull bounds list"},
+};
+
+bool NotYetMended(std::string_view key)
+{
+    for (const RunValue& value : kNotYetMended)
+        if (key == value.key)
+            return true;
+    return false;
+}
+
+bool BelongsToTheRun(std::string_view key)
+{
+    for (const RunValue& value : kRunValues) {
+        const std::string_view listed = value.key;
+        if (listed.ends_with('*') ? key.starts_with(listed.substr(0, listed.size() - 1)) : key == listed)
+            return true;
+    }
+    return false;
+}
+
+// A state dump: each variable's size and value by its key.
+using StateDump = std::map<std::string, std::string>;
+
+StateDump ReadStateDump(const fs::path& path)
+{
+    StateDump dump;
+    std::istringstream lines(Slurp(path));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string::npos)
+            dump[line.substr(0, blank)] = line.substr(blank + 1);
+    }
+    return dump;
+}
+
+// Where two values of one variable first differ: the whole values when
+// they are short, else the block of bytes whose hashes differ.
+std::string Difference(const std::string& alone, const std::string& after)
+{
+    const std::size_t blocks = alone.find(" #");
+    if (blocks == std::string::npos || (alone.size() < 200 && after.size() < 200))
+        return "alone " + alone + ", after " + after;
+    std::size_t at = 0;
+    while (at < alone.size() && at < after.size() && alone[at] == after[at])
+        ++at;
+    const std::size_t blockSize = std::stoul(alone.substr(blocks + 2));
+    const auto colons = static_cast<std::size_t>(std::count(alone.begin(), alone.begin() + at, ':'));
+    const std::size_t block = colons > 0 ? colons - 1 : 0;
+    return "bytes " + std::to_string(block * blockSize) + " to " + std::to_string((block + 1) * blockSize - 1);
+}
+
+// The variables that hold other bytes after a mission than alone, with
+// where they differ; those that belong to the run are not compared.
+std::vector<std::pair<std::string, std::string>> Carried(const StateDump& alone, const StateDump& after)
+{
+    std::vector<std::pair<std::string, std::string>> carried;
+    for (const auto& [key, value] : alone) {
+        if (BelongsToTheRun(key))
+            continue;
+        const auto it = after.find(key);
+        if (it == after.end())
+            carried.emplace_back(key, "missing after the mission");
+        else if (it->second != value)
+            carried.emplace_back(key, Difference(value, it->second));
+    }
+    return carried;
+}
+
+// "<pass> <event>" lines.
+std::string At(long pass, const std::string& event)
+{
+    return std::to_string(pass) + " " + event + "\n";
+}
+
+// How a flight of a walk starts.
+enum class Launch {
+    InstantAction, // "Instant Action" on the home screen
+    Play,          // "Play" on the timeline: the career's next mission
+    Dropped,       // its script dropped on the window during the last flight
+    CommandLine    // named on the command line: the run's first flight
+};
+
+// One flight of a walk: how it starts (a dropped one: which script, and
+// after how many passes of the last flight), the input lines of its flight
+// (passes from its start), and after how many passes its end has led to a
+// front end ready for the next click (a flight that a dropped script
+// replaces has no lines and no length of its own).
+struct Flight {
+    Launch launch = Launch::Play;
+    std::string flight;
+    long length = 0;
+    std::string dropped;
+    long droppedAfter = 0;
+};
+
+// Q in flight ends the flight, the second Q the mission (not won); the
+// front end is ready 300 passes after the second.
+Flight LeftWithQAt(Launch launch, long pass)
+{
+    Flight flight;
+    flight.launch = launch;
+    flight.flight = At(pass, "key Q") + At(pass + 100, "key Q");
+    flight.length = pass + 400;
+    return flight;
+}
+
+// A flight that a dropped script replaces.
+Flight Replaced(Launch launch)
+{
+    Flight flight;
+    flight.launch = launch;
+    return flight;
+}
+
+// A walk: its command line, the career it starts with, and its flights.
+struct Walk {
+    std::string name;
+    std::string commandLineMission; // empty: the front end starts
+    std::string career;
+    std::vector<Flight> flights;
+};
+
+// Flies the walk in a copy of the demo tree in `folder`, from the home
+// screen, and returns the run; flight n's dump is folder/state.<n>.
+GameRun FlyWalk(const fs::path& folder, const Walk& walk)
+{
+    CopyDemoData(folder);
+    if (!walk.career.empty())
+        std::ofstream(folder / "zqk/slot0.sav", std::ios::binary) << walk.career;
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    std::string table;
+    long pass = 120, lastStart = 0;
+    bool onHome = true;
+    for (const Flight& flight : walk.flights) {
+        long start = pass;
+        switch (flight.launch) {
+        case Launch::CommandLine:
+            start = 0;
+            break;
+        case Launch::Dropped:
+            start = lastStart + flight.droppedAfter;
+            table += At(start, "drop " + (missions / flight.dropped).string());
+            break;
+        case Launch::Play:
+            if (onHome) {
+                table += At(pass, "click FrRosSq") + At(pass + 140, "click RosSlot");
+                pass += 430;
+            }
+            onHome = false;
+            [[fallthrough]];
+        case Launch::InstantAction:
+            start = pass + 30;
+            // The launch waits for the same phase of the game clock, from
+            // the same place of the pointer.
+            table += At(start - 20, "move 1 1") + At(start - 10, "align 200") +
+                     At(start, flight.launch == Launch::Play ? "click TimPlayMN" : "click FrActSq");
+            if (flight.launch == Launch::InstantAction)
+                onHome = true;
+            break;
+        }
+        std::istringstream lines(flight.flight);
+        for (std::string line; std::getline(lines, line);)
+            table += std::to_string(start + std::stol(line)) + line.substr(line.find(' ')) + "\n";
+        pass = start + flight.length;
+        lastStart = start;
+    }
+    table += At(pass, "quit");
+    std::ofstream(folder / "table.txt") << SortedByPass(table);
+    std::vector<std::string> env = WalkEnvironment(folder, false, 3);
+    env.push_back("KELVANDRIST_STATE_DUMP=" + (folder / "state").string());
+    std::vector<std::string> args = {"-w"};
+    if (!walk.commandLineMission.empty())
+        args.push_back(walk.commandLineMission);
+    return RunGame(args, env, folder);
+}
+
+// The missions of the demo by the number of their script; 99 is Instant
+// Action.
+constexpr int kMissions[] = {1, 2, 3, 4, 5, 6, 7, 8, 99};
+constexpr int kInstantAction = 99;
+
+std::string ScriptOf(int mission)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "mission%02d.scr", mission);
+    return name;
+}
+
+// A career whose next mission is `mission`: every other mission of the
+// first seven completed (past mission 8 the early ones close).
+std::string CareerBefore(int mission)
+{
+    std::vector<int16_t> done;
+    for (int16_t m = 1; m <= 7; ++m)
+        if (m != mission)
+            done.push_back(m);
+    return CareerWithMissionsCompleted(done);
+}
+
+// How a flight of the mission starts in a walk from the home screen.
+Launch LaunchOf(int mission)
+{
+    return mission == kInstantAction ? Launch::InstantAction : Launch::Play;
+}
+
+// A flight checked after another: the walk, the flight's number in it, and
+// the mission's own flight alone.
+struct Checked {
+    std::string after;
+    int flight;
+    std::string alone;
+    int aloneFlight;
+};
+
+} // namespace
+
+// Every demo mission and Instant Action, each after Instant Action left at
+// once, after itself left during its briefing, after itself left at once,
+// and (the campaign's missions) after a mission that replaced it by a
+// dropped file was left; mission 2 after mission 1 won; mission 3 dropped
+// on Instant Action started from the command line.
+TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAsAlone)
+{
+    ScratchFolder scratch{"missionstartstate"};
+    const Flight instantAtOnce = LeftWithQAt(Launch::InstantAction, 20);
+    std::vector<Walk> walks;
+    std::vector<Checked> checked;
+    for (const int mission : kMissions) {
+        const std::string name = std::to_string(mission);
+        const Launch launch = LaunchOf(mission);
+        const std::string career = CareerBefore(mission);
+        walks.push_back({"alone_" + name, "", career, {LeftWithQAt(launch, 20)}});
+        // The mission replaced by the next one's script, which is left.
+        Flight dropped = LeftWithQAt(Launch::Dropped, 40);
+        dropped.dropped = ScriptOf(mission == 8 ? 1 : mission + 1);
+        dropped.droppedAfter = 60;
+        walks.push_back({"after_" + name, "", career, {instantAtOnce, LeftWithQAt(launch, 300), LeftWithQAt(launch, 20), Replaced(launch), dropped, LeftWithQAt(launch, 20)}});
+        for (const int flight : {2, 3, 4, 6})
+            if (mission != kInstantAction || flight != 6)
+                checked.push_back({"after_" + name, flight, "alone_" + name, 1});
+    }
+    // Mission 1 won by the README's fight (the raider falls some 800 passes
+    // after the launch; Escape leads from the debrief to the timeline),
+    // then mission 2, which the win makes the next.
+    Flight patrolWon;
+    patrolWon.flight = At(610, "click CMDObjv") + At(640, "key F3") + At(650, "key T") + At(660, "key G") +
+                       At(666, "key G") + FightTable(680, 1280, 1000) + At(1300, "key Escape");
+    patrolWon.length = 1800;
+    walks.push_back({"won_2", "", CareerWithMissionsCompleted({3, 4, 5, 6, 7}), {patrolWon, LeftWithQAt(Launch::Play, 20)}});
+    checked.push_back({"won_2", 2, "alone_2", 1});
+    // A mission started from the command line ends the run with it, so a
+    // mission after it is one dropped on it, which starts as no mission
+    // alone does: mission 3 dropped on Instant Action started from the
+    // command line is compared with mission 3 dropped on itself started so.
+    Flight droppedOnDirect = LeftWithQAt(Launch::Dropped, 40);
+    droppedOnDirect.dropped = ScriptOf(3);
+    droppedOnDirect.droppedAfter = 100;
+    for (const int first : {3, kInstantAction})
+        walks.push_back({"direct_" + std::to_string(first) + "_dropped_3", ScriptOf(first), "", {Replaced(Launch::CommandLine), droppedOnDirect}});
+    checked.push_back({"direct_99_dropped_3", 2, "direct_3_dropped_3", 2});
+    ASSERT_FALSE(checked.empty());
+    std::vector<GameRun> runs(walks.size());
+    FourAtATime(static_cast<uint32_t>(walks.size()),
+                [&](uint32_t i) { runs[i] = FlyWalk(scratch / walks[i].name, walks[i]); });
+    for (std::size_t i = 0; i < walks.size(); ++i) {
+        SCOPED_TRACE(walks[i].name);
+        EXPECT_EQ(runs[i].hung, "") << runs[i].output;
+        EXPECT_EQ(runs[i].output.find("Sanitizer"), std::string::npos) << runs[i].output;
+        EXPECT_EQ(runs[i].output.find("runtime error"), std::string::npos) << runs[i].output;
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
+    }
+    const auto dumpOf = [&](const std::string& walk, int flight) {
+        return ReadStateDump(scratch / walk / ("state." + std::to_string(flight)));
+    };
+    ASSERT_TRUE(dumpOf("alone_1", 1).count("gCurrentSceneGeneration")) << "the dump lists the game's variables";
+    // Each value listed is one the build still has.
+    const StateDump first = dumpOf("alone_1", 1);
+    for (const RunValue& value : kRunValues)
+        EXPECT_TRUE(std::string_view(value.key).ends_with('*') || first.count(value.key))
+            << value.key << " is listed but the build no longer has it";
+    // Each value carried is named once, with the flights it was found in.
+    std::map<std::string, std::vector<std::string>> carried;
+    for (const Checked& check : checked) {
+        const std::string flight = check.after + " flight " + std::to_string(check.flight);
+        const StateDump alone = dumpOf(check.alone, check.aloneFlight);
+        const StateDump after = dumpOf(check.after, check.flight);
+        EXPECT_FALSE(alone.empty() || after.empty()) << flight << ": both flights started";
+        if (alone.empty() || after.empty())
+            continue;
+        for (const auto& [key, difference] : Carried(alone, after))
+            carried[key].push_back(flight + ": " + difference);
+    }
+    for (const RunValue& value : kNotYetMended)
+        EXPECT_TRUE(carried.count(value.key)) << value.key << " is no longer carried: take it off the list";
+    for (const auto& [key, flights] : carried) {
+        if (NotYetMended(key))
+            continue;
+        std::string where;
+        for (const std::string& flight : flights)
+            where += "\n  " + flight;
+        ADD_FAILURE() << key << " differs at the first frame after another mission" << where;
+    }
+}
