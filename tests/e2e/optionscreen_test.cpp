@@ -114,20 +114,6 @@ void ExpectValuesShown(const std::string& frame, const std::map<std::string, Box
     }
 }
 
-// The frames shown so far at each pass of the table's "state" lines.
-std::map<long, long> ShownByPass(const std::string& output)
-{
-    std::map<long, long> shown;
-    const std::regex line(R"(^shown (\d+) (\d+))");
-    std::istringstream lines(output);
-    for (std::string text; std::getline(lines, text);) {
-        std::smatch m;
-        if (std::regex_search(text, m, line))
-            shown[std::stol(m[1])] = std::stol(m[2]);
-    }
-    return shown;
-}
-
 // The passes after Shift+O at which each opening is captured: every pass
 // while the screen changes, and once more after the disturbed panels have
 // been drawn again for a second.
@@ -137,13 +123,14 @@ constexpr int kLaterShot = 25;
 // The pass whose shot holds the first frame shown with the options screen,
 // for the opening whose Shift+O the table played at `key`: the first
 // frame shown after the one whose frame took the key; -1 when none was.
-long FirstOptionsFrame(const WalkLines& lines, const std::map<long, long>& shown, long key)
+long FirstOptionsFrame(const WalkLines& lines, long key)
 {
+    const auto& states = lines.states;
     for (long pass = key + 1; pass <= key + kFirstShots; ++pass) {
-        if (!lines.states.count(pass) || lines.states.at(pass).screen != "OptionScreen")
+        if (!states.count(pass) || states.at(pass).screen != "OptionScreen")
             continue;
         for (long later = pass + 1; later <= key + kFirstShots; ++later)
-            if (shown.count(later) && shown.count(pass) && shown.at(later) > shown.at(pass))
+            if (states.count(later) && states.at(later).shown > states.at(pass).shown)
                 return later;
         return -1;
     }
@@ -216,7 +203,6 @@ TEST(OptionScreen, EveryOpeningInFlightShowsItsValues)
         ASSERT_EQ(run.hung, "") << run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const WalkLines lines = ReadWalkLines(run.output);
-        const std::map<long, long> shown = ShownByPass(run.output);
         const auto values = OptionBoxes(run.output, "OptB_");
         // The first opening's first frame shows every value; every frame
         // of every opening shows them as it does.
@@ -224,7 +210,7 @@ TEST(OptionScreen, EveryOpeningInFlightShowsItsValues)
         for (int opening = 0; opening < kOpenings; ++opening) {
             SCOPED_TRACE("opening " + std::to_string(opening + 1));
             const long key = kFirstKey + static_cast<long>(opening) * kSpan;
-            const long first = FirstOptionsFrame(lines, shown, key);
+            const long first = FirstOptionsFrame(lines, key);
             ASSERT_GT(first, 0) << "no frame of the options screen shown\n"
                                 << run.output;
             const std::string frame = FrameIndices(folder / (std::to_string(first) + ".pgm"));
@@ -261,7 +247,7 @@ TEST(OptionScreen, ItsValuesStayWhenTheInterferenceDiesAwayUnderIt)
     ASSERT_EQ(run.hung, "") << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const WalkLines lines = ReadWalkLines(run.output);
-    const long first = FirstOptionsFrame(lines, ShownByPass(run.output), kKey);
+    const long first = FirstOptionsFrame(lines, kKey);
     ASSERT_GT(first, 0) << run.output;
     ASSERT_EQ(lines.states.at(kLast).screen, "OptionScreen") << run.output;
     const auto labels = OptionBoxes(run.output, "OptS_"), values = OptionBoxes(run.output, "OptB_");
