@@ -139,12 +139,25 @@ long FirstOptionsFrame(const WalkLines& lines, long key)
 
 // A way to the options screen in flight and back, in one of the
 // languages: the table's lines of one opening by their pass after its
-// Shift+O (before it when negative).
+// Shift+O (before it when negative), and the trace's line that each
+// opening's way there leaves.
 struct Path {
     const char* name;
     const char* language; // the switch, none for English
     std::vector<std::pair<int, std::string>> steps;
+    const char* traced;
 };
+
+// How many of the trace's lines read the text after their frame number.
+long TraceLines(const std::string& trace, const std::string& text)
+{
+    long count = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        count += line.size() > text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0 &&
+                 line[line.size() - text.size() - 1] == ' ';
+    return count;
+}
 
 } // namespace
 
@@ -158,12 +171,16 @@ struct Path {
 TEST(OptionScreen, EveryOpeningInFlightShowsItsValues)
 {
     const Path paths[] = {
-        {"Esc", nullptr, {{30, "key Escape"}}},
-        {"Back", "-french", {{30, "click OptExit"}}},
+        {"Esc", nullptr, {{30, "key Escape"}}, "screen \"NAV\""},
+        {"Back", "-french", {{30, "click OptExit"}}, "screen \"NAV\""},
         {"hint-mode clicks",
          "-german",
-         {{-20, "tap Left Shift+/"}, {-16, "click NvMd0"}, {-8, "click NavMd1"}, {30, "key Escape"}, {36, "tap Left Shift+/"}}},
-        {"F11 then F10", nullptr, {{-18, "key F11"}, {-12, "key F10"}, {-6, "key Space"}, {30, "key Escape"}}},
+         {{-20, "tap Left Shift+/"}, {-16, "click NvMd0"}, {-8, "click NavMd1"}, {30, "key Escape"}, {36, "tap Left Shift+/"}},
+         "hintmode 1"},
+        {"F11 then F10",
+         nullptr,
+         {{-18, "key F11"}, {-12, "key F10"}, {-6, "key Space"}, {30, "key Escape"}},
+         "mainview 1"},
     };
     constexpr int kOpenings = 20, kSpan = 62, kFirstKey = 80;
     ScratchFolder scratch{"optionscreen_values"};
@@ -194,7 +211,7 @@ TEST(OptionScreen, EveryOpeningInFlightShowsItsValues)
         std::vector<std::string> words = {"-w", "disrupted.scr"};
         if (paths[i].language)
             words.insert(words.begin(), paths[i].language);
-        runs[i] = RunGame(words, WalkEnvironment(folder), folder);
+        runs[i] = RunGame(words, WalkEnvironment(folder, true), folder);
     });
     for (std::size_t i = 0; i < std::size(paths); ++i) {
         SCOPED_TRACE(paths[i].name);
@@ -202,10 +219,12 @@ TEST(OptionScreen, EveryOpeningInFlightShowsItsValues)
         const GameRun& run = runs[i];
         ASSERT_EQ(run.hung, "") << run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_GE(TraceLines(Slurp(folder / "trace.txt"), paths[i].traced), kOpenings) << paths[i].traced;
         const WalkLines lines = ReadWalkLines(run.output);
-        const auto values = OptionBoxes(run.output, "OptB_");
+        const auto labels = OptionBoxes(run.output, "OptS_"), values = OptionBoxes(run.output, "OptB_");
         // The first opening's first frame shows every value; every frame
-        // of every opening shows them as it does.
+        // of every opening shows them as it does. The labels beneath the
+        // interference shake from frame to frame.
         std::string expected;
         for (int opening = 0; opening < kOpenings; ++opening) {
             SCOPED_TRACE("opening " + std::to_string(opening + 1));
@@ -223,6 +242,7 @@ TEST(OptionScreen, EveryOpeningInFlightShowsItsValues)
             EXPECT_EQ(lines.states.at(key + kLaterShot).screen, "OptionScreen");
             const std::string later = FrameIndices(folder / (std::to_string(key + kLaterShot) + ".pgm"));
             EXPECT_EQ(Inside(later, values), expected) << "a second later, pass " << key + kLaterShot;
+            EXPECT_NE(Inside(later, labels), Inside(frame, labels)) << "the panels are not disturbed";
         }
     }
 }
