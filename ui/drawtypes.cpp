@@ -116,14 +116,17 @@ void KeepRedrawing(WindowHandle* window)
 }
 
 // While the hit flash runs, the window's rows shake sideways and the window
-// keeps drawing until the flash ends.
+// keeps drawing until the flash ends, the windows that stand on it with it:
+// drawn again beneath them, it would cover the ones that draw only when
+// their own content changes (an option's value, a caption). The screen
+// update draws every window once more when the flash is over.
 void FlashHighlight(const Canvas& canvas, WindowHandle* window)
 {
     if (gLastHitAmount == 0 || (window->flags & kWindowNoFlash))
         return;
     const uint8_t strength = static_cast<uint8_t>(std::clamp(gLastHitAmount / 10, 0, 255));
     CanvasJitterRows(canvas, strength, Left(window), Top(window), Right(window), Bottom(window));
-    KeepRedrawing(window);
+    guiRedrawOverlapping(window);
 }
 
 const RasterFont* FontOf(const WindowHandle* window)

@@ -175,12 +175,18 @@ bool AnyButtonHeld()
 }
 
 // The flash that hits leave on the panels fades with the frame's ticks,
-// unless the player's ship holds it.
+// unless the player's ship holds it. Once it is over, however it ended,
+// every window is drawn again: the panels that drew themselves disturbed
+// until then draw once more undisturbed, and the windows that stand on
+// them must be drawn after them.
 void FadeFlash()
 {
     if (gLastHitAmount > 0 && gPlayerItem && gPlayerItem->sim && !(gPlayerItem->sim->flags & kSimFlashHeld))
         gLastHitAmount -= gFrameClock.frameTicks;
     gLastHitAmount = std::clamp(gLastHitAmount, 0, kFlashLimit);
+    if (gWindows.flashShown && gLastHitAmount == 0)
+        guiRequestFullRedraw();
+    gWindows.flashShown = gLastHitAmount > 0 ? 1 : 0;
 }
 
 // The player's target's contact card at the bottom of the main view, drawn
@@ -453,7 +459,7 @@ void guiResetWindowPool()
     gWindows.hot = gWindows.mainWindow = gWindows.lastCreated = gWindows.current = nullptr;
     gWindows.mainView = gWindows.mainViewBefore = gWindows.profileWindow = gWindows.hint = nullptr;
     gWindows.mainViewOnly = 0;
-    gWindows.fullRedrawRequest = gWindows.redrawAll = 0;
+    gWindows.fullRedrawRequest = gWindows.redrawAll = gWindows.flashShown = 0;
     gWindows.redrawValue = gDisplayDriver == &kFullScreenDisplay ? 2 : 1;
 }
 

@@ -169,6 +169,7 @@ struct WindowSystem {
     uint8_t redrawAll;
     int16_t redrawValue; // 2 when the display has two buffers
     uint8_t hintMode;
+    uint8_t flashShown; // the last update drew the panels disturbed by a hit
     uint8_t mainViewOnly;
     uint8_t drawingHeld; // windows flagged kWindowHeldByDrawing are not drawn
     int32_t mouseX, mouseY, previousMouseX, previousMouseY;

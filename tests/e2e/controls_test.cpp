@@ -691,7 +691,8 @@ TEST_F(Controls, NavsButtonsStepTheRangeAndTheOrderRowAndEngageTheDrive)
     EXPECT_EQ(autopilot(890), "MANUAL");
     EXPECT_EQ(autopilot(920), "AUTO");
     EXPECT_EQ(autopilot(1010), "MANUAL");
-    const auto row = [&](long to) { return walk.LastIn(to, 20, 266, 200, 282); };
+    // The order row's text, not the caption of the Go button beside it.
+    const auto row = [&](long to) { return walk.LastIn(to, 20, 266, 170, 282); };
     EXPECT_NE(row(950), row(980)) << "the order row steps";
     EXPECT_NE(row(920), row(950));
     EXPECT_NE(walk.run.output.find(" lds=1 "), std::string::npos) << "the drive button engages LDS";

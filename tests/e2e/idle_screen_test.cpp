@@ -5,28 +5,15 @@
 // picture, not at every frame; a change of screen is shown at once.
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/ship_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The frames shown so far at each pass of the table's "state" lines.
-std::map<long, unsigned long long> ShownByPass(const std::string& output)
-{
-    std::map<long, unsigned long long> shown;
-    const std::regex line(R"(shown (\d+) (\d+))");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
-        shown[std::stol((*it)[1])] = std::stoull((*it)[2]);
-    return shown;
-}
 
 TEST(IdleScreen, AStillScreenIsShownOnceAndAMovingOneAsOftenAsItChanges)
 {
@@ -43,21 +30,20 @@ TEST(IdleScreen, AStillScreenIsShownOnceAndAMovingOneAsOftenAsItChanges)
         const GameRun run = RunGame(window ? std::vector<std::string>{"-w"} : std::vector<std::string>{},
                                     WalkEnvironment(folder), folder);
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        const auto shown = ShownByPass(run.output);
-        ASSERT_EQ(shown.size(), 4u) << run.output;
-        EXPECT_GT(shown.at(100), 0u) << "the home screen was shown";
+        const WalkLines lines = ReadWalkLines(run.output);
+        ASSERT_EQ(lines.states.size(), 4u) << run.output;
+        auto shown = [&](long pass) { return lines.states.at(pass).shown; };
+        EXPECT_GT(shown(100), 0) << "the home screen was shown";
         // Its film moves the picture at the film's own rate, slower than
         // the frames run.
-        EXPECT_GT(shown.at(400), shown.at(100));
-        EXPECT_LT(shown.at(400) - shown.at(100), 300u) << "300 frames of the home screen";
-        EXPECT_GT(shown.at(500), shown.at(400)) << "the options screen is shown";
+        EXPECT_GT(shown(400), shown(100));
+        EXPECT_LT(shown(400) - shown(100), 300) << "300 frames of the home screen";
+        EXPECT_GT(shown(500), shown(400)) << "the options screen is shown";
         // In a window nothing on it moves; full screen, one of its rows
         // changes every other frame or so.
         if (window)
-            EXPECT_EQ(shown.at(800), shown.at(500)) << "300 frames of the still options screen";
+            EXPECT_EQ(shown(800), shown(500)) << "300 frames of the still options screen";
         else
-            EXPECT_LT(shown.at(800) - shown.at(500), 300u) << "300 frames of the options screen";
+            EXPECT_LT(shown(800) - shown(500), 300) << "300 frames of the options screen";
     }
 }
-
-} // namespace

@@ -1,8 +1,9 @@
 // The lines a walked game prints for its input table's "state" and "ships"
 // events (game/inputscript.h), read back by pass: which screen and station
-// were up, how far the mission's end had gone, each ship's tally, hull,
-// place, AI state, velocity and the ship it is docked to, and the player's
-// ship with its weapons target and its last attacker.
+// were up, how far the mission's end had gone, the frames shown so far,
+// each ship's tally, hull, place, AI state, velocity and the ship it is
+// docked to, and the player's ship with its weapons target and its last
+// attacker.
 #pragma once
 
 #include <algorithm>
@@ -42,11 +43,12 @@ struct PlayerLine {
     std::string target, attacker;
 };
 
-// A "state" line, with the "score" line that follows it.
+// A "state" line, with the "shown" and "score" lines that follow it.
 struct StateLine {
     std::string screen;
     int station = 0;
-    int end = 0; // 0 in flight, 1 the flight over, 2 the debrief
+    int end = 0;     // 0 in flight, 1 the flight over, 2 the debrief
+    long shown = -1; // the frames the host was given to show so far
     int score = 0;
     std::optional<int> rating; // the score in percent of the mission's maximum
 };
@@ -95,7 +97,7 @@ inline bool RatedAsAPerfectWin(std::optional<int> rating)
 inline WalkLines ReadWalkLines(const std::string& output)
 {
     WalkLines walk;
-    const std::regex state(R"(^state (\d+) screen=(\S*) station=(-?\d+) end=(-?\d+))");
+    const std::regex state(R"(^state (\d+) screen=(\S*) station=(-?\d+) end=(-?\d+))"), shown(R"(^shown (\d+) (\d+))");
     const std::regex ship(R"(^ship (\d+) (.+?) destroyed=(\d) hits=(\d+)( gone| parked)?(?: hull=(-?\d+) )"
                           R"(at=(\S+),(\S+),(\S+) lds=(\d) ai=(\d+))?)");
     const std::regex velocity(R"( velocity=(\S+),(\S+),(\S+))"), docked(R"x( docked="([^"]*)")x"),
@@ -123,6 +125,8 @@ inline WalkLines ReadWalkLines(const std::string& output)
             state.screen = m[2];
             state.station = std::stoi(m[3]);
             state.end = std::stoi(m[4]);
+        } else if (std::regex_search(line, m, shown)) {
+            walk.states[std::stol(m[1])].shown = std::stol(m[2]);
         } else if (std::regex_search(line, m, score)) {
             StateLine& state = walk.states[std::stol(m[1])];
             state.score = std::stoi(m[2]);

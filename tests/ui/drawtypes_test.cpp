@@ -325,25 +325,35 @@ TEST_F(DrawTypes, TheLoggerGraphsTheRingFromTheOldestSampleAndSkipsAnEmptyRange)
     EXPECT_EQ(screen_.Colours(11, 11, 110, 50), (std::set<int>{3})) << "no scale, no bars";
 }
 
+// The window standing on the flashing one is drawn again with it, or the
+// flash's drawing would cover it; one beside it is not.
 TEST_F(DrawTypes, TheFlashKeepsTheWindowRedrawingWhileTheTimerRuns)
 {
     std::vector<uint8_t> pixels(40 * 40, 55);
     Bitmap up{pixels.data(), 40, 40, 0, 0};
     WindowHandle* w = Make(guiDrawSwitchWindow, 10, 10, 40, 40);
     w->bitmapUp = &up;
-    w->redrawCount = 0;
+    WindowHandle* above = Make(nullptr, 20, 20, 10, 10);
+    WindowHandle* beside = Make(nullptr, 60, 10, 10, 10);
+    for (WindowHandle* window : {above, beside})
+        guiWindowRect(window, nullptr, nullptr);
+    w->redrawCount = above->redrawCount = beside->redrawCount = 0;
     w->draw(w);
     EXPECT_EQ(w->redrawCount, 0) << "no flash, drawn once";
+    EXPECT_EQ(above->redrawCount, 0);
     EXPECT_EQ(screen_.At(20, 20), 55);
 
     gLastHitAmount = 100;
     w->draw(w);
     EXPECT_GT(w->redrawCount, 0);
+    EXPECT_GT(above->redrawCount, 0);
+    EXPECT_EQ(beside->redrawCount, 0);
 
-    w->redrawCount = 0;
+    w->redrawCount = above->redrawCount = 0;
     w->flags |= kWindowNoFlash;
     w->draw(w);
     EXPECT_EQ(w->redrawCount, 0);
+    EXPECT_EQ(above->redrawCount, 0);
 }
 
 

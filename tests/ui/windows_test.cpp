@@ -596,6 +596,27 @@ TEST_F(Windows, TheFlashFadesWithTheFrameAndIsKeptWithinItsRange)
     EXPECT_EQ(gLastHitAmount, 0);
 }
 
+// However the flash ends (faded, or set to 0 by a script), the frame it is
+// over in draws every window again: the panels it kept drawing disturbed
+// draw once more undisturbed, the windows standing on them after them.
+TEST_F(Windows, TheFrameAfterTheFlashDrawsEveryWindowAgain)
+{
+    Make("panel", kAnchorTopLeft, nullptr, 0, 0, 100, 100);
+    Make("value", kAnchorTopLeft, nullptr, 10, 10, 20, 20);
+    Frame();
+    gLastHitAmount = 100;
+    Frame();
+    gEvents.clear();
+    Frame();
+    EXPECT_EQ(Count("draw value"), 0u) << "nothing asked it to draw while the flash ran";
+    gLastHitAmount = 0;
+    Frame();
+    EXPECT_EQ(Count("draw panel"), 1u);
+    EXPECT_EQ(Count("draw value"), 1u);
+    Frame();
+    EXPECT_EQ(Count("draw value"), 1u) << "once";
+}
+
 // A collision's flash (the sky's clear colour) and the view's interference
 // last one frame: a screen without a 3D view drops them at its frame's end
 // too, so that they do not flash the next view drawn.
