@@ -210,6 +210,9 @@ void guiClearMessageLog()
     gMessageLogTypingPosition = 0;
     gMessageLogTextLength = 0;
     gSpeechCountdown = 0;
+    // Nor is the log typed or measured in any frame yet.
+    log.areaFrame = log.typedFrame = 0;
+    log.areaThisFrame = log.typedThisFrame = 0;
     gMessageLogFont = gFontB;
 }
 
