@@ -152,7 +152,6 @@ constexpr RunValue kNotYetMended[] = {
     {"gEngineVolume", "the last flight's engine volume"},
     {"gContacts", "its next refresh on the game clock (nextRefresh) and its lines' windows"},
     {"gInterpreter", "subroutine frames above the stack's top, the last clock frame (lastClockFrame)"},
-    {"gMessageLog", "its text buffer past the lines and its window"},
     {"gSymbols", "script symbols above the mark"},
     {"gScriptBuffers", "script tokens above the mark"},
     {"scriptbase.cpp:(anonymous_namespace)::gLineMarkers", "script line markers above the mark"},
