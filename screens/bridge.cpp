@@ -136,7 +136,6 @@ void ResetMessageLine()
     gMessageLine = MessageLineState{};
 }
 
-
 // Texts carry ship names and data texts of any length: anything past the
 // record's 79 characters is cut, never a fatal stop.
 void guiDisplayMessage(const char* text, int32_t time)
