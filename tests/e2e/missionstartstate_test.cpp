@@ -160,7 +160,7 @@ constexpr RunValue kNotYetMended[] = {
     {"gShipSystems", "the repair teams' state (teams), which the player statement frees: it differs from run to run even alone, so a frame before the first sets them"},
     {"asteroids.cpp:(anonymous_namespace)::gAsteroids", "not yet looked at"},
     {"planets.cpp:(anonymous_namespace)::gPlanets", "its generator's seed"},
-    {"gHud", "not yet looked at (mission 3 dropped on Instant Action started from the command line)"},
+    {"gHud", "its list's count, fade or last contact (bytes 2046 to 2079): after Instant Action, after mission 1 won and on a drop"},
     {"markerlights.cpp:(anonymous_namespace)::gStartPhase", "drawn from the screen generator, whose state carries"},
     // The last star system's and the star map's, after a mission that
     // entered a system and after mission 2 or 6 left.
