@@ -560,7 +560,7 @@ void TearDownMission()
 {
     // The command screen's overlays and the briefing close with the flight.
     ClearCommandOverlays();
-    StopAllConversations();
+    ResetDialogue();
     SoundReleaseMission();
     ResetSimulation();
     ResetContactList();
@@ -568,6 +568,8 @@ void TearDownMission()
     ResetMissionScript();
     ResetDocuments();
     ResetMessageLine();
+    ResetMessageLog();
+    ResetCommsSpeaker();
     ResetViewerPanel();
     ResetVesselOrders();
     ResetWeaponStation();

@@ -149,7 +149,7 @@ void guiDisplayMessage(const char* text, int32_t time)
     MessageLine& record = m.queue[0];
     std::snprintf(record.text, sizeof record.text, "%s", text);
     record.displayTime = time;
-    record.startTime = static_cast<int32_t>(gFrameClock.gameClock);
+    record.startTime = gScriptVars.missionClock;
     m.count = 1;
     m.newText = 1;
     m.shown = record.text;
@@ -973,6 +973,13 @@ int32_t ChooseSpeakerClip()
     if (next == c.clip)
         next = next + 1 < range.first + range.count ? next + 1 : range.first;
     return next;
+}
+
+void ResetCommsSpeaker()
+{
+    // The picture is a symbol of the mission's script, which goes with it.
+    gCommsArm.speaker = -1;
+    gSpeakerPicture = nullptr;
 }
 
 void guiSetCommsSpeaker(const char* name)

@@ -91,7 +91,7 @@ constexpr int kMessageLineText = 80;
 struct MessageLine {
     char text[kMessageLineText];
     int32_t displayTime; // ticks
-    int32_t startTime;   // game clock when it was set
+    int32_t startTime;   // the mission's clock when it was set
 };
 constexpr const char* kIdleMessageText = "---------";
 struct MessageLineState {
@@ -199,6 +199,8 @@ void MakeSpeakerView();
 // The speaker by name: the crew of a station shows its picture, anyone
 // else none (index -1).
 void guiSetCommsSpeaker(const char* name);
+// A mission's end: no speaker and no picture of the last one's.
+void ResetCommsSpeaker();
 // The picture of the talk at the right of the main view's text area while
 // a conversation runs and no arm shows it; the width kept for it, else 0.
 int32_t guiCommsTextAreaDraw(WindowHandle* window);

@@ -355,6 +355,8 @@ void ResetWeaponStation()
     WeaponStation reset = {};
     std::memcpy(reset.slotIcons, gWeaponStation.slotIcons, sizeof reset.slotIcons);
     reset.emptySlotIcon = gWeaponStation.emptySlotIcon;
+    // The emptied slots are drawn afresh, as when the station is set up.
+    reset.slotRefresh = 255;
     gWeaponStation = reset;
     RapidMode = 0;
 }

@@ -327,7 +327,7 @@ void ResetContactList()
     gContacts.selectedComponent = nullptr;
     gContacts.componentSelected = 0;
     ClearIncomingMissiles();
-    gHudFrame.damageSeen = 0;
+    ResetHudFrame();
 }
 
 void UpdateContactList()

@@ -739,6 +739,12 @@ void StopAllConversations()
     guiClearMessageLog();
 }
 
+void ResetDialogue()
+{
+    StopAllConversations();
+    gDialogue = DialogueState{};
+}
+
 void ResetConversationLists()
 {
     // The lists' records are ours, not the reset pools': free them here.

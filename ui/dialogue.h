@@ -104,7 +104,7 @@ struct DialogueState {
     SceneItem* commsPartner; // the other side while it speaks; null the player
     char commsName[kSpeakerNameSize];
     char caller[kSpeakerNameSize]; // the caller whose replies fill the slots
-    int32_t commsState;            // -1 after StopAllConversations
+    int32_t commsState = -1;       // -1 after StopAllConversations
 };
 extern DialogueState gDialogue;
 
@@ -133,6 +133,9 @@ void UpdateConversations();
 // Unlinks and frees the conversation and withdraws its replies.
 void EndConversation(Conversation* conversation);
 void StopAllConversations();
+// A mission's end: every conversation stopped and the record as at the
+// run's start (no caller, no reply slots, no speech base).
+void ResetDialogue();
 // Ends every conversation whose partner is the item.
 void EndSceneItemConversations(SceneItem* item);
 // 255 when the item takes part in an active conversation; with no item,

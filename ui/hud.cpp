@@ -56,11 +56,19 @@ HudState gHud = [] {
 }();
 double gGridSpacing = 100000.0;
 double gGridSpacingTen = 1000000.0;
-WeaponSightElement gWeaponSight = [] {
-    WeaponSightElement w{};
-    w.iconScale = 100;
-    return w;
-}();
+namespace {
+
+// The sight with no mount, its icon at rest.
+WeaponSightElement FreshWeaponSight()
+{
+    WeaponSightElement sight{};
+    sight.iconScale = 100;
+    return sight;
+}
+
+} // namespace
+
+WeaponSightElement gWeaponSight = FreshWeaponSight();
 
 namespace {
 
@@ -311,6 +319,13 @@ void ClearHudList()
     // The contact last flashed is an item of the world that goes with the
     // list; a new item in its slot is a new contact.
     gHud.lastContact = nullptr;
+    // Nor does the bracket slide on from where it was, nor the last box
+    // drawn or a target change stay asked for, nor the weapon sight keep a
+    // mount of the world gone.
+    std::fill(std::begin(gHud.bracketRect), std::end(gHud.bracketRect), int16_t{0});
+    std::fill(std::begin(gHud.lastBounds), std::end(gHud.lastBounds), int16_t{0});
+    gHud.forceTargetChange = 0;
+    gWeaponSight = FreshWeaponSight();
 }
 
 void RemoveOtherSystemHuds()

@@ -51,6 +51,14 @@
 
 HudFrameState gHudFrame{};
 
+void ResetHudFrame()
+{
+    // The bearing tapes are the player's option, kept from mission to mission.
+    const uint8_t tapes = gHudFrame.tapesOption;
+    gHudFrame = HudFrameState{};
+    gHudFrame.tapesOption = tapes;
+}
+
 namespace {
 
 constexpr uint8_t kClear = 0;

@@ -35,6 +35,9 @@ struct HudFrameState {
     VectorShape* fighterOverlay; // the mission's "FiHUD" line shape, once found
 };
 extern HudFrameState gHudFrame;
+// A mission's start: no damage seen, caption, message or line shape of the
+// last one; the bearing tapes option stays.
+void ResetHudFrame();
 
 // "LDS INHIBIT" in the game's language: the status word while the drive is
 // barred, and what the navigation station says when it is asked for then.

@@ -194,7 +194,10 @@ void guiClearMessageLog()
 {
     MessageLog& log = gMessageLog;
     log.initialised = 1;
-    log.text[0] = 0;
+    // The whole buffers go, not only their first byte: no text of an
+    // earlier one lingers behind the zero.
+    std::memset(log.text, 0, sizeof log.text);
+    std::memset(log.style, 0, sizeof log.style);
     log.active = 0;
     log.areaWidth = kDefaultAreaWidth;
     log.areaHeight = kDefaultAreaHeight;
@@ -203,11 +206,23 @@ void guiClearMessageLog()
     log.timer = 0;
     log.pace = kMessageLogPace;
     log.speech[0] = 0;
-    gMessageLogPendingText[0] = 0;
+    std::memset(gMessageLogPendingText, 0, sizeof gMessageLogPendingText);
     gMessageLogTypingPosition = 0;
     gMessageLogTextLength = 0;
     gSpeechCountdown = 0;
+    // Nor is the log typed or measured in any frame yet.
+    log.areaFrame = log.typedFrame = 0;
+    log.areaThisFrame = log.typedThisFrame = 0;
     gMessageLogFont = gFontB;
+}
+
+void ResetMessageLog()
+{
+    // The font choice stays: the fonts are the run's.
+    MessageLog fresh{};
+    std::memcpy(fresh.fonts, gMessageLog.fonts, sizeof fresh.fonts);
+    gMessageLog = fresh;
+    guiClearMessageLog();
 }
 
 int32_t guiAddMessageLogText(const char* text, int32_t style)

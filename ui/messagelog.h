@@ -84,6 +84,9 @@ void guiInitMessageLog();
 // Empties the log: no text, inactive, 640 x 480, pace 4, no pending speech,
 // dialogue line time 0, the current font the default message font.
 void guiClearMessageLog();
+// A mission's end: the log cleared and its window and frames forgotten,
+// as at the run's start.
+void ResetMessageLog();
 // Starts typing the text in the style (0 to 4), completing the previous one
 // at once and dropping the oldest lines to make room; clears the log first
 // unless gMessageLogKeep. Nothing (0) for a null text, during the debrief or

@@ -339,6 +339,7 @@ void ResetCameras()
     MatIdentity(gCameras.view.orbit);
     gDirectorOn = 0;
     gStarFieldReset = 0;
+    gFullDepthClear = 0;
     gTrackCamera = gChaseCamera = gContactCamera = gPursuitCamera = gLastCamera = nullptr;
     gWeaponCamera = nullptr;
 }
