@@ -326,6 +326,14 @@ void ResetContactList()
     }
     gContacts.selectedComponent = nullptr;
     gContacts.componentSelected = 0;
+    gContacts.aimPoint = {};
+    gContacts.reselect = 0;
+    // The targets and the panel's line windows were the last flight's; the
+    // next flight's panel records its own lines as it draws them.
+    gContacts.playerTarget = nullptr;
+    gContacts.navTarget = nullptr;
+    for (WindowHandle*& line : gContacts.lineWindows)
+        line = nullptr;
     ClearIncomingMissiles();
     gHudFrame.damageSeen = 0;
 }

@@ -1107,6 +1107,17 @@ void UpdateSceneLights()
     }
 }
 
+void ForgetLightEffects()
+{
+    for (Flare& flare : gSky.flares)
+        flare = {};
+    gSky.flareCount = 0;
+    gSky.flashTicks = 0;
+    gSky.burstTicks = 0;
+    gSky.burstDecay = 0.0f;
+    gSky.burning = false;
+}
+
 void StartExplosionLight(const Vector3* point, int32_t ticks)
 {
     hx_light* l = LightOf(gView.lights[1]);
