@@ -313,7 +313,9 @@ void ResetContactList()
     gContacts.filterClass = 0;
     gContacts.sortMode = 1;
     gContacts.refreshInterval = kRefreshTicks;
-    gContacts.nextRefresh = Now();
+    // Due at once: a stamp of the last flight's clock would hold the next
+    // flight's first refresh back by as long as that flight ran.
+    gContacts.nextRefresh = 0;
     gContacts.refreshed = 0;
     gContacts.current = nullptr;
     gContacts.currentIndex = 0;

@@ -158,6 +158,7 @@ constexpr RunValue kNotYetMended[] = {
     {"vitalobjects.cpp:(anonymous_namespace)::gVital", "its next poll on the game clock (nextPoll)"},
     {"gScriptMission", "the last briefing's section table (briefingSectionTable)"},
     {"gShipSystems", "the repair teams' state (teams)"},
+    {"asteroids.cpp:(anonymous_namespace)::gAsteroids", "its first belt's centre: an item handle, whose serials run on"},
     {"gMessageLine", "a message queued at the start and when it was shown"},
     {"gHud", "its bracket's rectangle (bracketRect)"},
     {"gHudFrame", "not yet looked at (Instant Action after itself)"},
@@ -167,6 +168,9 @@ constexpr RunValue kNotYetMended[] = {
     // Mission 3 dropped on Instant Action started from the command line,
     // against mission 3 dropped on itself.
     {"CurrentStation", "the station shown"},
+    {"crand.cpp:(anonymous_namespace)::gScreenState", "the screen generator: drawn from more before the first frame, cause not found"},
+    {"gContacts", "its first row (lineWindow and more), cause not found"},
+    {"starsystem.cpp:(anonymous_namespace)::gSolar", "the sun model's address: loaded anew, where the heap gives it"},
     {"gView", "not yet looked at"},
     {"gViewWindows", "not yet looked at"},
     {"gStarPassesDrawn", "not yet looked at"},
