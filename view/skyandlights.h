@@ -139,7 +139,8 @@ void DrawSunFlare();
 // and burst lights run down.
 void UpdateSceneLights();
 // Flash, burst and sun flares of the last flight end with it: the next
-// flight starts with none, as the run's first does.
+// flight starts with none, as the run's first does; so does the last
+// system's sky palette, when it is not the one shown.
 void ForgetLightEffects();
 // The burst light of an explosion at the point for the ticks.
 void StartExplosionLight(const Vector3* point, int32_t ticks);
