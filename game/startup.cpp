@@ -52,7 +52,9 @@
 #include "ui/windows.h"
 #include "view/cameras.h"
 #include "view/colourtables.h"
+#include "view/markerlights.h"
 #include "view/renderpasses.h"
+#include "view/skyandlights.h"
 #include "view/viewstart.h"
 #include "world/playerinput.h"
 #include "world/pools.h"
@@ -583,6 +585,8 @@ void TearDownMission()
     ResReleaseToMark();
     gMissionScriptPosition = kNoScriptPosition;
     FreeP3DWorlds();
+    ForgetLightEffects();
+    ForgetMarkerStartPhase();
 }
 
 // The scene item of the named object symbol, or null.

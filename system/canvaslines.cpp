@@ -232,6 +232,7 @@ void BuildJitterTable()
 
 void ForgetJitterTable()
 {
+    std::fill(std::begin(gJitter), std::end(gJitter), int16_t{0});
     gJitterReady = false;
 }
 

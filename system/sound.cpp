@@ -414,6 +414,15 @@ void SoundReleaseAll()
 void SoundReleaseMission()
 {
     SoundStopAll();
+    // How each slot last played (and the item a positional one followed)
+    // was the last flight's: a slot restarted in the next one plays only
+    // what that flight gives it.
+    for (SoundSlot& slot : gSoundSlots) {
+        slot.volume = slot.frequency = slot.pan = slot.loop = 0;
+        slot.paused = slot.playing = 0;
+        slot.owner = nullptr;
+        slot.ownerDistance = 0.0f;
+    }
     for (SoundSlot* s = gLoaded.head; s;) {
         SoundSlot* next = s->next;
         if (s->missionSound) {

@@ -97,7 +97,8 @@ void SoundPauseAll();
 void SoundResumeAll();
 // Stops everything and releases every loaded slot and the speech channel.
 void SoundReleaseAll();
-// Stops everything and releases the mission's slots and the speech channel.
+// Stops everything, forgets how each slot last played and releases the
+// mission's slots and the speech channel.
 void SoundReleaseMission();
 // SoundReleaseAll, then closes the audio output.
 void SoundShutdown();

@@ -313,7 +313,9 @@ void ResetContactList()
     gContacts.filterClass = 0;
     gContacts.sortMode = 1;
     gContacts.refreshInterval = kRefreshTicks;
-    gContacts.nextRefresh = Now();
+    // Due at once: a stamp of the last flight's clock would hold the next
+    // flight's first refresh back by as long as that flight ran.
+    gContacts.nextRefresh = 0;
     gContacts.refreshed = 0;
     gContacts.current = nullptr;
     gContacts.currentIndex = 0;
@@ -326,6 +328,14 @@ void ResetContactList()
     }
     gContacts.selectedComponent = nullptr;
     gContacts.componentSelected = 0;
+    gContacts.aimPoint = {};
+    gContacts.reselect = 0;
+    // The targets and the panel's line windows were the last flight's; the
+    // next flight's panel records its own lines as it draws them.
+    gContacts.playerTarget = nullptr;
+    gContacts.navTarget = nullptr;
+    for (WindowHandle*& line : gContacts.lineWindows)
+        line = nullptr;
     ClearIncomingMissiles();
     ResetHudFrame();
 }

@@ -130,6 +130,8 @@ const AsteroidBelt* AsteroidBelts(int* count)
 
 void ResetAsteroidBelts()
 {
+    for (AsteroidBelt& belt : gAsteroids.belts)
+        belt = {};
     gAsteroids.beltCount = 0;
 }
 
@@ -159,6 +161,8 @@ const AsteroidModel* AsteroidModels(int* count)
 void ForgetAsteroidModels()
 {
     gAsteroids.modelsLoaded = false;
+    for (AsteroidModel& model : gAsteroids.models)
+        model = {};
     gAsteroids.modelCount = 0;
     gAsteroids.mineModel = nullptr;
 }

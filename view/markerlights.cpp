@@ -219,6 +219,11 @@ bool AddTailLight(SceneItem* item)
     return LaySet(item, kTailLight, true);
 }
 
+void ForgetMarkerStartPhase()
+{
+    gStartPhase = 0;
+}
+
 bool AddRandomLightField(SceneItem* item, int32_t colourKind)
 {
     TDP* tdp = MakeSet(item, kRandomField);

@@ -37,6 +37,9 @@ bool AddTailLight(SceneItem* item);
 // A field of 30 steady points scattered round the item (a bolt seen from
 // close behind).
 bool AddRandomLightField(SceneItem* item, int32_t colourKind);
+// The start phase that sets share goes with the flight: the next flight's
+// first sets start from 0, as the run's first flight's do.
+void ForgetMarkerStartPhase();
 // Moves the anchor of the item's set to the world offset (turned into the
 // item's frame) with the colour kind and size 1.5; the Avatar's flash
 // countdown becomes `countdown` for kind 7, else 50.

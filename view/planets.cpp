@@ -45,16 +45,16 @@ constexpr uint16_t kUpdateFaceMaterials = 0x10; // the model update of the face 
 constexpr uint8_t kTagBlack = 0, kTagFirst = 1, kTagSecond = 2;
 
 struct PlanetState {
-    uint16_t seed; // the texture generator's own sequence
     uint8_t tags[kPlanetFaceTags];
 };
-PlanetState gPlanets{0, {}};
+PlanetState gPlanets{};
 
-// The generator's next value; textures repeat exactly from a given seed.
-uint16_t NextPlanetRandom()
+// The texture generator's own sequence: its next value. Each generation
+// starts it from its own seed, so textures repeat exactly from that seed.
+uint16_t NextPlanetRandom(uint16_t& seed)
 {
-    gPlanets.seed = static_cast<uint16_t>(gPlanets.seed * 13709u + 13849u);
-    return gPlanets.seed;
+    seed = static_cast<uint16_t>(seed * 13709u + 13849u);
+    return seed;
 }
 
 uint8_t& HeightAt(std::vector<uint8_t>& map, int x, int y)
@@ -64,36 +64,36 @@ uint8_t& HeightAt(std::vector<uint8_t>& map, int x, int y)
 
 // Sets the point, when still 0, to the base plus a displacement within
 // +-c/2; the generator is drawn only for a point that is set.
-void Displace(std::vector<uint8_t>& map, int x, int y, int base, int c)
+void Displace(std::vector<uint8_t>& map, uint16_t& seed, int x, int y, int base, int c)
 {
     uint8_t& v = HeightAt(map, x, y);
     if (v != 0)
         return;
-    const int offset = (NextPlanetRandom() / 2) % (c + 1) - c / 2;
+    const int offset = (NextPlanetRandom(seed) / 2) % (c + 1) - c / 2;
     v = static_cast<uint8_t>(base + offset);
 }
 
 // One square of half size c at (x, y): edge midpoints, centre, then the
 // four quadrants, depth first.
-void MidpointSquare(std::vector<uint8_t>& map, int x, int y, int c)
+void MidpointSquare(std::vector<uint8_t>& map, uint16_t& seed, int x, int y, int c)
 {
     const int tl = HeightAt(map, x, y), tr = HeightAt(map, x + 2 * c, y);
     const int bl = HeightAt(map, x, y + 2 * c), br = HeightAt(map, x + 2 * c, y + 2 * c);
-    Displace(map, x + c, y, (tl + tr) / 2, c);
-    Displace(map, x, y + c, (tl + bl) / 2, c);
-    Displace(map, x + c, y + 2 * c, (bl + br) / 2, c);
-    Displace(map, x + 2 * c, y + c, (tr + br) / 2, c);
+    Displace(map, seed, x + c, y, (tl + tr) / 2, c);
+    Displace(map, seed, x, y + c, (tl + bl) / 2, c);
+    Displace(map, seed, x + c, y + 2 * c, (bl + br) / 2, c);
+    Displace(map, seed, x + 2 * c, y + c, (tr + br) / 2, c);
     const int centre = (HeightAt(map, x + c, y) + HeightAt(map, x, y + c) + HeightAt(map, x + c, y + 2 * c) +
                         HeightAt(map, x + 2 * c, y + c)) /
                        4;
-    Displace(map, x + c, y + c, centre, c);
+    Displace(map, seed, x + c, y + c, centre, c);
     if (c < 2)
         return;
     const int h = c / 2;
-    MidpointSquare(map, x, y, h);
-    MidpointSquare(map, x + c, y, h);
-    MidpointSquare(map, x, y + c, h);
-    MidpointSquare(map, x + c, y + c, h);
+    MidpointSquare(map, seed, x, y, h);
+    MidpointSquare(map, seed, x + c, y, h);
+    MidpointSquare(map, seed, x, y + c, h);
+    MidpointSquare(map, seed, x + c, y + c, h);
 }
 
 // Latitude ramps by column: texture 2 fades out toward 192, texture 3 in
@@ -206,7 +206,7 @@ bool IsWholeModel(const hx_model& model)
 
 void GeneratePlanetTextures(int32_t a, int32_t b)
 {
-    gPlanets.seed = static_cast<uint16_t>((a * b) & 0x7fff);
+    uint16_t seed = static_cast<uint16_t>((a * b) & 0x7fff);
     hx_pixelmap* maps[2] = {HxPixelmapAllocate(HX_PMT_INDEX_8, kTextureSide, kTextureSide, nullptr, 0),
                             HxPixelmapAllocate(HX_PMT_INDEX_8, kTextureSide, kTextureSide, nullptr, 0)};
     if (!maps[0] || !maps[1]) {
@@ -218,7 +218,7 @@ void GeneratePlanetTextures(int32_t a, int32_t b)
 
     std::vector<uint8_t> height(size_t(kHeightSide) * kHeightSide, 0);
     height[0] = static_cast<uint8_t>(b);
-    MidpointSquare(height, 0, 0, kTextureSide);
+    MidpointSquare(height, seed, 0, 0, kTextureSide);
 
     for (int t = 0; t < 2; ++t) {
         auto* pixels = static_cast<uint8_t*>(maps[t]->pixels);
@@ -235,8 +235,8 @@ void GeneratePlanetTextures(int32_t a, int32_t b)
             std::memcpy(pixels + size_t(i) * size_t(rowBytes), &texture[size_t(i) * kTextureSide], kTextureSide);
     }
 
-    const int base1 = (NextPlanetRandom() % 7) * 32 + 16;
-    const int base2 = (NextPlanetRandom() % 7) * 32 + 16;
+    const int base1 = (NextPlanetRandom(seed) % 7) * 32 + 16;
+    const int base2 = (NextPlanetRandom(seed) % 7) * 32 + 16;
     for (int t = 0; t < 2; ++t) {
         auto* pixels = static_cast<uint8_t*>(maps[t]->pixels);
         for (int i = 0; i < kTextureSide; ++i)

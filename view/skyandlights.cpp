@@ -1107,6 +1107,21 @@ void UpdateSceneLights()
     }
 }
 
+void ForgetLightEffects()
+{
+    for (Flare& flare : gSky.flares)
+        flare = {};
+    gSky.flareCount = 0;
+    gSky.flashTicks = 0;
+    gSky.burstTicks = 0;
+    gSky.burstDecay = 0.0f;
+    gSky.burning = false;
+    // The sky ramps of the last system, unless the palette is still the one
+    // shown: the next use takes the current palette over again.
+    if (gCurrentPalette != gSky.palette.entries)
+        gSky.palette = {};
+}
+
 void StartExplosionLight(const Vector3* point, int32_t ticks)
 {
     hx_light* l = LightOf(gView.lights[1]);

@@ -138,6 +138,10 @@ void DrawSunFlare();
 // Per simulation frame: light-source lights follow their items; the flash
 // and burst lights run down.
 void UpdateSceneLights();
+// Flash, burst and sun flares of the last flight end with it: the next
+// flight starts with none, as the run's first does; so does the last
+// system's sky palette, when it is not the one shown.
+void ForgetLightEffects();
 // The burst light of an explosion at the point for the ticks.
 void StartExplosionLight(const Vector3* point, int32_t ticks);
 // Light 1 follows the item (or sits at the point when the item is null) as

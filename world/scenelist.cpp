@@ -36,6 +36,7 @@
 #include "world/pools.h"
 #include "world/responses.h"
 #include "world/floatingorigin.h"
+#include "world/physics.h"
 #include "world/shrapnel.h"
 #include "world/simframe.h"
 #include "world/universe.h"
@@ -396,6 +397,8 @@ void ResetSimulation()
     ResetEnergyShares();
     // The guns counted are those of the player's ship the next mission makes.
     gPlayerBoltMounts = 0;
+    // The engine is silent until the next player's ship is moved.
+    gEngineVolume = platform::kAudioSilent;
 }
 
 SceneItem* NewSceneItem()

@@ -81,10 +81,17 @@ void FocusMapOnBody(SystemBody* body)
 
 } // namespace
 
+void ForgetStarMap()
+{
+    // Byte-wise, so that no padding keeps what an earlier map held.
+    std::memset(&gStarMap, 0, sizeof gStarMap);
+    gCurrentStar = nullptr;
+}
+
 void SetUpStarMap()
 {
     StarMapState& m = gStarMap;
-    m = {};
+    ForgetStarMap();
     m.mode = 'G';
     m.starFilter = 0x82;
     m.bodyFilter = 0x42;
@@ -103,8 +110,10 @@ void SetUpStarMap()
             s.flags |= kStarRepresentsSystem;
         }
     }
-    for (int i = 0; i < kStarLinkCount; ++i)
-        m.links[i] = {m.systemStars[kLinks[i][0]], m.systemStars[kLinks[i][1]], 0};
+    for (int i = 0; i < kStarLinkCount; ++i) {
+        m.links[i].a = m.systemStars[kLinks[i][0]];
+        m.links[i].b = m.systemStars[kLinks[i][1]];
+    }
     // A system's first body may carry its star's name after a bar.
     for (int i = 0; i < gBodyCount; ++i) {
         SystemBody& b = gBodies[i];

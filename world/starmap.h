@@ -72,9 +72,11 @@ struct StarMapState {
 };
 extern StarMapState gStarMap;
 
-// Set up once with the universe: the star links, the stars' display names,
-// the camera, mode 'G', current star 0.
+// Set up with the universe in each mission that uses it: the star links,
+// the stars' display names, the camera, mode 'G', current star 0.
 void SetUpStarMap();
+// No map and no current star: the state before a mission makes the universe.
+void ForgetStarMap();
 // Opens or closes the panel; creates the universe on first use. Opening
 // it closes the document browser, the objectives view and the local view.
 void ToggleStarMap();

@@ -523,6 +523,7 @@ void ResetSolarSystemState()
     std::memset(gSolar.created, 0, sizeof gSolar.created);
     gSolar.sun = nullptr;
     gSolar.reference = {};
+    gSolar.starDummyMade = 0;
     ResetAsteroidBelts();
 }
 

@@ -713,8 +713,12 @@ void CreateUniverse()
     for (int i = 0; i < 6; ++i)
         gStarMapIcons[i] = ResFileExists(kIcons[i]) ? ResLoadNamed(kIcons[i], ResType::LbmRaster) : nullptr;
     if (gUniverseCreated) {
-        if (!gBodiesDrawnThisMission)
+        // The stars and bodies are the run's; the map over them is set up
+        // for each mission that uses them, as for the one that made them.
+        if (!gBodiesDrawnThisMission) {
             DrawAsTheBodiesDid();
+            SetUpStarMap();
+        }
         return;
     }
     ConsolePrint("CREATING UNIVERSE...\n");
@@ -737,8 +741,15 @@ void ResetUniverseForNextMission()
     gBodiesDrawnThisMission = false;
     gCurrentSystemNumber = 0;
     gCurrentSceneGeneration = 0;
-    if (gUniverseCreated)
-        SetUpStarMap();
+    // The last mission's system, current star and map go with it: the next
+    // mission finds none until it makes the universe, as the run's first.
+    ResetSolarSystemState();
+    ForgetStarMap();
+    gWorldChanged = 0;
+    // The map's icons go with the mission's resources; making the universe
+    // loads them again.
+    for (Resource*& icon : gStarMapIcons)
+        icon = nullptr;
 }
 
 void ResetUniverse()

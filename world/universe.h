@@ -289,9 +289,10 @@ void ForgetPlanetModels();
 // mission does. Its first CreateUniverse draws from the random sequences as
 // many numbers as making the bodies drew, made or not; no star system is
 // entered (the system number and the scene generation that new items take
-// are 0, so that a mission that names no system has the sky of none); and
-// the star map is set up afresh on the first star, its camera at the start
-// of its opening sweep.
+// are 0, so that a mission that names no system has the sky of none); the
+// last system built, the star map and its icons are forgotten, and the
+// next CreateUniverse sets the map up afresh on the first star, its camera
+// at the start of its opening sweep.
 void ResetUniverseForNextMission();
 // The sun model that LoadSunModel loaded (null before, or when it failed).
 hx_model* SunModel();

@@ -228,6 +228,27 @@ TEST_F(SoundTest, TheEndScreenReleasesOnlyTheMissionsSoundsAndTheSpeech)
     EXPECT_EQ(Level(CapturedSound::Render(4410)), 0.0);
 }
 
+// A positional slot keeps the item it followed and how it last played only
+// for the flight: the next flight's nearest item takes it.
+TEST_F(SoundTest, AMissionsEndForgetsWhatEachSlotFollowedAndHowItPlayed)
+{
+    SoundPreload();
+    SoundPlay(3, -400, 22050, 300, 1);
+    SceneItem item{};
+    gSoundSlots[3].owner = &item;
+    gSoundSlots[3].ownerDistance = 10.0f;
+    SoundReleaseMission();
+    const SoundSlot& slot = gSoundSlots[3];
+    EXPECT_NE(slot.buffer, 0u); // preloaded: kept
+    EXPECT_EQ(slot.owner, nullptr);
+    EXPECT_EQ(slot.ownerDistance, 0.0f);
+    EXPECT_EQ(slot.volume, 0);
+    EXPECT_EQ(slot.frequency, 0);
+    EXPECT_EQ(slot.pan, 0);
+    EXPECT_EQ(slot.loop, 0);
+    EXPECT_EQ(slot.playing, 0);
+}
+
 TEST_F(SoundTest, SpeechPlaysOneFileOnceCentredAtItsOwnRate)
 {
     SoundSlot* speech = SpeechPlay(sound_.tonePath.c_str());

@@ -11,6 +11,7 @@
 #include "ui/contacts.h"
 #include "ui/hud.h"
 #include "ui/hudframe.h"
+#include "ui/windows.h"
 #include "world/lds.h"
 #include "world/messagehandler.h"
 #include "world/messages.h"
@@ -446,7 +447,15 @@ TEST_F(ContactsTest, ResettingEmptiesTheListAndTheHudFramesMissiles)
     RegisterIncomingMissile(ship, 1000);
     gContacts.sortMode = 2;
     gContacts.filterClass = 7;
+    gContacts.playerTarget = ship;
+    gContacts.navTarget = ship;
+    WindowHandle line{};
+    gContacts.lineWindows[0] = &line;
     ResetContactList();
+    // The targets and the panel's lines were the flight's.
+    EXPECT_EQ(gContacts.playerTarget.handle, 0u);
+    EXPECT_EQ(gContacts.navTarget.handle, 0u);
+    EXPECT_EQ(gContacts.lineWindows[0], nullptr);
     EXPECT_EQ(IsContact(ship), 0);
     EXPECT_EQ(CurrentContactItem(), nullptr);
     EXPECT_EQ(gContacts.sortMode, 1);
