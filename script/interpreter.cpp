@@ -685,6 +685,7 @@ void ResetInterpreterState()
     ForgetBriefingSections();
     std::memset(gScriptMission.briefingDeclared, 0, sizeof gScriptMission.briefingDeclared);
     gScriptMission.arrivalPending = 0;
+    gScriptMission.arrivalSystem = 0;
     std::memset(gScriptMission.visited, 0, sizeof gScriptMission.visited);
     gScriptMission.vitalLossCountdown = 0;
     // A yield left by the last mission would swallow this one's first dialogue.
