@@ -661,7 +661,9 @@ void ResetInterpreterState()
     // The mount WEPSYSLINK and WEPLOADOUT work on belongs to the old mission.
     gLastWeapon = nullptr;
     gInterpreter.callWhenCount = 0;
+    std::fill(std::begin(gInterpreter.callWhen), std::end(gInterpreter.callWhen), CallWhenRow{});
     gInterpreter.depth = -1;
+    std::fill(std::begin(gInterpreter.frames), std::end(gInterpreter.frames), SubroutineFrame{});
     gInterpreter.triggersEnabled = 255;
     gInterpreter.triggerDepthMark = 0;
     gInterpreter.placementMode = 255;
@@ -674,13 +676,16 @@ void ResetInterpreterState()
     gInterpreter.groupCounter = 1000;
     gInterpreter.currentLabel = nullptr;
     gInterpreter.clockAdvanced = 0;
+    gInterpreter.lastClockFrame = 0;
     gScriptMission.briefingRequested = 0;
     gScriptMission.briefingActive = 0;
     gPresentation.running = 0;
     std::memset(gScriptMission.briefingSections, 0, sizeof gScriptMission.briefingSections);
     gScriptMission.briefingSection = 0;
+    ForgetBriefingSections();
     std::memset(gScriptMission.briefingDeclared, 0, sizeof gScriptMission.briefingDeclared);
     gScriptMission.arrivalPending = 0;
+    gScriptMission.arrivalSystem = 0;
     std::memset(gScriptMission.visited, 0, sizeof gScriptMission.visited);
     gScriptMission.vitalLossCountdown = 0;
     // A yield left by the last mission would swallow this one's first dialogue.

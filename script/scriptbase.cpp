@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 ScriptBuffers gScriptBuffers;
 BriefingIndex gBriefings;
@@ -144,6 +145,11 @@ void MarkScriptBuffers()
 
 void RollBackScriptBuffers()
 {
+    // What the last mission compiled above the mark goes with it, so the
+    // next mission's buffers hold nothing but its own.
+    std::fill(gScriptBuffers.tokens + gMark.tokenCursor, std::end(gScriptBuffers.tokens), ScriptToken{});
+    std::fill(gScriptBuffers.data + gMark.dataCursor, std::end(gScriptBuffers.data), '\0');
+    std::fill(gLineMarkers + gMark.lineMarkerCount, std::end(gLineMarkers), 0u);
     gScriptBuffers.tokenCursor = gMark.tokenCursor;
     gScriptBuffers.dataCursor = gMark.dataCursor;
     gLineMarkerCount = gMark.lineMarkerCount;

@@ -142,6 +142,9 @@ void MarkScriptNameStore()
 
 void RollBackScriptNameStore()
 {
+    // The last mission's names go with it.
+    if (gNameStoreMark < sizeof gScriptNames.bytes)
+        std::memset(gScriptNames.bytes + gNameStoreMark, 0, sizeof gScriptNames.bytes - gNameStoreMark);
     gScriptNames.cursor = gNameStoreMark;
     if (gScriptNames.current >= gScriptNames.cursor)
         gScriptNames.current = 0;

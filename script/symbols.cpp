@@ -16,6 +16,7 @@
 #include "world/tally.h"
 #include "world/encounters.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -222,6 +223,8 @@ void ResetMissionScript()
     RollBackScriptBuffers();
     RollBackScriptNameStore();
     if (gSymbols.count != gMarkedSymbolCount) {
+        // The last mission's symbols go with it.
+        std::fill(gSymbols.records + gMarkedSymbolCount, gSymbols.records + gSymbols.count, ScriptSymbol{});
         gSymbols.count = gMarkedSymbolCount;
         RebuildIndex();
     }

@@ -43,6 +43,10 @@ std::array<int, kMaxReceivers> gFirstAt = Filled<int, -1>();
 // Per slot, a time before which no live record to the slot is due, so
 // polling a receiver whose messages all wait costs nothing.
 std::array<int32_t, kMaxReceivers> gEarliestDue = Filled<int32_t, INT32_MAX>();
+// The compaction pass (below) and, per slot, the pass that last set its
+// first-at hint.
+uint32_t gPass;
+std::array<uint32_t, kMaxReceivers> gHintPass{};
 
 struct Header {
     uint32_t receiver;
@@ -165,6 +169,9 @@ void InitMessageBuffer()
 
 void ClearMessageBuffer()
 {
+    // The hints' pass stamps count the mission's own compactions.
+    gPass = 0;
+    gHintPass.fill(0);
     // Without kept receivers the buffer simply starts again.
     if (std::find(std::begin(gReceiverKept), std::end(gReceiverKept), 255) == std::end(gReceiverKept)) {
         InitMessageBuffer();
@@ -365,8 +372,6 @@ namespace {
 // live receivers whose first record lay above it are set again on the way:
 // a slot with pending records always has a hint at or before its first
 // one, and a hint below gDeadFrom stays true because nothing there moves.
-uint32_t gPass;
-std::array<uint32_t, kMaxReceivers> gHintPass{};
 
 template <typename Stays>
 void Compact(Stays stays)

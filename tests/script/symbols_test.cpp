@@ -12,6 +12,7 @@
 #include "world/scenelist.h"
 #include "world/tally.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -221,6 +222,17 @@ TEST_F(ScriptTest, MissionsRollBackToTheMark)
     EXPECT_EQ(gScriptBuffers.dataCursor, data);
     EXPECT_EQ(FindScriptSymbol("fromMission"), nullptr);
     EXPECT_EQ(FindScriptSymbol("another"), nullptr);
+    // Nothing of the last mission is left above the mark: a mission starts
+    // from the same buffers whether it is the first or follows others.
+    const auto zero = [](const void* from, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(from);
+        return std::all_of(p, p + bytes, [](unsigned char b) { return b == 0; });
+    };
+    EXPECT_TRUE(zero(gScriptBuffers.tokens + markPosition, sizeof(ScriptToken) * 16));
+    EXPECT_TRUE(zero(gScriptBuffers.data + data, 16));
+    EXPECT_TRUE(zero(gSymbols.records + symbols, sizeof(ScriptSymbol) * 2));
+    EXPECT_TRUE(zero(gScriptNames.bytes + gScriptNames.cursor, 16));
+    EXPECT_EQ(FindLineEndMarker(markPosition), nullptr);
     EXPECT_NE(FindScriptSymbol("fromIni"), nullptr);
     EXPECT_NE(FindScriptSymbol("keep"), nullptr);
     // The ini's line markers still name the ini.
