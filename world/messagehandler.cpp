@@ -106,10 +106,14 @@ void SetResponses(SceneItem* item, const ItemMessage& message)
 
 void Nothing(SceneItem*, const ItemMessage&) {}
 
+// The player's ship takes no target from another ship: its weapons target
+// is the player's own choice, and a wingman or a peer of its side telling
+// whom to fight would otherwise change it under them.
 void SetTarget(SceneItem* item, const ItemMessage& message)
 {
     SceneItem* target = BodyItem(message);
-    if (!target || !item->sim || (item->sim->flags & kSimKeepsTarget) || target == gTargetSearchIgnoredItem)
+    if (!target || !item->sim || item == gPlayerItem || (item->sim->flags & kSimKeepsTarget) ||
+        target == gTargetSearchIgnoredItem)
         return;
     item->sim->target = target;
 }

@@ -275,6 +275,12 @@ TEST_F(HandlerTest, EveryKindActsOnItsBody)
              return ItemBytes(s.other);
          },
          [](Scene& s, SceneItem*) { EXPECT_EQ(s.ship->sim->target, nullptr); }},
+        {"5 leaves the player's ship alone", kMsgSetTarget,
+         [](Scene& s, SceneItem*&) {
+             gPlayerItem = s.ship;
+             return ItemBytes(s.other);
+         },
+         [](Scene& s, SceneItem*) { EXPECT_EQ(s.ship->sim->target, nullptr); }},
         {"5 ignores the item the target searches skip", kMsgSetTarget,
          [](Scene& s, SceneItem*&) {
              gTargetSearchIgnoredItem = s.other;
