@@ -316,6 +316,7 @@ int RunFrame()
         ServeJumpArrival();
 
     ++gFrameClock.frameCounter;
+    BeginScriptFrame();
 
     if (!MissionScriptSuspended())
         RunMissionScriptStep([] { RunScript(&gMissionScriptPosition, true); });

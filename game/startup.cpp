@@ -482,6 +482,7 @@ int StartFullGame()
         guiGotoScreen("FrontHome");
         gFrontEndActive = 255;
     } else {
+        StartMissionClock();
         InitializeP3D();
         if (!RunScriptFile(kStockScript))
             ReportScriptIfNotFound(kStockScript);

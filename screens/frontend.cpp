@@ -862,6 +862,8 @@ void StartMission(int32_t)
     gMissionMaxScore = launched.scoreCap;
     WriteStateFile();
 
+    // The front end's time is not the mission's.
+    StartMissionClock();
     SeedMissionRandom();
     InitializeP3D();
     uint32_t stockPosition = kNoScriptPosition;

@@ -445,10 +445,9 @@ void TestCallWhenRows(uint32_t* position)
 // scripts run in it.
 void AdvanceMissionClocks()
 {
-    if (gInterpreter.clockAdvanced && gInterpreter.lastClockFrame == gFrameClock.frameCounter)
+    if (gInterpreter.clockAdvanced)
         return;
     gInterpreter.clockAdvanced = 1;
-    gInterpreter.lastClockFrame = gFrameClock.frameCounter;
     if (!gInterpreter.missionPause) {
         if (gScriptVars.stopClock == 0 && MissionEndState == kMissionInFlight)
             gScriptVars.missionClock += gFrameClock.frameTicks;
@@ -530,6 +529,8 @@ void CheckScriptTriggers(uint32_t* position)
     if (gInterpreter.triggersEnabled)
         TestCallWhenRows(position);
 }
+
+void BeginScriptFrame() { gInterpreter.clockAdvanced = 0; }
 
 int32_t RunScript(uint32_t* position, bool perFrame)
 {
@@ -676,7 +677,6 @@ void ResetInterpreterState()
     gInterpreter.groupCounter = 1000;
     gInterpreter.currentLabel = nullptr;
     gInterpreter.clockAdvanced = 0;
-    gInterpreter.lastClockFrame = 0;
     gScriptMission.briefingRequested = 0;
     gScriptMission.briefingActive = 0;
     gPresentation.running = 0;
@@ -690,9 +690,12 @@ void ResetInterpreterState()
     gScriptMission.vitalLossCountdown = 0;
     // A yield left by the last mission would swallow this one's first dialogue.
     gScriptMission.dialogueYield = 0;
-    // The mission's result starts afresh; the outcome number stays.
+    // The mission's result starts afresh, its debrief variant too: a
+    // mission that sets none is debriefed and recorded with the first, as
+    // when it is the run's first mission, not with the last mission's.
     gScriptMission.missionSucceeded = 0;
     gScriptMission.missionFailed = 0;
+    gScriptMission.outcomeNumber = 0;
     // A mission that declares no objectives has none, not the last one's.
     ParseObjectives(nullptr);
     MissionEndState = kMissionInFlight;

@@ -82,9 +82,8 @@ struct Interpreter {
     int32_t currentGroup;
     int32_t savedGroup;
     uint8_t savedGroupFlag;
-    int16_t groupCounter;    // next number that NEW_GROUP hands out
-    uint16_t lastClockFrame; // frame counter when the clocks last advanced
-    uint8_t clockAdvanced;   // set once the clocks advanced in some frame
+    int16_t groupCounter;  // next number that NEW_GROUP hands out
+    uint8_t clockAdvanced; // set once the clocks advanced in this frame
 };
 extern Interpreter gInterpreter;
 
@@ -118,8 +117,7 @@ struct ScriptMissionState {
     int32_t dialogueCountdown;  // ticks the current dialogue line still shows
     uint8_t missionSucceeded;   // 255 once the mission has been won
     uint8_t missionFailed;      // 255 once the mission has failed
-    // The debrief variant that OUTCOME chose. It is not reset between
-    // missions: a mission that sets none is debriefed with the last one.
+    // The debrief variant that OUTCOME chose, 0 until it sets one.
     int16_t outcomeNumber;
     // Set when a dialogue has started and its statement yields (SUCCESS sets
     // it too): the next dialogue statement in flight only clears it.
@@ -147,6 +145,9 @@ extern uint32_t gMissionScriptPosition;
 // position or kNoScriptPosition returns 0.
 int32_t RunScript(uint32_t* position, bool perFrame);
 void CheckScriptTriggers(uint32_t* position);
+// A new frame begins: the mission clock and the countdowns may advance
+// once in it, at its first script run.
+void BeginScriptFrame();
 
 // "%s(%u) : %s \n %s" (file, line, line text, message) titled "SCRIPT
 // Syntax Error"; then the process ends.

@@ -107,6 +107,7 @@ void StartFrame(int32_t ticks)
     gFrameClock.frameTicks = ticks;
     gFrameClock.frameSeconds = static_cast<float>(ticks) / 100.0f;
     gFrameClock.gameClock += static_cast<uint32_t>(ticks);
+    BeginScriptFrame();
 }
 
 // Names of the routines a ship or a field rock can hold, for the dump.

@@ -59,6 +59,12 @@ void InitFrameClock()
     gClockStarted = true;
 }
 
+void StartMissionClock()
+{
+    gFrameClock.gameClock = 0;
+    gFrameClock.compressionCarry = 0.0;
+}
+
 int32_t UpdateFrameTime()
 {
     if (!gClockStarted)

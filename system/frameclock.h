@@ -22,7 +22,7 @@ struct FrameClock {
     uint32_t previousTickCount = 0;
     int32_t rawFrameTicks = 0; // clamped, before time compression
     int32_t frameTicks = 0;    // ticks this frame advances the game
-    uint32_t gameClock = 0;    // sum of frame ticks since start-up
+    uint32_t gameClock = 0;    // sum of frame ticks since the mission's start
     float frameSeconds = 0.0f; // frameTicks / 100
     float timeCompression = 1.0f;
     uint16_t frameCounter = 0;
@@ -60,6 +60,12 @@ void SetFrameCounterSource(CounterRead read, uint64_t frequency);
 // count; the frame ticks and the game clock start at 0. Run once when the
 // main window is created, before the first frame.
 void InitFrameClock();
+
+// Sets the game clock back to 0. A mission's times count from its start
+// (its world is made afresh with it), so that every time a mission keeps
+// (ships' start times, messages' due times, polls, blinks) is the same
+// whatever the run did before it.
+void StartMissionClock();
 
 // Reads the counter and advances the frame clock by one frame; returns the
 // frame ticks.

@@ -3,6 +3,8 @@
 // random source.
 #include "world/pools.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -70,8 +72,11 @@ Pool<ParticleEmitter, kMaxSmallParticleEmitters> gSmallEmitters;
 EmitterPoint gEmitterPoints[kMaxParticleEmitters][kLargeEmitterPoints];
 EmitterPoint gSmallEmitterPoints[kMaxSmallParticleEmitters][kSmallEmitterPoints];
 
-// Serial of each SceneItem slot, raised at every hand-out and never reset,
-// so a handle taken before a reset or a reuse stays stale.
+// Serial of each SceneItem slot, raised at every hand-out, so a handle
+// taken before a slot's reuse reads as none. The serials begin again with
+// the pools between missions, so that each mission's handles are the same
+// whatever missions the run flew before; nothing of the last mission keeps
+// a handle over that reset (its state goes with it).
 uint16_t gItemSerial[kMaxSceneItems];
 
 HullBounds* gHullBounds;       // the global list, newest first
@@ -203,6 +208,7 @@ void ResetPools()
     std::memset(gSmallEmitterPoints, 0, sizeof(gSmallEmitterPoints));
     GivePointBuffers();
     gRandomState = gFrameClock.gameClock;
+    std::fill(std::begin(gItemSerial), std::end(gItemSerial), uint16_t{0});
     // No key counts as held over from before the reset.
     GetPreviousKeyStateBlock().fill(0);
     FreeHullBoundsList();

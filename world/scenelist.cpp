@@ -28,6 +28,7 @@
 #include "system/res/resman.h"
 #include "view/lwoloader.h"
 #include "view/renderpasses.h"
+#include "view/viewstart.h"
 #include "world/behaviours.h"
 #include "world/encounters.h"
 #include "world/itemmessages.h"
@@ -385,7 +386,10 @@ void ResetSimulation()
     for (int i = 0; i < kMaxTDPs; ++i)
         if (tdps[i].flags & kTdpInUse)
             FreeOwnedTDPModels(&tdps[i]);
+    // The pools take their random seed from the clock that ran out; the
+    // next mission's times count from here.
     ResetPools();
+    StartMissionClock();
     ResetSceneList();
     ClearMessageBuffer();
     ClearHudList();
@@ -393,6 +397,12 @@ void ResetSimulation()
     ResetVectorMap();
     ForgetPlanetModels();
     ResetUniverseForNextMission();
+    // The next mission's script places its ships about the origin, not
+    // about where the last mission's shifts left it.
+    gWorldOriginOffset = {};
+    // Nor are its belts laid out by the last mission's view: none of its
+    // own has been drawn when its script builds them.
+    gProjectionDistance = 0.0f;
     // The player's ship starts each mission with its energy evenly shared.
     ResetEnergyShares();
     // The guns counted are those of the player's ship the next mission makes.

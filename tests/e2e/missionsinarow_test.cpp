@@ -341,22 +341,19 @@ std::string Unmatched(const std::vector<std::string>& first, const std::vector<s
     return onlyA.empty() && onlyB.empty() ? "" : onlyA + "| " + onlyB;
 }
 
-// Where COM's readout of the game clock stands, which runs on from
-// program start.
-constexpr int kGameClockX = 144, kGameClockY = 40;
-
-// The texts in the HUD's colour (its clock, lines and counters) and those
-// of the summary panel, which draws in the fonts' own colours (-1); the
-// bridge's other panels blink and redraw by the game clock and their own
+// The texts in the HUD's colour (its clock, lines and counters, COM's game
+// clock) and those of the summary panel, which draws in the fonts' own
+// colours (-1); the bridge's other panels blink and redraw by their own
 // counts, which run on from program start.
 std::vector<std::string> HudTexts(const std::vector<std::string>& texts)
 {
     std::vector<std::string> kept;
     for (const std::string& text : texts) {
         std::istringstream fields(text);
-        int x = 0, y = 0, colour = 0;
+        std::string x, y;
+        int colour = 0;
         fields >> x >> y >> colour;
-        if ((colour == 64 || colour == -1) && !(x == kGameClockX && y == kGameClockY))
+        if (colour == 64 || colour == -1)
             kept.push_back(text);
     }
     return kept;

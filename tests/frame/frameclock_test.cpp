@@ -1,5 +1,6 @@
 // The frame clock: tick counting, the 20-tick limit, time compression with its
-// carried fraction, the screenshot step, films and the counter's wrap.
+// carried fraction, the screenshot step, films, the counter's wrap and a
+// mission's start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,20 @@ TEST_F(FrameClockTest, NormalFramesAdvanceByElapsedHundredths)
     EXPECT_EQ(gFrameClock.gameClock, 23u);
     EXPECT_EQ(gFrameClock.tickCount, 123u);
     EXPECT_EQ(gFrameClock.previousTickCount, 123u);
+}
+
+// A mission's start sets the game clock back; the next frame advances it by
+// its own ticks only, and the host's counts run on.
+TEST_F(FrameClockTest, AMissionsStartSetsTheGameClockBackToZero)
+{
+    gFrameClock.timeCompression = 0.5f;
+    EXPECT_EQ(Frame(150), 7); // half a tick owed
+    StartMissionClock();
+    EXPECT_EQ(gFrameClock.gameClock, 0u);
+    EXPECT_EQ(Frame(10), 0) << "half a tick, and none owed from before the start";
+    EXPECT_EQ(Frame(20), 1);
+    EXPECT_EQ(gFrameClock.gameClock, 1u);
+    EXPECT_EQ(gFrameClock.tickCount, 118u);
 }
 
 TEST_F(FrameClockTest, SlowFrameIsLimitedToTwentyTicksTimesCompression)

@@ -54,6 +54,7 @@ protected:
     int32_t Frame(uint32_t& position, int32_t ticks = 20)
     {
         ++gFrameClock.frameCounter;
+        BeginScriptFrame();
         gFrameClock.frameTicks = ticks;
         gFrameClock.rawFrameTicks = ticks;
         return RunScript(&position, true);
