@@ -124,6 +124,7 @@ void BuildInverseColourTable(const PaletteEntry* palette, uint8_t* table)
             }
         }
     }
+    ForgetLineBlendLevels();
 }
 
 // ---- pixels and fills --------------------------------------------------------------

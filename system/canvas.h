@@ -129,7 +129,11 @@ void SpriteDrawSilhouette(const Canvas& canvas, const Bitmap& bitmap, uint8_t co
 void CanvasLine(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 void CanvasLineClipped(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour,
                        const ClipRect& clip);
-// Anti-aliased line in a 24-bit colour through the inverse table.
+// Anti-aliased line in a 24-bit colour through the inverse table. The
+// blend levels of the last colour and table are kept; building a table
+// afresh (ForgetLineBlendLevels) makes the next line read them again, so a
+// table rebuilt in place for another palette is never read stale.
+void ForgetLineBlendLevels();
 void CanvasLineAA(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t rgb,
                   const uint8_t* table);
 void CanvasLineAAClipped(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2, const ClipRect& clip,

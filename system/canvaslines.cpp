@@ -145,6 +145,8 @@ void CanvasLineClipped(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2,
         CanvasLine(canvas, x1, y1, x2, y2, colour);
 }
 
+void ForgetLineBlendLevels() { gAa.valid = false; }
+
 void CanvasLineAA(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint32_t rgb,
                   const uint8_t* table)
 {

@@ -319,10 +319,11 @@ void ClearHudList()
     // The contact last flashed is an item of the world that goes with the
     // list; a new item in its slot is a new contact.
     gHud.lastContact = nullptr;
-    // Nor does the bracket slide on from where it was, nor the last box
-    // drawn or a target change stay asked for, nor the weapon sight keep a
-    // mount of the world gone.
+    // Nor does the bracket slide on from where it was or the contact's
+    // offset stay, nor the last box drawn or a target change stay asked
+    // for, nor the weapon sight keep a mount of the world gone.
     std::fill(std::begin(gHud.bracketRect), std::end(gHud.bracketRect), int16_t{0});
+    std::fill(std::begin(gHud.contactOffset), std::end(gHud.contactOffset), int16_t{0});
     std::fill(std::begin(gHud.lastBounds), std::end(gHud.lastBounds), int16_t{0});
     gHud.forceTargetChange = 0;
     gWeaponSight = FreshWeaponSight();

@@ -209,6 +209,7 @@ void guiClearMessageLog()
     std::memset(gMessageLogPendingText, 0, sizeof gMessageLogPendingText);
     gMessageLogTypingPosition = 0;
     gMessageLogTextLength = 0;
+    gMessageLogPendingStyle = 0;
     gSpeechCountdown = 0;
     // Nor is the log typed or measured in any frame yet.
     log.areaFrame = log.typedFrame = 0;

@@ -147,7 +147,12 @@ void LoadAsteroidModels()
         if (!model)
             break; // the rows that exist stay in class order
         SizeModel(model, row.radius);
-        gAsteroids.models[gAsteroids.modelCount++] = {model, row.radius};
+        // Field by field: a whole record copied in would bring the
+        // temporary's padding, and the slot is then not what a first
+        // mission's is.
+        AsteroidModel& slot = gAsteroids.models[gAsteroids.modelCount++];
+        slot.model = model;
+        slot.radius = row.radius;
     }
 }
 
@@ -161,8 +166,10 @@ const AsteroidModel* AsteroidModels(int* count)
 void ForgetAsteroidModels()
 {
     gAsteroids.modelsLoaded = false;
-    for (AsteroidModel& model : gAsteroids.models)
-        model = {};
+    for (AsteroidModel& model : gAsteroids.models) {
+        model.model = nullptr;
+        model.radius = 0.0f;
+    }
     gAsteroids.modelCount = 0;
     gAsteroids.mineModel = nullptr;
 }

@@ -623,7 +623,11 @@ void DriveWeapons(SceneItem* ship)
 void ResetCrew(ShipSystemsModel& m)
 {
     for (int16_t i = 0; i < kRepairTeams; ++i) {
-        m.teams[i] = RepairTeam{i, 1, nullptr};
+        // Field by field, so that the record's padding stays as it was and
+        // not a temporary's.
+        m.teams[i].index = i;
+        m.teams[i].strength = 1;
+        m.teams[i].system = nullptr;
         m.teamFixed[i] = 0;
     }
     m.emergencyPower = 0;

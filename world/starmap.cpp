@@ -29,6 +29,11 @@ StarMapState gStarMap;
 
 namespace {
 
+// Where the panel last drew the map: the whole screen until it has drawn
+// it in the mission.
+constexpr ClipRect kUndrawnStarMapRect{0, 0, 639, 479};
+ClipRect gStarMapRect = kUndrawnStarMapRect;
+
 // The links between systems, in the order the map draws them.
 // clang-format off
 constexpr uint8_t kLinks[kStarLinkCount][2] = {
@@ -86,6 +91,7 @@ void ForgetStarMap()
     // Byte-wise, so that no padding keeps what an earlier map held.
     std::memset(&gStarMap, 0, sizeof gStarMap);
     gCurrentStar = nullptr;
+    gStarMapRect = kUndrawnStarMapRect;
 }
 
 void SetUpStarMap()
@@ -767,8 +773,6 @@ void DrawStarMap(const Canvas& canvas, const ClipRect& rect, const StarMapDrawin
 }
 
 namespace {
-
-ClipRect gStarMapRect{0, 0, 639, 479}; // where the panel last drew the map
 
 // The filter buttons: each toggles one bit of the star or the body filter
 // and is lit while its bit is set. They lie over the map's foot and are

@@ -178,13 +178,13 @@ TEST_F(OutcomeTest, SuccessChangesNothingOnceThePlayersItemHoldsTheScript)
     EXPECT_EQ(LogText(), "");
 }
 
-TEST_F(OutcomeTest, TheOutcomeNumberOutlivesTheMissionThatSetIt)
+TEST_F(OutcomeTest, TheOutcomeNumberEndsWithTheMissionThatSetIt)
 {
     Run("OUTCOME 2.9");
     EXPECT_EQ(gScriptMission.outcomeNumber, 2);
     ResetMissionScript(); // the next mission sets none
     Run("SUCCESS\nFAILURE");
-    EXPECT_EQ(gScriptMission.outcomeNumber, 2);
+    EXPECT_EQ(gScriptMission.outcomeNumber, 0);
     EXPECT_EQ(gScriptMission.missionSucceeded, 255);
     EXPECT_EQ(MissionEndState, kMissionDebrief);
 }

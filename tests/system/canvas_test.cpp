@@ -345,6 +345,29 @@ TEST(CanvasLinesAA, SlopedLinesBlendPairsOfPixels)
     EXPECT_EQ(Crc32(t.pixels), 3699598901u);
 }
 
+// A table built again in the same place for another palette: the next line
+// blends through the new table's entries, not the levels kept from the old.
+TEST(CanvasLinesAA, ATableRebuiltInPlaceForAnotherPaletteIsReadAfresh)
+{
+    std::vector<uint8_t> table = GreyInverseTable();
+    TestCanvas before(40, 30);
+    CanvasLineAA(before.canvas, 3, 2, 30, 25, 0xFFFFFF, table.data());
+    // The same greys at entries 246 down to 10.
+    PaletteEntry reversed[256] = {};
+    for (int i = 10; i <= 246; ++i) {
+        const auto v = static_cast<uint8_t>((246 - i) * 255 / 236);
+        reversed[i] = {v, v, v, 0};
+    }
+    BuildInverseColourTable(reversed, table.data());
+    TestCanvas after(40, 30);
+    CanvasLineAA(after.canvas, 3, 2, 30, 25, 0xFFFFFF, table.data());
+    TestCanvas fresh(40, 30);
+    const std::vector<uint8_t> copy = table;
+    CanvasLineAA(fresh.canvas, 3, 2, 30, 25, 0xFFFFFF, copy.data());
+    EXPECT_NE(after.pixels, before.pixels);
+    EXPECT_EQ(after.pixels, fresh.pixels);
+}
+
 // ---- the inverse colour table ----------------------------------------------------------------
 
 TEST(InverseColourTable, ChoosesTheNearestGameEntryAndTheLowestOnATie)
