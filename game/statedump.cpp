@@ -324,7 +324,8 @@ private:
 std::string ValueText(Describer& describer, const Symbol& symbol)
 {
     std::string text;
-    if (symbol.size <= kSmallDump) {
+    const char* whole = std::getenv(kStateDumpWholeVariable);
+    if (symbol.size <= kSmallDump || (whole && *whole && symbol.key.find(whole) != std::string::npos)) {
         describer.Visit(symbol.address, symbol.size, 0, [&](std::size_t, std::string_view piece, bool address) {
             if (address) {
                 text += "{" + std::string(piece) + "}";

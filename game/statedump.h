@@ -19,7 +19,9 @@
 // The key is the demangled name, preceded by "<source file>:" for a name
 // local to its file (two files may hold the same one); blanks in it become
 // '_'. The value of a variable of at most kSmallDump bytes is its words in
-// hexadecimal, else one hash for each of up to 64 equal blocks. A word
+// hexadecimal, else one hash for each of up to 64 equal blocks; with
+// KELVANDRIST_STATE_DUMP_WHOLE set, every variable whose key holds its
+// text is written whole, to see which bytes of it differ. A word
 // that holds an address (8 bytes, aligned) is written as what it points at,
 // never as the address, which differs from run to run:
 //   - into a variable, routine or constant of the game's own code:
@@ -39,6 +41,7 @@
 
 // The environment variable naming the dump's path.
 constexpr const char* kStateDumpVariable = "KELVANDRIST_STATE_DUMP";
+constexpr const char* kStateDumpWholeVariable = "KELVANDRIST_STATE_DUMP_WHOLE";
 
 // Marks that a flight has started: the next frame writes the dump (nothing
 // without $KELVANDRIST_STATE_DUMP).

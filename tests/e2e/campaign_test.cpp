@@ -496,21 +496,6 @@ TEST(Campaign, TheShipsDocumentsLeadToTheWingLeadersBriefingWithItsChart)
 
 namespace {
 
-// Mission 6's way to Tarsis from pass `at` (the objectives closed): COM's
-// star map, T for Tarsis (the one star marked), Select, Jump, the map
-// closed again; with `fly`, NAV and its approach order (2) to the courier,
-// the NAV target.
-std::string FarPassageJump(long at, bool fly)
-{
-    std::string table = std::to_string(at) + " click CMDObjv\n" + std::to_string(at + 40) + " click CMDGlobal\n" +
-                        std::to_string(at + 90) + " key T\n" + std::to_string(at + 110) + " click BtNavSelect\n" +
-                        std::to_string(at + 130) + " click BtCapsule\n" + std::to_string(at + 150) +
-                        " click CMDGlobal\n";
-    if (fly)
-        table += std::to_string(at + 170) + " key F2\n" + std::to_string(at + 190) + " key 2\n";
-    return table;
-}
-
 // The system events of a trace, in order.
 std::vector<std::string> SystemsEntered(const std::string& trace)
 {

@@ -4,7 +4,7 @@
 // from its own symbol tables at a flight's first frame
 // ($KELVANDRIST_STATE_DUMP, game/statedump.h), holds the same bytes
 // whether the mission is flown first in a fresh run or after another
-// mission ended: left at once with Q, left during its briefing, won,
+// mission ended: left at once with Q, left during its briefing, won, lost,
 // replaced by a dropped mission file, or started from the command line.
 // Addresses are compared by what they point at: a pool slot or a table row
 // by its identity, a block of the heap by its size and its bytes.
@@ -43,7 +43,7 @@ struct RunValue {
 
 constexpr RunValue kRunValues[] = {
     // Clocks and counts that run from the program's start.
-    {"gFrameClock", "the game clock and the frame counter run from the program's start (the bridge blinks by them)"},
+    {"gFrameClock", "the frame counter and the host's tick counts run from the program's start (the game clock starts with each mission)"},
     {"frameloop.cpp:(anonymous_namespace)::gFixedCounter", "the fixed frame time's counter, from the program's start"},
     {"errors.cpp:(anonymous_namespace)::gLastLoadingPresent", "when the loading screen was last shown, host clock"},
     {"display.cpp:platform::(anonymous_namespace)::gShownFrames", "the frames shown since the program started"},
@@ -107,11 +107,15 @@ constexpr RunValue kRunValues[] = {
     {"gSteerAgainstFacing", "by-products of the last steering call, written by every call"},
     {"gSteerPointDistance", "by-products of the last steering call, written by every call"},
     {"gBoltViewCosines", "the last bolt drawn, written before each bolt is drawn"},
-    {"gProjectionDistance", "the view's projection, set by each view before the HUD uses it"},
     {"gBodyRenderStats", "counts of bodies drawn, which the game never reads"},
-    {"pools.cpp:(anonymous_namespace)::gItemSerial", "the serials that make stale handles null only grow in the run"},
     {"gWindows", "the window pool: a screen's windows are made as it is entered, in slots the run's changes chose"},
     {"gMissionResult", "the last flight's result, written at each flight's end before it is read"},
+    // Caches of what is drawn, each made again when what it is made from
+    // changes.
+    {"canvaslines.cpp:(anonymous_namespace)::gAa", "the anti-aliased lines' blend levels of the last colour and inverse table"},
+    {"starmap.cpp:CreateSolarMapWindow()::*", "the star map's inverse colour table, made again when the palette changes"},
+    {"starmap.cpp:(anonymous_namespace)::DrawIcon(Canvas_const&,_ClipRect_const&,_int,_(anonymous_namespace)::Projected_const&)::runs",
+     "the star map icons' run lists, made from the icons' pictures at their first draw"},
     {"v1dbfile.cpp:(anonymous_namespace)::EulerOrders()::values", "a constant table made at its first use"},
     // The universe, made once in the run when a mission or the star map
     // first needs it; its bodies move with the game clock.
@@ -137,24 +141,12 @@ constexpr RunValue kRunValues[] = {
 // each with what carries. The check names any of them that no longer
 // differs, so that the list only shrinks.
 constexpr RunValue kNotYetMended[] = {
-    {"pools.cpp:(anonymous_namespace)::gSims", "its live ships' start times on the game clock (startTime), places (mission 2) and scene-item handles, whose serials run on; the pool reset clears every slot"},
-    {"pools.cpp:(anonymous_namespace)::gAvatars", "its live records' places (mission 2) and scene-item handles, whose serials run on; the pool reset clears every slot"},
-    {"pools.cpp:(anonymous_namespace)::gTDPs", "its live parts' world centres placed at the first frame (worldCentre, mission 2); the pool reset clears every slot"},
-    {"pools.cpp:(anonymous_namespace)::gShipInfos", "its live records' scene-item handles, whose serials run on; the pool reset clears every slot"},
-    {"pools.cpp:(anonymous_namespace)::gSmallEmitters", "its live emitters' scene-item handles, whose serials run on; the pool reset clears every slot"},
     {"pools.cpp:(anonymous_namespace)::gHUDs", "not yet looked at (mission 3 dropped on Instant Action started from the command line)"},
-    {"messages.cpp:(anonymous_namespace)::gBuffer", "queued messages' due times on the game clock"},
-    {"messages.cpp:(anonymous_namespace)::gEarliestDue", "queued messages' due times on the game clock"},
-    {"tally.cpp:(anonymous_namespace)::gTally", "its rows' scene-item handles, whose serials run on; the rows are cleared at a mission's start"},
-    {"gInterpreter", "the frame counter when the clocks last advanced (lastClockFrame), which runs from the program's start"},
-    {"gSymbols", "object symbols' scene-item handles, whose serials run on; the last mission's symbols are cleared"},
-    {"vitalobjects.cpp:(anonymous_namespace)::gVital", "its next poll on the game clock (nextPoll)"},
-    {"gScriptMission", "the debrief variant (outcomeNumber), which a mission that sets none takes from the last (mission 2 after mission 1 won)"},
-    {"gShipSystems", "the repair teams' state (teams), which the player statement frees: it differs from run to run even alone, so a frame before the first sets them"},
-    {"asteroids.cpp:(anonymous_namespace)::gAsteroids", "its first belt's centre: an item handle, whose serials run on"},
-    {"gHud", "its list's count, fade or last contact (bytes 2046 to 2079): after Instant Action, after mission 1 won and on a drop"},
     // Mission 3 dropped on Instant Action started from the command line,
     // against mission 3 dropped on itself.
+    {"pools.cpp:(anonymous_namespace)::gSims", "a ship's radius and another's place at the first frame"},
+    {"pools.cpp:(anonymous_namespace)::gAvatars", "a ship's place at the first frame"},
+    {"pools.cpp:(anonymous_namespace)::gTDPs", "a ship's parts' places at the first frame"},
     {"CurrentStation", "the replaced mission's station: a dropped script keeps it, where the command line and the timeline sit at NAV"},
     {"crand.cpp:(anonymous_namespace)::gScreenState", "the screen generator: drawn from more before the first frame, cause not found"},
     {"gContacts", "its first row (lineWindow and more), cause not found"},
@@ -348,6 +340,9 @@ GameRun FlyWalk(const fs::path& folder, const Walk& walk)
 // Action.
 constexpr int kMissions[] = {1, 2, 3, 4, 5, 6, 7, 8, 99};
 constexpr int kInstantAction = 99;
+// Passes after mission 6's launch by which the courier has left Tarsis
+// when the corvette jumped there and stayed.
+constexpr long kLostBy = 2900;
 
 std::string ScriptOf(int mission)
 {
@@ -386,9 +381,9 @@ struct Checked {
 
 // Every demo mission and Instant Action, each after Instant Action left at
 // once, after itself left during its briefing, after itself left at once,
-// and (the campaign's missions) after a mission that replaced it by a
-// dropped file was left; mission 2 after mission 1 won; mission 3 dropped
-// on Instant Action started from the command line.
+// and after a mission that replaced it by a dropped file was left; mission
+// 2 after mission 1 won; mission 6 after itself lost; mission 3 dropped on
+// Instant Action started from the command line.
 TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAsAlone)
 {
     ScratchFolder scratch{"missionstartstate"};
@@ -402,12 +397,11 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
         walks.push_back({"alone_" + name, "", career, {LeftWithQAt(launch, 20)}});
         // The mission replaced by the next one's script, which is left.
         Flight dropped = LeftWithQAt(Launch::Dropped, 40);
-        dropped.dropped = ScriptOf(mission == 8 ? 1 : mission + 1);
+        dropped.dropped = ScriptOf(mission == 8 || mission == kInstantAction ? 1 : mission + 1);
         dropped.droppedAfter = 60;
         walks.push_back({"after_" + name, "", career, {instantAtOnce, LeftWithQAt(launch, 300), LeftWithQAt(launch, 20), Replaced(launch), dropped, LeftWithQAt(launch, 20)}});
         for (const int flight : {2, 3, 4, 6})
-            if (mission != kInstantAction || flight != 6)
-                checked.push_back({"after_" + name, flight, "alone_" + name, 1});
+            checked.push_back({"after_" + name, flight, "alone_" + name, 1});
     }
     // Mission 1 won by the README's fight (the raider falls some 800 passes
     // after the launch; Escape leads from the debrief to the timeline),
@@ -418,6 +412,15 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
     patrolWon.length = 1800;
     walks.push_back({"won_2", "", CareerWithMissionsCompleted({3, 4, 5, 6, 7}), {patrolWon, LeftWithQAt(Launch::Play, 20)}});
     checked.push_back({"won_2", 2, "alone_2", 1});
+    // Mission 6 lost: the corvette jumps to Tarsis and waits there until the
+    // courier has left; Q leaves for the timeline, whose Play flies mission
+    // 6 again.
+    Flight farPassageLost;
+    farPassageLost.flight = FarPassageJump(610, false) + At(kLostBy, "state") + At(kLostBy + 10, "key Q") +
+                            At(kLostBy + 110, "key Q");
+    farPassageLost.length = kLostBy + 410;
+    walks.push_back({"lost_6", "", CareerBefore(6), {farPassageLost, LeftWithQAt(Launch::Play, 20)}});
+    checked.push_back({"lost_6", 2, "alone_6", 1});
     // A mission started from the command line ends the run with it, so a
     // mission after it is one dropped on it, which starts as no mission
     // alone does: mission 3 dropped on Instant Action started from the
@@ -438,6 +441,16 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
         EXPECT_EQ(runs[i].output.find("Sanitizer"), std::string::npos) << runs[i].output;
         EXPECT_EQ(runs[i].output.find("runtime error"), std::string::npos) << runs[i].output;
         EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
+        // Every flight of the walk started: a launch that did not take
+        // would leave a later flight compared in its place.
+        const fs::path walk = scratch / walks[i].name;
+        EXPECT_TRUE(fs::exists(walk / ("state." + std::to_string(walks[i].flights.size()))));
+        EXPECT_FALSE(fs::exists(walk / ("state." + std::to_string(walks[i].flights.size() + 1))));
+        if (walks[i].name == "lost_6") {
+            const WalkLines lines = ReadWalkLines(runs[i].output);
+            ASSERT_EQ(lines.states.size(), 1u) << runs[i].output;
+            EXPECT_EQ(lines.states.begin()->second.end, 1) << "the flight is lost, with no debrief";
+        }
     }
     const auto dumpOf = [&](const std::string& walk, int flight) {
         return ReadStateDump(scratch / walk / ("state." + std::to_string(flight)));

@@ -1,7 +1,9 @@
 // A temporary folder for one test: created empty, optionally made the
-// current directory, and removed with everything in it afterwards.
+// current directory, and removed with everything in it afterwards, unless
+// $KV_KEEP_SCRATCH is set (to look at what a walk left).
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +26,8 @@ public:
     {
         if (!previous_.empty())
             std::filesystem::current_path(previous_);
+        if (std::getenv("KV_KEEP_SCRATCH"))
+            return;
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }

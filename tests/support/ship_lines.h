@@ -182,6 +182,21 @@ inline std::string SortedByPass(const std::string& table)
     return sorted;
 }
 
+// Mission 6's way to Tarsis from pass `at` (the objectives closed): COM's
+// star map, T for Tarsis (the one star marked), Select, Jump, the map
+// closed again; with `fly`, NAV and its approach order (2) to the courier,
+// the NAV target.
+inline std::string FarPassageJump(long at, bool fly)
+{
+    std::string table = std::to_string(at) + " click CMDObjv\n" + std::to_string(at + 40) + " click CMDGlobal\n" +
+                        std::to_string(at + 90) + " key T\n" + std::to_string(at + 110) + " click BtNavSelect\n" +
+                        std::to_string(at + 130) + " click BtCapsule\n" + std::to_string(at + 150) +
+                        " click CMDGlobal\n";
+    if (fly)
+        table += std::to_string(at + 170) + " key F2\n" + std::to_string(at + 190) + " key 2\n";
+    return table;
+}
+
 // The README's way of fighting, as input table lines from `first` to before
 // `last`: Enter (fire at the target) every fourth pass, T (the nearest
 // hostile) every ten seconds, and the "ships" lines, with the "state" line
