@@ -4,9 +4,9 @@
 #include "world/pools.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "ai/docking.h"
