@@ -142,7 +142,6 @@ constexpr RunValue kNotYetMended[] = {
     {"pools.cpp:(anonymous_namespace)::gTDPs", "its live parts' world centres placed at the first frame (worldCentre, mission 2); the pool reset clears every slot"},
     {"pools.cpp:(anonymous_namespace)::gShipInfos", "its live records' scene-item handles, whose serials run on; the pool reset clears every slot"},
     {"pools.cpp:(anonymous_namespace)::gSmallEmitters", "its live emitters' scene-item handles, whose serials run on; the pool reset clears every slot"},
-    {"pools.cpp:(anonymous_namespace)::gHUDs", "not yet looked at (mission 3 dropped on Instant Action started from the command line)"},
     {"messages.cpp:(anonymous_namespace)::gBuffer", "queued messages' due times on the game clock"},
     {"messages.cpp:(anonymous_namespace)::gEarliestDue", "queued messages' due times on the game clock"},
     {"tally.cpp:(anonymous_namespace)::gTally", "its rows' scene-item handles, whose serials run on; the rows are cleared at a mission's start"},
@@ -153,21 +152,7 @@ constexpr RunValue kNotYetMended[] = {
     {"gShipSystems", "the repair teams' state (teams), which the player statement frees: it differs from run to run even alone, so a frame before the first sets them"},
     {"asteroids.cpp:(anonymous_namespace)::gAsteroids", "its first belt's centre: an item handle, whose serials run on"},
     {"gHud", "its list's count, fade or last contact (bytes 2046 to 2079): after Instant Action, after mission 1 won and on a drop"},
-    // Mission 3 dropped on Instant Action started from the command line,
-    // against mission 3 dropped on itself.
-    {"CurrentStation", "the replaced mission's station: a dropped script keeps it, where the command line and the timeline sit at NAV"},
-    {"crand.cpp:(anonymous_namespace)::gScreenState", "the screen generator: drawn from more before the first frame, cause not found"},
-    {"gContacts", "its first row (lineWindow and more), cause not found"},
-    {"starsystem.cpp:(anonymous_namespace)::gSolar", "the sun model's address: loaded anew, where the heap gives it"},
-    {"gView", "a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"gViewWindows", "a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"gStarPassesDrawn", "the star passes of the replaced mission's last frame: a drop does not start the sky afresh"},
-    {"gPlanetMaterials", "the last mission's planets' materials: a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"gPlanetModelSlots", "the last mission's planets' models: a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"effectmodels.cpp:(anonymous_namespace)::gPlasmaFilm", "a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"film.cpp:(anonymous_namespace)::gFilmPath", "the last film's path, of the replaced mission: a drop forgets no film"},
-    {"film.cpp:(anonymous_namespace)::gFull", "the last film's state, of the replaced mission: a drop forgets no film"},
-    {"pools.cpp:(anonymous_namespace)::gHullBounds", "the last mission's hull bounds list"},
+    {"gContacts", "its next refresh on the game clock (nextRefresh), which the refresh before a flight's first frame stamps"},
 };
 
 bool NotYetMended(std::string_view key)
