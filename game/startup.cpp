@@ -195,6 +195,25 @@ bool EnsureDisplayOpen()
     return false;
 }
 
+// The 3D view and the stock definitions that every mission may use: what
+// each start of a mission sets up before the mission's own script runs.
+void BeginMissionView()
+{
+    InitializeP3D();
+    if (!RunScriptFile(kStockScript))
+        ReportScriptIfNotFound(kStockScript);
+}
+
+// A mission started outside the front end (named on the command line or
+// dropped on the window) is flown from the NAV station. The screen is
+// entered even when the replaced mission was on it: the 3D view began
+// afresh, and entering counts the screen's view windows again.
+void GoToNavStation()
+{
+    guiForgetCurrentScreen();
+    guiGotoScreen("NAV");
+    CurrentStation = kNavStation;
+}
 
 // Decodes a screen picture into the screen canvas (cleared to 0 first) and
 // makes its palette the display's. False when the picture cannot be read.
@@ -483,9 +502,7 @@ int StartFullGame()
         gFrontEndActive = 255;
     } else {
         StartMissionClock();
-        InitializeP3D();
-        if (!RunScriptFile(kStockScript))
-            ReportScriptIfNotFound(kStockScript);
+        BeginMissionView();
         ScriptToken* start = TokeniseScript(gSettings.missionName.c_str());
         if (!start) {
             DebugMessageBox("Can't find your command-line script", "STARTUP ERROR!!!");
@@ -497,8 +514,7 @@ int StartFullGame()
         RunScript(&gMissionScriptPosition, false);
         if (PlayFilm("zqk\\resource\\video\\navsit.smk"))
             gLoopFlags.filmMode = 1;
-        guiGotoScreen("NAV");
-        CurrentStation = kNavStation;
+        GoToNavStation();
         StartFlight();
     }
 
@@ -726,14 +742,27 @@ void HandleDroppedFile(const char* path)
         if (PlayFilm(name.c_str()))
             gLoopFlags.filmMode = 1;
     } else {
+        // The mission flown ends as at its end screen, less its result and
+        // the front end: its films, its world and script, and the 3D view.
+        // The dropped one then starts as a mission named on the command
+        // line does: a fresh 3D view, the stock definitions, the game's
+        // palette, its script to its first wait, the NAV station. Dropped
+        // on the front end, it is flown as well.
+        CloseCommsFilms();
+        ForgetLastFilm();
         TearDownMission();
+        ShutdownP3D();
         EnterMissionOutsideCareer(MissionNumberOf(name));
         SeedMissionRandom();
+        BeginMissionView();
+        LeaveFrontEndPalette();
         if (ScriptToken* start = TokeniseScript(name.c_str())) {
             gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);
             RunScript(&gMissionScriptPosition, false);
         }
+        GoToNavStation();
         StartFlight();
+        gFrontEndActive = 0;
     }
 }
 

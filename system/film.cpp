@@ -557,6 +557,14 @@ bool FullScreenFilmOpen()
     return gFull.film != nullptr;
 }
 
+void ForgetLastFilm()
+{
+    if (gFull.film)
+        StopFilm();
+    gFull = FullScreenFilm{};
+    std::string().swap(gFilmPath);
+}
+
 LoopClip* OpenLoopClip(const char* name)
 {
     if (!name)

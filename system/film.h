@@ -92,6 +92,10 @@ void TakeFilmPalette();
 
 // True while a full-screen film is open (tests, the window's paint).
 bool FullScreenFilmOpen();
+// Stops the full-screen film when one plays, and forgets the last one's
+// state (the palette it started over, its buffer, the path made last), so
+// that a mission which replaces another in flight starts with none of it.
+void ForgetLastFilm();
 
 // Looping clips.
 LoopClip* OpenLoopClip(const char* name);

@@ -317,6 +317,11 @@ void ResetContactList()
     // flight's first refresh back by as long as that flight ran.
     gContacts.nextRefresh = 0;
     gContacts.refreshed = 0;
+    // Nor are the last flight's counts of its last refresh kept until the
+    // first refresh of this one.
+    gContacts.rowsUpdated = 0;
+    for (int16_t& count : gContacts.classCounts)
+        count = 0;
     gContacts.current = nullptr;
     gContacts.currentIndex = 0;
     gContacts.windowTop = 0;

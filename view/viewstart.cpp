@@ -303,6 +303,10 @@ void ResetViewState()
         FreeP3DWorlds();
     gRebuild3D = 255;
     gNebulaOn = 0;
+    // The first frame's star passes count none of the last mission's
+    // frame, so its first star pass draws no trail from that sky.
+    gStarPassesDrawn = 0;
+    gStarTrailCountdown = 0;
     gView.mainWorld = gView.planetWorld = gView.farPlanetWorld = gView.nebulaWorld = nullptr;
     gView.mainCamera = gView.planetCamera = gView.nebulaCamera = gView.celestialSphere = nullptr;
     gView.lights[0] = gView.lights[1] = nullptr;

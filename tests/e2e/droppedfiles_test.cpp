@@ -1,7 +1,7 @@
 // Files dropped on the game's window in flight, walked in the game program
 // on the dummy drivers: a LightWave object becomes the player's ship's
 // model, a film plays full screen, and a mission script replaces the
-// mission being flown.
+// mission being flown, or is flown when dropped on the front end.
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -134,6 +136,26 @@ TEST(DroppedFiles, FilesDroppedThroughALinkToTheDataFolderTakeEffect)
     const WalkLines lines = ReadWalkLines(linked.run.output);
     EXPECT_EQ(lines.Count(900, "Hauler"), 1) << linked.run.output;
     EXPECT_EQ(lines.Count(900, "Escort"), 0) << "mission 2 replaced mission 1";
+}
+
+// A mission script dropped on the front end, where no mission is flown,
+// starts as one named on the command line and is flown: once its
+// objectives are closed its ships move.
+TEST(DroppedFiles, AMissionDroppedOnTheFrontEndIsFlown)
+{
+    ScratchFolder scratch{"droppedfiles_frontend"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    std::ofstream(folder / "table.txt") << "150 drop " << (folder / "zqk/resource/scripts/missions/mission02.scr").string()
+                                        << "\n160 state\n450 click CMDObjv\n500 ships\n700 ships\n720 quit\n";
+    const GameRun run = RunGame({"-w"}, WalkEnvironment(folder, false, 1), folder);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const WalkLines lines = ReadWalkLines(run.output);
+    ASSERT_EQ(lines.states.count(160), 1u) << run.output;
+    EXPECT_NE(lines.states.at(160).screen.rfind("Front", 0), 0u) << "the bridge, not the front end";
+    const std::map<long, ShipLine> hauler = lines.Track("Hauler");
+    ASSERT_EQ(hauler.count(500), 1u) << run.output;
+    ASSERT_EQ(hauler.count(700), 1u) << run.output;
+    EXPECT_GT(std::abs(hauler.at(700).z - hauler.at(500).z), 1000.0) << "the hauler flies";
 }
 
 } // namespace

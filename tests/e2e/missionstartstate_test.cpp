@@ -15,9 +15,7 @@
 // with why; every other value is the mission's own and is compared. A
 // value added later is compared at once: one that a mission leaves behind
 // fails the check, named by its symbol, until it is reset at a mission's
-// start or listed here with its reason. The values found carried and not
-// yet mended are listed apart, and the check names any of them that no
-// longer differs.
+// start or, when it truly belongs to the run, listed here with its reason.
 #include "tests/support/career_file.h"
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
@@ -136,39 +134,6 @@ constexpr RunValue kRunValues[] = {
     {"fw", "the framework's data-file stack above its top keeps the last entries pushed"},
     {"v1db", "its tables differ only in the padding bytes between their fields"},
 };
-
-// Values found carried from one mission into the next and not yet mended,
-// each with what carries. The check names any of them that no longer
-// differs, so that the list only shrinks.
-constexpr RunValue kNotYetMended[] = {
-    {"pools.cpp:(anonymous_namespace)::gHUDs", "not yet looked at (mission 3 dropped on Instant Action started from the command line)"},
-    // Mission 3 dropped on Instant Action started from the command line,
-    // against mission 3 dropped on itself.
-    {"pools.cpp:(anonymous_namespace)::gSims", "a ship's radius and another's place at the first frame"},
-    {"pools.cpp:(anonymous_namespace)::gAvatars", "a ship's place at the first frame"},
-    {"pools.cpp:(anonymous_namespace)::gTDPs", "a ship's parts' places at the first frame"},
-    {"CurrentStation", "the replaced mission's station: a dropped script keeps it, where the command line and the timeline sit at NAV"},
-    {"crand.cpp:(anonymous_namespace)::gScreenState", "the screen generator: drawn from more before the first frame, cause not found"},
-    {"gContacts", "its first row (lineWindow and more), cause not found"},
-    {"starsystem.cpp:(anonymous_namespace)::gSolar", "the sun model's address: loaded anew, where the heap gives it"},
-    {"gView", "a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"gViewWindows", "a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"gStarPassesDrawn", "the star passes of the replaced mission's last frame: a drop does not start the sky afresh"},
-    {"gPlanetMaterials", "the last mission's planets' materials: a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"gPlanetModelSlots", "the last mission's planets' models: a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"effectmodels.cpp:(anonymous_namespace)::gPlasmaFilm", "a dropped script keeps the replaced mission's 3D framework, which the end screen shuts down and the front end starts again"},
-    {"film.cpp:(anonymous_namespace)::gFilmPath", "the last film's path, of the replaced mission: a drop forgets no film"},
-    {"film.cpp:(anonymous_namespace)::gFull", "the last film's state, of the replaced mission: a drop forgets no film"},
-    {"pools.cpp:(anonymous_namespace)::gHullBounds", "the last mission's hull bounds list"},
-};
-
-bool NotYetMended(std::string_view key)
-{
-    for (const RunValue& value : kNotYetMended)
-        if (key == value.key)
-            return true;
-    return false;
-}
 
 bool BelongsToTheRun(std::string_view key)
 {
@@ -473,11 +438,7 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
         for (const auto& [key, difference] : Carried(alone, after))
             carried[key].push_back(flight + ": " + difference);
     }
-    for (const RunValue& value : kNotYetMended)
-        EXPECT_TRUE(carried.count(value.key)) << value.key << " is no longer carried: take it off the list";
     for (const auto& [key, flights] : carried) {
-        if (NotYetMended(key))
-            continue;
         std::string where;
         for (const std::string& flight : flights)
             where += "\n  " + flight;

@@ -317,6 +317,23 @@ TEST_F(FilmPlayer_, AWaitingKeyWithQHeldEndsTheFilmAndAFrameWaitsForItsTime)
     EXPECT_EQ(gLoopFlags.filmMode, 0);
 }
 
+TEST_F(FilmPlayer_, ForgettingTheLastFilmStopsOneInPlayAndPutsTheGamePaletteBack)
+{
+    WriteFilm("left.smk", {64, 32, 6});
+    ASSERT_EQ(PlayFilm("left.smk"), 1);
+    gLoopFlags.filmMode = 255;
+    ASSERT_EQ(StepFilm(), 1);
+    ASSERT_NE(std::memcmp(DisplayLastPalette(), grey.entries, sizeof grey.entries), 0);
+    ForgetLastFilm();
+    EXPECT_FALSE(FullScreenFilmOpen());
+    EXPECT_EQ(gLoopFlags.filmMode, 0);
+    EXPECT_EQ(std::memcmp(DisplayLastPalette(), grey.entries, sizeof grey.entries), 0);
+    // With no film left there is nothing to step or to stop.
+    EXPECT_EQ(StepFilm(), 0);
+    ForgetLastFilm();
+    EXPECT_FALSE(FullScreenFilmOpen());
+}
+
 TEST_F(FilmPlayer_, TheFrameLoopStepsTheFilmAndTheGameClockStands)
 {
     WriteFilm("loop.smk", {64, 32, 3});
