@@ -984,9 +984,10 @@ std::string WindowGeometry(const VirtualXServer& server)
 // window manager still busy with a change on a slow machine is waited for)
 // for at most a minute; the last look either way.
 template <typename Wanted>
-std::string GeometryWhen(VirtualXServer& server, const fs::path& folder, Wanted wanted)
+std::string GeometryWhen(VirtualXServer& server, const fs::path& folder, Wanted wanted,
+                         std::chrono::seconds patience = std::chrono::minutes(1))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     std::string now = WindowGeometry(server);
     Screenshot shot;
     while (!wanted(now) && std::chrono::steady_clock::now() < deadline) {
@@ -1021,15 +1022,26 @@ TEST(PlayWindow, AMaximisedWindowComesBackFromFullScreenMaximised)
     const std::string fullScreen =
         "Position: 0,0 (screen: 0)\n  Geometry: " + std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
     std::vector<std::string> after;
-    // The frame's title bar, double-clicked, maximises the window.
+    // The frame's title bar, double-clicked, maximises the window. On a
+    // busy machine the window manager may take the two clicks for two
+    // single ones: the double click is given again while the window is
+    // still not maximised.
     bool ok = WaitForOutput(game, output, "hold 100\n", kHangMs) &&
               server.SendInput("search --name Vorn windowmove %@ 100 100");
-    ok = ok && server.SendInput("mousemove 300 110 click --repeat 2 --delay 100 1") &&
-         server.SendInput("mousemove 500 400") && server.ReleaseHold();
-    ok = ok && WaitForOutput(game, output, "hold 150\n", kHangMs);
-    const std::string maximised = GeometryWhen(server, folder, [&](const std::string& g) {
+    const auto isMaximised = [&](const std::string& g) {
         return g.find(maximisedSize) != std::string::npos && g.find("Position: 0,0") == std::string::npos;
-    });
+    };
+    const auto doubleClick = [&] {
+        return server.SendInput("mousemove 300 110 click --repeat 2 --delay 100 1") &&
+               server.SendInput("mousemove 500 400");
+    };
+    ok = ok && doubleClick() && server.ReleaseHold();
+    ok = ok && WaitForOutput(game, output, "hold 150\n", kHangMs);
+    std::string maximised = GeometryWhen(server, folder, isMaximised, std::chrono::seconds(20));
+    for (int again = 0; ok && again < 2 && !isMaximised(maximised); ++again) {
+        ok = doubleClick();
+        maximised = GeometryWhen(server, folder, isMaximised, std::chrono::seconds(20));
+    }
     ok = ok && server.ReleaseHold();
     // At each hold: full screen after an odd number of Alt+Enter, else the
     // maximised window back (or, wrongly, something else, looked at for a
