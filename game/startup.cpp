@@ -603,6 +603,7 @@ void TearDownMission()
     gMissionScriptPosition = kNoScriptPosition;
     FreeP3DWorlds();
     ForgetLightEffects();
+    ForgetStarField();
     ForgetMarkerStartPhase();
 }
 

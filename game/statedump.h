@@ -11,6 +11,12 @@
 // (guards of local statics, coverage counters, the start-up files') are not
 // the game's state and are left out.
 //
+// The universe's star and body tables (gStars, gBodies) hold the run's
+// catalogue as loaded and what a mission writes into it: they are written
+// one field at a time across the table ("gStars.flags"), each row whose
+// field holds what the catalogue as loaded holds there written as "=", so
+// that only what a mission changed is compared, named by its field.
+//
 // Flight n of the run (counting from 1) writes "<path>.<n>", one line a
 // variable:
 //
