@@ -608,8 +608,10 @@ TEST(FriendlyFire, TheWingmanWhoseLeaderIsDestroyedFightsTheNextRaiderWithoutRam
         double nearest = 1e18, last = 0;
         for (const auto& [pass, line] : blue) {
             SCOPED_TRACE(pass);
-            ASSERT_FALSE(line.gone);
+            EXPECT_FALSE(line.gone) << "the wingman destroyed";
             ASSERT_TRUE(sturdy.count(pass));
+            if (line.gone)
+                break;
             EXPECT_GE(line.hull, 90) << "struck by no gun";
             if (pass < kDestroyed)
                 continue;
@@ -690,7 +692,9 @@ TEST(FriendlyFire, TheWingFormedOnAHostileGunFiresOnIt)
                         struck = pass;
                 }
         }
-        ASSERT_GT(struck, 0) << "the wing fired on the gun";
+        EXPECT_GT(struck, 0) << "the wing fired on the gun";
+        if (!struck)
+            continue;
         // Its cannons reach the gun as it closes (the order at 712).
         EXPECT_LT(struck, 1000) << "the wing fired on the gun as it came";
         for (const char* name : {"Blue One", "Blue Two"})
