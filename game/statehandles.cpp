@@ -20,12 +20,14 @@ static_assert(std::endian::native == std::endian::little);
 std::map<uintptr_t, std::string> HandleWordsOfTheState()
 {
     std::map<uintptr_t, std::string> words;
-    const auto add = [&](const uint32_t& word) {
-        if (word == 0)
+    // The handle that lies at `at`.
+    const auto addAt = [&](const void* at, uint32_t handle) {
+        if (handle == 0)
             return;
-        const uint32_t place = ItemCreationPlace(word);
-        words[reinterpret_cast<uintptr_t>(&word)] = place ? "item " + std::to_string(place) : "none";
+        const uint32_t place = ItemCreationPlace(handle);
+        words[reinterpret_cast<uintptr_t>(at)] = place ? "item " + std::to_string(place) : "none";
     };
+    const auto add = [&](const uint32_t& word) { addAt(&word, word); };
     const auto addRef = [&](const ItemRef& reference) { add(reference.handle); };
 
     ForEachHandleInPools(add);
@@ -34,12 +36,12 @@ std::map<uintptr_t, std::string> HandleWordsOfTheState()
     // too: it may show as a difference, but never hides one.
     ForEachNumberOrHandleInPools([&](const int32_t& word) {
         if (BearsCurrentSerial(static_cast<uint32_t>(word)))
-            add(reinterpret_cast<const uint32_t&>(word));
+            addAt(&word, static_cast<uint32_t>(word));
     });
     for (uint32_t i = 0; i < gSymbols.count; ++i) {
         const ScriptSymbol& symbol = gSymbols.records[i];
         if (symbol.type & kSymbolSceneItem)
-            add(*reinterpret_cast<const uint32_t*>(&symbol.value));
+            addAt(&symbol.value, SymbolObjectHandle(&symbol));
     }
     addRef(gContacts.playerTarget);
     addRef(gContacts.navTarget);
