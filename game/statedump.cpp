@@ -1,6 +1,7 @@
 // The state dump at a flight's first frame. See statedump.h.
 #include "game/statedump.h"
 
+#include "game/statehandles.h"
 #include "system/errors.h"
 #include "world/universe.h"
 
@@ -212,8 +213,9 @@ void ReadSymbols(const Module& module, std::vector<Symbol>& symbols)
 // Writes words of memory as what they point at (see statedump.h).
 class Describer {
 public:
-    Describer(const std::vector<Module>& modules, std::vector<Symbol> targets)
-        : modules_(modules), targets_(std::move(targets))
+    Describer(const std::vector<Module>& modules, std::vector<Symbol> targets,
+              std::map<uintptr_t, std::string> handles)
+        : modules_(modules), targets_(std::move(targets)), handles_(std::move(handles))
     {
         std::sort(targets_.begin(), targets_.end(),
                   [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
@@ -228,15 +230,29 @@ public:
     }
 
     // Hands `piece(offset, text, address)` each word that points somewhere
-    // known (the text of its target, `address` true) and each run of other
-    // bytes between them (their bytes as they are).
+    // known or is a handle (the text of its target, `address` true) and
+    // each run of other bytes between them (their bytes as they are).
     template <class Piece>
     void Visit(uintptr_t address, std::size_t size, int depth, Piece piece)
     {
         const auto* bytes = reinterpret_cast<const char*>(address);
         std::size_t plainFrom = 0;
+        auto handle = handles_.lower_bound(address);
         for (std::size_t at = 0; at < size;) {
-            if ((address + at) % 8 != 0 || at + 8 > size) {
+            while (handle != handles_.end() && handle->first < address + at)
+                ++handle;
+            if (handle != handles_.end() && handle->first == address + at && at + 4 <= size) {
+                if (plainFrom < at)
+                    piece(plainFrom, std::string_view(bytes + plainFrom, at - plainFrom), false);
+                piece(at, std::string_view(handle->second), true);
+                ++handle;
+                at += 4;
+                plainFrom = at;
+                continue;
+            }
+            // A word that holds a handle in its other half is no address.
+            if ((address + at) % 8 != 0 || at + 8 > size ||
+                (handle != handles_.end() && handle->first < address + at + 8)) {
                 ++at;
                 continue;
             }
@@ -317,6 +333,8 @@ private:
 
     const std::vector<Module>& modules_;
     std::vector<Symbol> targets_;
+    // The handle words of the state by address, each with what it names.
+    std::map<uintptr_t, std::string> handles_;
     std::vector<std::pair<uintptr_t, uintptr_t>> readable_;
     std::map<uintptr_t, std::string> blockHashes_;
 };
@@ -544,7 +562,7 @@ void WriteStateDump(const char* path)
     for (const Symbol& symbol : symbols)
         if (symbol.variable)
             variables.push_back(symbol);
-    Describer describer(modules, symbols);
+    Describer describer(modules, symbols, HandleWordsOfTheState());
     std::map<std::string, int> seen;
     std::string text;
     for (const Symbol& variable : variables) {

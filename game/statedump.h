@@ -42,7 +42,11 @@
 //   - into any other memory mapped now (a block of a build without
 //     AddressSanitizer, a thread's stack, a library's own mapping):
 //     "mapped", that is, not null;
-// any other word is written as it is (a null pointer stays 0).
+// a 4-byte word that holds a scene-item handle (game/statehandles.h lists
+// where the state keeps them) is written as what it names, never as its
+// bits, whose serial runs on through the run: "item <n>", the n-th item of
+// its mission's order of creation, or "none" when it names none;
+// any other word is written as it is (a null pointer or handle stays 0).
 #pragma once
 
 // The environment variable naming the dump's path.

@@ -48,6 +48,9 @@ constexpr RunValue kRunValues[] = {
     {"profiler.cpp:(anonymous_namespace)::gRecorders", "the profiler's timings, on the host's clock"},
     {"crand.cpp:(anonymous_namespace)::gDraws", "numbers drawn in the run; each mission's start seeds the generator"},
     {"gRandomDraws", "the world generator's draws in the run; each mission's start seeds it"},
+    {"pools.cpp:(anonymous_namespace)::gItemSerial",
+     "the item slots' serials run on through the run, so that a handle of an earlier mission reads as none; "
+     "the dump writes each handle by what it names"},
     {"messages.cpp:(anonymous_namespace)::gPass", "the message pump's pass stamp, set back with the message buffer"},
     {"gScreens", "its count of screen changes in the run; the screens themselves are the layout's, made once"},
     {"statedump.cpp:(anonymous_namespace)::gFlightsDumped", "the dump's own count of flights"},
