@@ -601,6 +601,13 @@ void guiDropNavTarget(WindowHandle*, WindowHandle* dropped)
     SelectContact(item);
 }
 
+void ResetNavStation()
+{
+    gNav = {};
+    CurrentOrderButton = 0;
+    gUndockBarred = 0;
+}
+
 void guiSetupNavStation()
 {
     gNav.separation = 0;

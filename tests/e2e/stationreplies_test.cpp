@@ -47,6 +47,27 @@ TEST_F(StationReplies, NavShowsTheOrdersStatusUnderAndAfterIt)
     EXPECT_TRUE(walk.Drew(ended, 100, 120, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "cancelled";
 }
 
+// Instant Action left under an order (APPROACH on the nearest raider, at
+// NAV) and flown again: NAV's line says nothing of the last flight's order.
+TEST_F(StationReplies, AnOrderInForceWhenAFlightEndsIsNotSaidToEndInTheNext)
+{
+    CopyDemoData(folder);
+    const ControlsRun walk = Run("120 click FrActSq\n"
+                                 "300 key F2\n320 key T\n330 key 2\n"
+                                 "360 state\n"
+                                 "400 state\n400 key Q\n"
+                                 "500 key Q\n"
+                                 "620 click FrActSq\n"
+                                 "790 state\n790 key F2\n"
+                                 "1000 state\n"
+                                 "1010 quit\n");
+    ASSERT_EQ(walk.screens.at(1000), "NAV") << walk.run.output;
+    EXPECT_TRUE(walk.Drew("APPROACH: close on the target", 360, 400, kLineLeft, kLineTop, kLineRight, kLineBottom))
+        << "under the order as the flight ends";
+    EXPECT_FALSE(walk.Drew("No order: the helm is yours", 790, 1000, kLineLeft, kLineTop, kLineRight, kLineBottom));
+    EXPECT_EQ(walk.LastIn(1000, 20, 266, 170, 282), "STOP") << "the order row starts on its first row";
+}
+
 // Mission 1's corvette: G first goes RAPID on its first gun (FWD PBC), the
 // next G steps on to the heavy gun, and the gun label shows it.
 TEST_F(StationReplies, TheGunLabelShowsTheGunThatGStepsTo)
