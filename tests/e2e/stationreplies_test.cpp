@@ -23,8 +23,10 @@ protected:
 constexpr int kLineLeft = -640, kLineTop = 278, kLineRight = 335, kLineBottom = 300;
 
 // Mission 1: MATCH VEL on the nearest contact ends at once (the ship is at
-// rest beside it), FORMATE flies on until 6 cancels it. The line names the
-// order under way, and says the order has ended after each.
+// rest beside it), FORMATE flies on until 6 cancels it, and = follows. The
+// line names the order under way, and says the order has ended after each;
+// the order row above it names the order while it runs and none once it
+// has ended.
 TEST_F(StationReplies, NavShowsTheOrdersStatusUnderAndAfterIt)
 {
     CopyDemoData(folder);
@@ -35,6 +37,7 @@ TEST_F(StationReplies, NavShowsTheOrdersStatusUnderAndAfterIt)
                                  "80 state\n80 key 3\n"
                                  "90 state\n"
                                  "100 state\n100 key 6\n"
+                                 "110 key =\n"
                                  "120 state\n"
                                  "125 quit\n",
                                  {"-w", "mission01.scr"});
@@ -45,6 +48,12 @@ TEST_F(StationReplies, NavShowsTheOrdersStatusUnderAndAfterIt)
     EXPECT_TRUE(walk.Drew(formate, 80, 100, kLineLeft, kLineTop, kLineRight, kLineBottom));
     EXPECT_FALSE(walk.Drew(ended, 90, 100, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "while it runs";
     EXPECT_TRUE(walk.Drew(ended, 100, 120, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "cancelled";
+    // The order row ("NAuto1"), not the caption of the Go button beside it.
+    const auto row = [&](long to) { return walk.LastIn(to, 20, 266, 170, 282); };
+    EXPECT_EQ(row(62), "STOP") << "the first row, before any order";
+    EXPECT_EQ(row(80), "----") << "MATCH VEL ended at once";
+    EXPECT_TRUE(walk.Drew("FORMATE", 80, 100, 20, 266, 170, 282));
+    EXPECT_EQ(row(120), "----") << "cancelled, then faster";
 }
 
 // Instant Action left under an order (APPROACH on the nearest raider, at
