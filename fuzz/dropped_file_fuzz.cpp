@@ -3,7 +3,8 @@
 // ".Scr"), the rest is the file. Its host path (inside the data folder) is
 // made a data path as a drop makes it, and the file goes to the reader a
 // drop of that kind reaches: the shape loader through the resource manager,
-// the film player (which looks in the film folder), the script tokeniser.
+// the film player (which looks in the film folder), the script tokeniser
+// (a check aside first, then the compile itself).
 // Whatever the file holds, the data path is the file's own and every reader
 // gives up cleanly.
 #include "framework/scene.h"
@@ -71,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             PlayFilm(path.c_str());
             break;
         case Reader::Script:
-            TokeniseScript(path.c_str());
+            // A drop compiles the script aside first, and for real only when
+            // that found no fault.
+            if (CheckScriptCompiles(path.c_str()).empty())
+                TokeniseScript(path.c_str());
             break;
         }
     } catch (const fuzz::Stopped&) {

@@ -498,11 +498,17 @@ int StartFullGame()
         }
     }
 
+    // Every mission of the run starts its random numbers from here, where
+    // a mission named on the command line starts.
+    KeepMissionStartRandom();
     if (gSettings.missionName.empty() || gSettings.noCommandLineMission) {
         guiGotoScreen("FrontHome");
         gFrontEndActive = 255;
     } else {
         StartMissionClock();
+        // As at a launch from the front end or a dropped script's start
+        // (here it finds them where they were kept).
+        SeedMissionRandom();
         BeginMissionView();
         ScriptToken* start = TokeniseScript(gSettings.missionName.c_str());
         if (!start) {
@@ -634,6 +640,29 @@ bool PathTooLongForFiles(std::string_view path)
     return false;
 }
 
+// The front end's notice of a dropped file that was not used.
+constexpr const char* kDroppedFileNotice = "dropped file";
+constexpr int32_t kDroppedFileMessageTicks = 800;
+
+// A dropped file that was not used is named where the player looks: the
+// front end's notice along its foot, or in flight the message line.
+void TellDroppedFileTrouble(const std::string& text)
+{
+    if (gFrontEndActive)
+        TellFileTrouble(kDroppedFileNotice, text);
+    else
+        guiDisplayMessage(text.c_str(), kDroppedFileMessageTicks);
+}
+
+// A path, or a problem's "path(line): why" or "path: why", from the path's
+// last folder on: what the player knows the file by.
+std::string LeafOf(std::string_view text)
+{
+    const std::size_t end = std::min(text.find(": "), text.size());
+    const std::size_t folder = text.substr(0, end).find_last_of("\\/");
+    return std::string(folder == std::string_view::npos ? text : text.substr(folder + 1));
+}
+
 // Whether the path ends in the three letters, ignoring case.
 bool EndsWith(const char* path, const char* ending)
 {
@@ -687,6 +716,9 @@ void ShowEndScreen()
 void StartFlight()
 {
     gInterpreter.missionPause = 0;
+    // The notice of a dropped file that was not used was about the flight or
+    // front end that the player has left.
+    EndFileTrouble(kDroppedFileNotice);
     // Engineering opens on the reactor in every flight, as in the first.
     if (gSettings.engineering)
         SelectReactorSystem();
@@ -726,19 +758,36 @@ void HandleDroppedFile(const char* path)
     // A file the game cannot use is named with why, and the mission being
     // flown goes on: one whose path the file system cannot take, one from
     // outside the game's data folder (every data path is read below it),
-    // or a mission script that cannot be read.
+    // or a mission script that cannot be read or compiled. The script is
+    // compiled aside before anything of the flight goes, so that one with
+    // an error leaves the flight as it was.
     const std::string name = platform::DataPathOfHostFile(path);
-    const char* failure = PathTooLongForFiles(path)                  ? "its path is too long for the file system"
-                          : platform::DataPathLeavesDataFolder(name) ? kOutsideDataFolder
-                          : mission                                  ? ScriptFileFailure(name.c_str())
-                                                                     : nullptr;
+    const char* kind = object ? "object" : film ? "film"
+                                                : "mission";
+    const bool tooLong = PathTooLongForFiles(path);
+    const bool outside = !tooLong && platform::DataPathLeavesDataFolder(name);
+    const char* failure = tooLong   ? "its path is too long for the file system"
+                          : outside ? kOutsideDataFolder
+                          : mission ? ScriptFileFailure(name.c_str())
+                                    : nullptr;
     if (failure) {
-        DebugPrintf("Kelvandrist: cannot use the dropped %s %s: %s; the mission flown goes on\n",
-                    object ? "object" : film ? "film"
-                                             : "mission",
-                    path, failure);
+        DebugPrintf("Kelvandrist: cannot use the dropped %s %s: %s; the mission flown goes on\n", kind, path, failure);
+        TellDroppedFileTrouble(std::string("Not used (") +
+                               (tooLong ? "path too long" : outside ? "outside the data folder"
+                                                                    : failure) +
+                               "): " + LeafOf(path));
         return;
     }
+    if (mission) {
+        if (const std::string fault = CheckScriptCompiles(name.c_str()); !fault.empty()) {
+            DebugPrintf("Kelvandrist: cannot use the dropped %s %s: %s; the mission flown goes on\n", kind, path,
+                        fault.c_str());
+            TellDroppedFileTrouble("Not flown: " + LeafOf(fault));
+            return;
+        }
+    }
+    // A file that is used ends the notice of one that was not.
+    EndFileTrouble(kDroppedFileNotice);
     if (object) {
         DropModel(name.c_str());
     } else if (film) {
@@ -757,15 +806,37 @@ void HandleDroppedFile(const char* path)
         ShutdownP3D();
         EnterMissionOutsideCareer(MissionNumberOf(name));
         SeedMissionRandom();
+        // The drop comes between frames, and the last frame's time was not
+        // the mission's: nothing of it counts at the mission's start (its
+        // clock in its scripts' first runs, its contacts' blinks), as
+        // nothing does at the start of a mission named on the command line,
+        // before the first frame. The next frame times itself afresh.
+        gFrameClock.frameTicks = 0;
+        gFrameClock.rawFrameTicks = 0;
+        gFrameClock.frameSeconds = 0.0f;
         BeginMissionView();
         LeaveFrontEndPalette();
-        if (ScriptToken* start = TokeniseScript(name.c_str())) {
+        // Compiled for real, the script may still meet what the check could
+        // not see (a name the stock definitions took, the file changed
+        // since): the flight is gone by then, so the mission ends at once,
+        // to the front end, where its fault is named.
+        ScriptToken* start = nullptr;
+        std::string fault;
+        const uint32_t namedBefore = ProblemsNamed().count;
+        if (!RunForgivingScriptErrors([&] { return (start = TokeniseScript(name.c_str())) != nullptr; })) {
+            fault = ProblemsNamed().count != namedBefore ? ProblemsNamed().last : name + ": cannot be read";
+            DebugPrintf("Kelvandrist: cannot fly the dropped mission %s: %s\n", path, fault.c_str());
+        } else {
             gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);
-            RunScript(&gMissionScriptPosition, false);
+            RunMissionScriptStep([] { RunScript(&gMissionScriptPosition, false); });
         }
         GoToNavStation();
         StartFlight();
         gFrontEndActive = 0;
+        if (!fault.empty()) {
+            TellFileTrouble(kDroppedFileNotice, "Not flown: " + LeafOf(fault));
+            gLoopFlags.endOfMissionRequest = 255;
+        }
     }
 }
 

@@ -613,19 +613,34 @@ void ReportSyntaxError(const char* message, uint32_t position)
 namespace {
 
 int gForgivingDepth = 0;
+int gDrasticForgivingDepth = 0; // of those, the checks that forgive drastic errors too
 struct ForgivenScriptError {};
 
 } // namespace
 
-bool RunForgivingScriptErrors(const std::function<bool()>& run)
+bool RunForgivingScriptErrors(const std::function<bool()>& run, bool drasticToo)
 {
-    ++gForgivingDepth;
+    // The depths go back however `run` ends, an exception of another kind
+    // (a test's stop) included.
+    struct Depths {
+        int drastic;
+        explicit Depths(bool drasticToo) : drastic(drasticToo ? 1 : 0)
+        {
+            ++gForgivingDepth;
+            gDrasticForgivingDepth += drastic;
+        }
+        ~Depths()
+        {
+            --gForgivingDepth;
+            gDrasticForgivingDepth -= drastic;
+        }
+        Depths(const Depths&) = delete;
+        Depths& operator=(const Depths&) = delete;
+    };
     try {
-        const bool ran = run();
-        --gForgivingDepth;
-        return ran;
+        const Depths depths(drasticToo);
+        return run();
     } catch (const ForgivenScriptError&) {
-        --gForgivingDepth;
         gInterpreter.stopCode = 0;
         return false;
     }
@@ -634,6 +649,18 @@ bool RunForgivingScriptErrors(const std::function<bool()>& run)
 void EndOnScriptError()
 {
     if (gForgivingDepth > 0)
+        throw ForgivenScriptError{};
+    QuitProgram(kExitFailure);
+}
+
+bool DrasticScriptErrorsForgiven()
+{
+    return gDrasticForgivingDepth > 0;
+}
+
+void EndOnDrasticScriptError()
+{
+    if (gDrasticForgivingDepth > 0)
         throw ForgivenScriptError{};
     QuitProgram(kExitFailure);
 }

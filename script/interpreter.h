@@ -157,12 +157,18 @@ void BeginScriptFrame();
 
 // Runs `run` (which compiles and runs a script the game can do without,
 // such as the screen layouts) so that a compile or syntax error in it,
-// named as ever, ends that script rather than the process. Returns what
-// `run` returned, false after such an error.
-bool RunForgivingScriptErrors(const std::function<bool()>& run);
+// named as ever, ends that script rather than the process. With
+// `drasticToo` (a check that compiles aside and keeps nothing of it) a
+// drastic error (a buffer or the symbol table full) ends it too. Returns
+// what `run` returned, false after such an error.
+bool RunForgivingScriptErrors(const std::function<bool()>& run, bool drasticToo = false);
 // After a compile or syntax error has been named: ends the process, or
 // only the script inside RunForgivingScriptErrors.
 [[noreturn]] void EndOnScriptError();
+// After a drastic error has been named: ends the process, or only the
+// check inside RunForgivingScriptErrors with drastic errors forgiven.
+[[noreturn]] void EndOnDrasticScriptError();
+bool DrasticScriptErrorsForgiven();
 
 // Called with the position and id of every statement pair the run loop
 // reads, before it runs (developer traces); null for none.

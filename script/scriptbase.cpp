@@ -2,12 +2,15 @@
 // See scriptbase.h.
 #include "script/scriptbase.h"
 
+#include "script/interpreter.h"
 #include "script/keywords.h"
+#include "script/scriptfiles.h"
 #include "system/errors.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 ScriptBuffers gScriptBuffers;
 BriefingIndex gBriefings;
@@ -35,8 +38,10 @@ void ReserveTokens(uint32_t pairs)
 
 void ReportScriptDrasticError(const char* text)
 {
+    if (DrasticScriptErrorsForgiven())
+        NoteNamedProblem(std::string(CurrentScriptFileName()) + ": " + text);
     DebugMessageBox(text, "SCRIPT DRASTIC ERROR!!!");
-    QuitProgram(kExitFailure);
+    EndOnDrasticScriptError();
 }
 
 void EmitToken(uint32_t id, uint32_t value)
@@ -153,6 +158,25 @@ void RollBackScriptBuffers()
     gScriptBuffers.tokenCursor = gMark.tokenCursor;
     gScriptBuffers.dataCursor = gMark.dataCursor;
     gLineMarkerCount = gMark.lineMarkerCount;
+}
+
+CompiledStreamCopy CopyCompiledStream()
+{
+    CompiledStreamCopy copy;
+    copy.buffers = std::make_unique<ScriptBuffers>(gScriptBuffers);
+    copy.lineMarkers.assign(gLineMarkers, gLineMarkers + gLineMarkerCount);
+    copy.briefings = gBriefings;
+    return copy;
+}
+
+void RestoreCompiledStream(const CompiledStreamCopy& copy)
+{
+    if (copy.buffers)
+        gScriptBuffers = *copy.buffers;
+    gLineMarkerCount = static_cast<uint32_t>(std::min<std::size_t>(copy.lineMarkers.size(), std::size(gLineMarkers)));
+    std::copy_n(copy.lineMarkers.begin(), gLineMarkerCount, gLineMarkers);
+    std::fill(gLineMarkers + gLineMarkerCount, std::end(gLineMarkers), 0u);
+    gBriefings = copy.briefings;
 }
 
 uint32_t ScriptMarkPosition()

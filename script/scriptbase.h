@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 struct ScriptToken {
     uint32_t id;    // keyword id or one of kw::LINE, NEW_SYMBOL, SYMBOL, DATA, COMMENT
@@ -78,5 +80,19 @@ void MarkScriptBuffers();
 void RollBackScriptBuffers();
 uint32_t ScriptMarkPosition();
 
-// "SCRIPT DRASTIC ERROR!!!": the message box, then the end of the process.
+// The compiled stream as a whole (the buffers, the line markers and the
+// briefing index; not the mark), copied out and put back whole: for a
+// caller that compiles a script aside and leaves the stream as it was.
+struct CompiledStreamCopy {
+    std::unique_ptr<ScriptBuffers> buffers;
+    std::vector<uint32_t> lineMarkers;
+    BriefingIndex briefings;
+};
+CompiledStreamCopy CopyCompiledStream();
+void RestoreCompiledStream(const CompiledStreamCopy& copy);
+
+// "SCRIPT DRASTIC ERROR!!!": the message box, then the end of the process;
+// inside a check that forgives drastic errors too (RunForgivingScriptErrors
+// with drastic errors forgiven), the end of that check instead, the
+// problem named as the file's.
 [[noreturn]] void ReportScriptDrasticError(const char* text);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 SymbolTable gSymbols;
 ScriptVariables gScriptVars;
@@ -71,10 +72,8 @@ ScriptSymbol* AddBuiltin(const char* name, uint32_t type, int32_t* variable)
 
 ScriptSymbol* AddScriptSymbol(std::string_view name, const void* bytes, int32_t count)
 {
-    if (gSymbols.count >= kSymbolCapacity) {
-        DebugMessageBox("Symbol Table Full!", "SCRIPT DRASTIC ERROR!!!");
-        QuitProgram(kExitFailure);
-    }
+    if (gSymbols.count >= kSymbolCapacity)
+        ReportScriptDrasticError("Symbol Table Full!");
     if (count < 0)
         count = 0;
     // Name, its terminator, one further zero, then the value bytes: all or nothing.
@@ -200,6 +199,50 @@ uint32_t MarkedSymbolCount()
     return gMarkedSymbolCount;
 }
 
+namespace {
+
+// The symbols defined since the mark go; the index follows.
+void RollBackSymbols()
+{
+    if (gSymbols.count == gMarkedSymbolCount)
+        return;
+    std::fill(gSymbols.records + gMarkedSymbolCount, gSymbols.records + gSymbols.count, ScriptSymbol{});
+    gSymbols.count = gMarkedSymbolCount;
+    RebuildIndex();
+}
+
+// The whole script store as it stood, put back when the copy goes.
+struct ScriptStoreCopy {
+    CompiledStreamCopy stream = CopyCompiledStream();
+    std::unique_ptr<SymbolTable> symbols = std::make_unique<SymbolTable>(gSymbols);
+    std::unique_ptr<ScriptNameStore> names = std::make_unique<ScriptNameStore>(gScriptNames);
+
+    ScriptStoreCopy() = default;
+    ScriptStoreCopy(const ScriptStoreCopy&) = delete;
+    ScriptStoreCopy& operator=(const ScriptStoreCopy&) = delete;
+    ~ScriptStoreCopy()
+    {
+        RestoreCompiledStream(stream);
+        gSymbols = *symbols;
+        gScriptNames = *names;
+        // The symbols' values and names point into the data buffer, which
+        // is back at the same place: only the index is made again.
+        RebuildIndex();
+    }
+};
+
+} // namespace
+
+void CompileAside(const std::function<void()>& compile)
+{
+    const ScriptStoreCopy kept;
+    RollBackScriptBuffers();
+    RollBackScriptNameStore();
+    ClearBriefingIndex();
+    RollBackSymbols();
+    compile();
+}
+
 void ResetMissionScript()
 {
     // The mission clock and the values a mission keeps score with.
@@ -231,12 +274,8 @@ void ResetMissionScript()
 
     RollBackScriptBuffers();
     RollBackScriptNameStore();
-    if (gSymbols.count != gMarkedSymbolCount) {
-        // The last mission's symbols go with it.
-        std::fill(gSymbols.records + gMarkedSymbolCount, gSymbols.records + gSymbols.count, ScriptSymbol{});
-        gSymbols.count = gMarkedSymbolCount;
-        RebuildIndex();
-    }
+    // The last mission's symbols go with it.
+    RollBackSymbols();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 struct Resource;
@@ -107,6 +108,12 @@ uint32_t MarkScriptBase();
 void ResetMissionScript();
 // The first symbol defined since the mark.
 uint32_t MarkedSymbolCount();
+// Runs `compile` on the script store as a mission's script finds it (rolled
+// back to the mark, as ResetMissionScript leaves it), then puts the whole
+// store back as it was (the compiled stream, the symbols, the names), even
+// when `compile` throws: a check that compiles a script and keeps nothing of
+// it. The per-mission state that ResetMissionScript clears is not touched.
+void CompileAside(const std::function<void()>& compile);
 
 // Mission end: the resources that the mission's own symbols (type exactly
 // resource) hold give up their data, so they are read again on next use.

@@ -260,8 +260,16 @@ bool FillScriptBlock(ScriptReader& reader)
 
 uint32_t gScriptsCutShort = 0;
 
+namespace {
+// A check compiling aside: what it only warns of (a last line cut short)
+// is named when the script is compiled for real.
+bool gCheckingAside = false;
+} // namespace
+
 void ReportScriptCutShort()
 {
+    if (gCheckingAside)
+        return;
     ++gScriptsCutShort;
     NoteNamedProblem(std::string(CurrentScriptFileName()) + ": cut short: its last line, of one character, is not read");
     DebugPrintf("Kelvandrist: the script %s is cut short: its last line, of one character, is not read\n",
@@ -369,6 +377,27 @@ ScriptToken* TokeniseScript(const char* name)
     TokeniseStream(reader, 0);
     EmitKeywordToken(kw::END);
     return &gScriptBuffers.tokens[start];
+}
+
+std::string CheckScriptCompiles(const char* name)
+{
+    std::string fault;
+    CompileAside([&] {
+        struct Checking {
+            Checking() { gCheckingAside = true; }
+            ~Checking() { gCheckingAside = false; }
+        } checking;
+        const uint32_t namedBefore = ProblemsNamed().count;
+        const bool compiled = RunForgivingScriptErrors(
+            [&] {
+                TokeniseScript(name);
+                return true;
+            },
+            true);
+        if (!compiled)
+            fault = ProblemsNamed().count != namedBefore ? ProblemsNamed().last : std::string(name) + ": cannot be compiled";
+    });
+    return fault;
 }
 
 void ReportTokeniseError(const char* message, uint32_t position)

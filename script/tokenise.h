@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 struct ScriptToken;
 
@@ -34,6 +35,17 @@ struct ScriptReader {
 // Compiles the named script and appends END; returns its first token, or
 // null when the file cannot be opened (nothing is printed then).
 ScriptToken* TokeniseScript(const char* name);
+
+// Compiles the named script aside (CompileAside), as a mission's script is
+// compiled after the roll-back to the mark, with its faults forgiven, and
+// keeps nothing of it: empty when it compiles, else its first fault as
+// "file(line): why" (the file an include's when the fault is there), named
+// on the debug output as ever. A buffer or the symbol table filled up is a
+// fault of the script too. The caller checks first that the file opens
+// (ScriptFileFailure). Scripts compiled before it in the mission (the stock
+// definitions) are not there: a name the script shares with one of theirs
+// shows only when it is compiled for real.
+std::string CheckScriptCompiles(const char* name);
 
 // Compiles an open file at the write cursor (no END appended).
 void TokeniseStream(ScriptReader& reader, int includeDepth);

@@ -51,6 +51,17 @@ uint64_t CRandDraws()
     return gDraws;
 }
 
+CRandStates CRandSaveStates()
+{
+    return {gState, gScreenState};
+}
+
+void CRandRestoreStates(const CRandStates& states)
+{
+    gState = states.generator;
+    gScreenState = states.screen;
+}
+
 int CRand()
 {
     ++gDraws;

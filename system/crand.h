@@ -12,9 +12,9 @@ void CRandSeed(uint32_t seed);
 int CRand(); // 0 .. kCRandMax
 
 // A seed given for the whole run (a test's or a replay's): seeds both
-// sequences and is kept, so that each mission's start can begin from it
-// again (world/pools.h SeedMissionRandom). CRandRunSeed gives it, or false
-// when the run was given none.
+// sequences and is kept, so that each mission's start can begin from the
+// same place again (world/pools.h SeedMissionRandom). CRandRunSeed gives
+// it, or false when the run was given none.
 void CRandKeepRunSeed(uint32_t seed);
 bool CRandRunSeed(uint32_t& seed);
 
@@ -24,6 +24,14 @@ bool CRandRunSeed(uint32_t& seed);
 uint32_t CRandState();
 void CRandRestore(uint32_t state);
 uint64_t CRandDraws();
+// Both sequences' states together (the screen's too), for a caller that
+// keeps them and starts both again from there.
+struct CRandStates {
+    uint32_t generator;
+    uint32_t screen;
+};
+CRandStates CRandSaveStates();
+void CRandRestoreStates(const CRandStates& states);
 
 // The same generator with a sequence of its own, for what only the screen
 // shows (a hit's shaking rows, a jittered HUD, flickering brackets, particles,

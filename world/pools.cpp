@@ -471,13 +471,33 @@ uint32_t ShiftRegisterRandom()
 
 void SeedShiftRegisterRandom(uint32_t state) { gRandomState = state; }
 
-void SeedMissionRandom()
+namespace {
+
+// Where a run given a seed starts every mission's random numbers.
+struct MissionStartRandom {
+    bool kept = false;
+    CRandStates generator{};
+    uint32_t world = 0;
+};
+MissionStartRandom gMissionStartRandom;
+
+} // namespace
+
+void KeepMissionStartRandom()
 {
     uint32_t seed = 0;
     if (!CRandRunSeed(seed))
         return;
-    CRandSeed(seed);
-    gRandomState = seed;
+    gMissionStartRandom = {true, CRandSaveStates(), gRandomState};
+}
+
+void SeedMissionRandom()
+{
+    const MissionStartRandom& start = gMissionStartRandom;
+    if (!start.kept)
+        return;
+    CRandRestoreStates(start.generator);
+    gRandomState = start.world;
 }
 uint32_t ShiftRegisterRandomState() { return gRandomState; }
 uint64_t ShiftRegisterRandomDraws() { return gRandomDraws; }

@@ -115,12 +115,15 @@ void SeedShiftRegisterRandom(uint32_t state);
 uint32_t ShiftRegisterRandomState();
 uint64_t ShiftRegisterRandomDraws(); // how many numbers it has drawn
 
-// Run at the start of every mission launched in a running game (from the
-// front end, or a dropped script), before its scripts: with a seed given
-// for the run, the C generator and the world's own source start from it,
-// so that a mission is laid out and flown the same whether it is the run's
-// first or follows others. Without one nothing changes: the world's source
-// keeps the game clock's seed of the last pool reset. A mission named on
-// the command line needs none: the run's seed and the start-up's draws
-// before it are the same every time.
+// The random numbers of a run given a seed start every mission from one
+// place: where start-up stands as it begins the run's first mission.
+// KeepMissionStartRandom, run there once, keeps both generators' states
+// (the C generator's two sequences and the world's own source);
+// SeedMissionRandom, run at the start of every mission (launched from the
+// front end, dropped on the window, or named on the command line) before
+// its scripts, puts them back. So a mission is laid out and flown the same
+// whether it is the run's first or follows others, and however it was
+// started. Without a seed for the run neither does anything: the world's
+// source keeps the game clock's seed of the last pool reset.
+void KeepMissionStartRandom();
 void SeedMissionRandom();

@@ -548,7 +548,11 @@ TEST(DamagedDrop, FilesTheGameCannotUseAreNamedWithWhyAndTheFlightGoesOn)
                                     << run.output;
         EXPECT_NE(lines[0].find(drop.reason), std::string::npos) << lines[0];
     }
-    EXPECT_EQ(scratch.Read("trace.txt").find("CmdLft1"), std::string::npos) << "no film played";
+    // The film is named on the screen, but not played.
+    std::istringstream traced(scratch.Read("trace.txt"));
+    for (std::string line; std::getline(traced, line);)
+        EXPECT_FALSE(line.find(" film ") != std::string::npos && line.find("CmdLft1") != std::string::npos)
+            << "no film played: " << line;
     const WalkLines ships = ReadWalkLines(run.output);
     EXPECT_EQ(ships.Count(700, "Escort"), 1) << run.output;
     EXPECT_EQ(ships.Count(800, "Escort"), 1) << "mission 1 is still flown";

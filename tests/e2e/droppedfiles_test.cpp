@@ -1,7 +1,10 @@
 // Files dropped on the game's window in flight, walked in the game program
 // on the dummy drivers: a LightWave object becomes the player's ship's
 // model, a film plays full screen, and a mission script replaces the
-// mission being flown, or is flown when dropped on the front end.
+// mission being flown, or is flown when dropped on the front end, as the
+// same mission named on the command line flies. A file the game cannot use
+// (a script with an error, one from outside the data folder, one not there,
+// a path too long) is named where the player looks, and the game goes on.
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
@@ -16,7 +19,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -156,6 +161,253 @@ TEST(DroppedFiles, AMissionDroppedOnTheFrontEndIsFlown)
     ASSERT_EQ(hauler.count(500), 1u) << run.output;
     ASSERT_EQ(hauler.count(700), 1u) << run.output;
     EXPECT_GT(std::abs(hauler.at(700).z - hauler.at(500).z), 1000.0) << "the hauler flies";
+}
+
+// A copy of mission 2's script with one closing quote lost, as a modder's
+// slip leaves it, as "escortslip.scr" in the missions folder; returns the
+// line of the slip (0 when mission 2 no longer has that line).
+int WriteScriptWithASlip(const fs::path& folder)
+{
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    std::string script = Slurp(missions / "mission02.scr");
+    const std::string whole = R"(station.lwo" LWO2HXM)";
+    const std::size_t at = script.find(whole);
+    if (at == std::string::npos)
+        return 0;
+    script.replace(at, whole.size(), R"(station.lwo LWO2HXM)");
+    std::ofstream(missions / "escortslip.scr", std::ios::binary) << script;
+    return 1 + static_cast<int>(std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// Whether the trace has a text drawn on the screen that holds `part`.
+bool DrawnText(const std::string& trace, const std::string& part)
+{
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" text ") != std::string::npos && line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Mission 1 in flight, its objectives closed, gets a script with an error
+// dropped on it, then a mission from outside the data folder, a mission
+// that is not there, and an object whose name is too long for the file
+// system. Each is named on the message line with why; mission 1 flies on
+// with its ships (its raider comes on), and the run ends as asked.
+TEST(DroppedFiles, FilesNotUsedInFlightAreNamedOnTheMessageLineAndTheFlightGoesOn)
+{
+    ScratchFolder scratch{"droppedfiles_notused"};
+    ScratchFolder elsewhere{"droppedfiles_notused_elsewhere"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const int slip = WriteScriptWithASlip(folder);
+    ASSERT_GT(slip, 0);
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    fs::copy_file(missions / "mission02.scr", elsewhere.Path() / "mission02.scr");
+    const std::string tooLong = std::string(300, 'x') + ".lwo";
+    std::ofstream(folder / "table.txt") << "610 click CMDObjv\n"
+                                           "650 ships\n"
+                                           "700 drop "
+                                        << (missions / "escortslip.scr").string() << "\n760 drop "
+                                        << (elsewhere.Path() / "mission02.scr").string() << "\n820 drop "
+                                        << (missions / "notthere.scr").string() << "\n880 drop "
+                                        << (folder / "zqk/resource/shapes" / tooLong).string()
+                                        << "\n940 ships\n960 quit\n";
+    const GameRun run = RunGame({"-w", "mission01.scr"}, WalkEnvironment(folder, true, 1), folder);
+    EXPECT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string trace = scratch.Read("trace.txt");
+    for (const std::string& named :
+         {"Not flown: escortslip.scr(" + std::to_string(slip) + "): Quoted text does not close on its line",
+          std::string("Not used (outside the data folder): mission02.scr"), std::string("Not used (not found): notthere.scr"),
+          std::string("Not used (path too long): xxxxxxxxxx")})
+        EXPECT_TRUE(DrawnText(trace, named)) << named;
+    // The terminal names the dropped script's error with its path.
+    const std::vector<std::string> lines = LinesNaming(run.output, (missions / "escortslip.scr").string());
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_NE(lines[0].find("Quoted text does not close on its line"), std::string::npos) << lines[0];
+
+    const WalkLines ships = ReadWalkLines(run.output);
+    EXPECT_EQ(ships.Count(940, "Escort"), 1) << run.output;
+    EXPECT_EQ(ships.Count(940, "Hauler"), 0) << "mission 2 is not flown";
+    const std::map<long, ShipLine> raider = ships.Track("Raider");
+    ASSERT_EQ(raider.count(650), 1u);
+    ASSERT_EQ(raider.count(940), 1u);
+    EXPECT_GT(std::abs(raider.at(940).z - raider.at(650).z), 1000.0) << "the raider flies on";
+}
+
+// The front end gets the script with an error dropped on it, then an object
+// from outside the data folder: each is named along the front end's foot,
+// the home screen stays, and Instant Action then starts from it.
+TEST(DroppedFiles, FilesNotUsedOnTheFrontEndAreNamedAtItsFootAndItGoesOn)
+{
+    ScratchFolder scratch{"droppedfiles_notused_front"};
+    ScratchFolder elsewhere{"droppedfiles_notused_front_elsewhere"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const int slip = WriteScriptWithASlip(folder);
+    ASSERT_GT(slip, 0);
+    fs::copy_file(folder / "zqk/resource/shapes/fighter.lwo", elsewhere.Path() / "fighter.lwo");
+    std::ofstream(folder / "table.txt") << "150 drop " << (folder / "zqk/resource/scripts/missions/escortslip.scr").string()
+                                        << "\n200 state\n250 drop " << (elsewhere.Path() / "fighter.lwo").string()
+                                        << "\n300 state\n400 click FrActSq\n700 state\n720 quit\n";
+    const GameRun run = RunGame({"-w"}, WalkEnvironment(folder, true, 1), folder);
+    EXPECT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string trace = scratch.Read("trace.txt");
+    const std::string slipNamed =
+        "Not flown: escortslip.scr(" + std::to_string(slip) + "): Quoted text does not close on its line";
+    const std::string refusalNamed = "Not used (outside the data folder): fighter.lwo";
+    EXPECT_TRUE(DrawnText(trace, slipNamed)) << trace.substr(0, 4000);
+    EXPECT_TRUE(DrawnText(trace, refusalNamed));
+    const long slipShown = FirstPassWith(trace, slipNamed), refusalShown = FirstPassWith(trace, refusalNamed);
+    EXPECT_LT(slipShown, refusalShown) << "each named as it is dropped";
+    const WalkLines lines = ReadWalkLines(run.output);
+    ASSERT_EQ(lines.states.count(300), 1u) << run.output;
+    EXPECT_EQ(lines.states.at(200).screen, "FrontHome") << run.output;
+    EXPECT_EQ(lines.states.at(300).screen, "FrontHome");
+    ASSERT_EQ(lines.states.count(700), 1u);
+    EXPECT_NE(lines.states.at(700).screen.rfind("Front", 0), 0u) << "Instant Action is flown";
+}
+
+// The lines a walk prints for its "ships" events ("ship" and "player"),
+// each without its pass, by pass.
+std::map<long, std::vector<std::string>> ShipReports(const std::string& output)
+{
+    std::map<long, std::vector<std::string>> reports;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t kind = line.starts_with("ship ") ? 5 : line.starts_with("player ") ? 7
+                                                                                             : 0;
+        if (kind == 0)
+            continue;
+        const std::size_t end = line.find(' ', kind);
+        if (end == std::string::npos)
+            continue;
+        reports[std::atol(line.c_str() + kind)].push_back(line.substr(end + 1));
+    }
+    return reports;
+}
+
+// The frame on which the mission's start entered NAV in the trace; -1 when
+// it did not.
+long MissionStartFrame(const std::string& trace)
+{
+    return FirstPassWith(trace, " screen \"NAV\"");
+}
+
+// What a player sees and hears of the flight in the trace (texts drawn,
+// message line, log, speech, the end state) from the mission's start (its
+// entry to NAV) on, each line with its frame counted from there, up to
+// `last`.
+std::vector<std::string> FlightEvents(const std::string& trace, long last)
+{
+    const std::string entry = " screen \"NAV\"";
+    const std::size_t from = trace.find(entry);
+    if (from == std::string::npos)
+        return {};
+    const long start = std::atol(trace.c_str() + trace.rfind('\n', from) + 1);
+    std::vector<std::string> events;
+    std::istringstream lines(trace.substr(from));
+    for (std::string line; std::getline(lines, line);) {
+        const long frame = std::atol(line.c_str());
+        const std::size_t word = line.find(' ');
+        if (frame - start > last || word == std::string::npos)
+            continue;
+        const std::string what = line.substr(word + 1);
+        for (const char* kind : {"text ", "message ", "log ", "speech ", "end-state "})
+            if (what.starts_with(kind))
+                events.push_back(std::to_string(frame - start) + " " + what);
+    }
+    return events;
+}
+
+// Mission 3 named on the command line, and mission 3 dropped on the front
+// end, under one seed with the same inputs from the mission's first frame:
+// the two flights are one. Every look lists the same ships in the same
+// places, hulls and states, and the same texts are drawn, said and logged
+// on the same frames. The command line's opening film holds its flight's
+// first frame back: a short run finds by how many passes, so that both
+// flights' inputs and looks fall on the same frames of the mission.
+TEST(DroppedFiles, AMissionDroppedFliesAsTheSameMissionNamedOnTheCommandLine)
+{
+    ScratchFolder scratch{"droppedfiles_likecommandline"};
+    constexpr unsigned kSeed = 5;
+    constexpr long kDrop = 100, kLook = 25, kLast = 1200, kObjectivesClosed = 610;
+
+    // Passes from the command-line run's start to its mission's frames:
+    // the frame a "state" mark is traced on, once the film is over.
+    const fs::path probe = CopyDemoData(scratch.Path() / "probe");
+    std::ofstream(probe / "table.txt") << "80 state\n81 quit\n";
+    const GameRun probed = RunGame({"-w", "mission03.scr"}, WalkEnvironment(probe, true, kSeed), probe);
+    ASSERT_EQ(probed.exitCode, 0) << probed.output;
+    const std::string probeTrace = Slurp(probe / "trace.txt");
+    const long filmFrame = FrameOfState(probeTrace, 80);
+    ASSERT_GT(filmFrame, 0) << "the film is over by pass 80";
+    const long commandLineStart = 80 - filmFrame + MissionStartFrame(probeTrace);
+
+    // The flight's inputs and looks by the mission's frame.
+    const auto table = [&](long first) {
+        std::string lines;
+        for (long frame = kLook; frame <= kLast; frame += kLook)
+            lines += std::to_string(first + frame) + " state\n" + std::to_string(first + frame) + " ships\n";
+        lines += std::to_string(first + kObjectivesClosed) + " click CMDObjv\n";
+        lines += std::to_string(first + kLast + 10) + " quit\n";
+        return lines;
+    };
+    struct Flown {
+        fs::path folder;
+        long first;   // the pass of the mission's frame 0
+        bool dropped; // else named on the command line
+        GameRun run;
+        std::string trace;
+    };
+    std::vector<Flown> flown = {{scratch.Path() / "commandline", commandLineStart, false, {}, {}},
+                                {scratch.Path() / "dropped", kDrop + 1, true, {}, {}}};
+    for (Flown& f : flown) {
+        CopyDemoData(f.folder);
+        std::string lines = table(f.first);
+        if (f.dropped)
+            lines += std::to_string(kDrop) + " drop " +
+                     (f.folder / "zqk/resource/scripts/missions/mission03.scr").string() + "\n";
+        std::ofstream(f.folder / "table.txt") << SortedByPass(lines);
+    }
+    FourAtATime(2, [&](uint32_t i) {
+        const std::vector<std::string> args =
+            flown[i].dropped ? std::vector<std::string>{"-w"} : std::vector<std::string>{"-w", "mission03.scr"};
+        flown[i].run = RunGame(args, WalkEnvironment(flown[i].folder, true, kSeed), flown[i].folder);
+        flown[i].trace = Slurp(flown[i].folder / "trace.txt");
+    });
+    const Flown &commandLine = flown[0], &dropped = flown[1];
+    for (const Flown& f : flown) {
+        SCOPED_TRACE(f.folder.filename().string());
+        EXPECT_EQ(f.run.hung, "") << f.run.output;
+        ASSERT_EQ(f.run.exitCode, 0) << f.run.output;
+        // Each look falls on the mission's frame it is meant for.
+        const long start = MissionStartFrame(f.trace);
+        ASSERT_GE(start, 0);
+        for (long frame = kLook; frame <= kLast; frame += kLook)
+            ASSERT_EQ(FrameOfState(f.trace, f.first + frame) - start, frame) << "the look at pass " << f.first + frame;
+    }
+
+    const auto commandLineShips = ShipReports(commandLine.run.output), droppedShips = ShipReports(dropped.run.output);
+    for (long frame = kLook; frame <= kLast; frame += kLook) {
+        SCOPED_TRACE("the mission's frame " + std::to_string(frame));
+        ASSERT_EQ(commandLineShips.count(commandLine.first + frame), 1u);
+        ASSERT_EQ(droppedShips.count(dropped.first + frame), 1u);
+        ASSERT_EQ(droppedShips.at(dropped.first + frame), commandLineShips.at(commandLine.first + frame));
+    }
+    // A flight, not a still: the raiders came on.
+    const WalkLines lines = ReadWalkLines(commandLine.run.output);
+    const std::map<long, ShipLine> lead = lines.Track("Raider Lead");
+    ASSERT_TRUE(lead.count(commandLine.first + kLook) && lead.count(commandLine.first + kLast)) << commandLine.run.output;
+    EXPECT_GT(std::abs(lead.at(commandLine.first + kLast).z - lead.at(commandLine.first + kLook).z), 1000.0);
+
+    const std::vector<std::string> seen = FlightEvents(commandLine.trace, kLast),
+                                   seenDropped = FlightEvents(dropped.trace, kLast);
+    ASSERT_GT(seen.size(), 100u);
+    const auto differ = std::mismatch(seen.begin(), seen.end(), seenDropped.begin(), seenDropped.end());
+    EXPECT_TRUE(differ.first == seen.end() && differ.second == seenDropped.end())
+        << "first difference: " << (differ.first == seen.end() ? "(none)" : *differ.first) << " from the command line, "
+        << (differ.second == seenDropped.end() ? "(none)" : *differ.second) << " dropped";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -283,4 +284,53 @@ TEST_F(ScriptTest, LinesAcrossReadBlocksKeepTheirWordsAndOffsets)
         std::string name = "v" + std::to_string(i) + std::string(i * 37 % 300, 'q');
         EXPECT_NE(FindScriptSymbol(name.c_str()), nullptr) << i;
     }
+}
+
+// A script checked aside while a mission's script stands compiled: its
+// first fault comes back as "file(line): why" (a buffer filled up too,
+// which compiled for real ends the process), the same text the fault is
+// named by, and the whole store is as it was. A script that shares a label
+// with the mission compiled before it is checked as it compiles for its own
+// mission, after the roll-back: without fault.
+TEST_F(ScriptTest, AScriptCheckedAsideNamesItsFaultAndKeepsNothing)
+{
+    static std::string shown;
+    SetMessageBoxHook([](const char* text, const char*) { shown = text ? text : ""; });
+    WriteMission("flown.scr", "start: SET a 1\nBRA start\n");
+    ASSERT_NE(TokeniseScript("flown.scr"), nullptr);
+    const auto buffers = std::make_unique<ScriptBuffers>(gScriptBuffers);
+    const uint32_t symbols = gSymbols.count;
+    const int32_t start = LabelValue("start");
+
+    std::string overflow;
+    for (int line = 0; line < 4100; ++line)
+        overflow += "END END END END END\n";
+    const std::string folder = "zqk\\resource\\scripts\\missions\\";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"slip.scr", "SET b 1\nSET c \"open text\n", folder + "slip.scr(2): Quoted text does not close on its line"},
+        {"twice.scr", "again: SET b 1\nagain: SET c 1\n", folder + "twice.scr(2): Label defined twice"},
+        {"big.scr", overflow, folder + "big.scr: Script Buffer OVERFLOW !!!"},
+        {"same.scr", "start: SET b 2\nBRA start\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteMission(c.name, c.text);
+        shown.clear();
+        EXPECT_EQ(CheckScriptCompiles(c.name), c.fault);
+        EXPECT_EQ(shown.empty(), c.fault.empty()) << "a fault is named as ever";
+        EXPECT_EQ(std::memcmp(buffers.get(), &gScriptBuffers, sizeof gScriptBuffers), 0);
+        EXPECT_EQ(gSymbols.count, symbols);
+        EXPECT_EQ(FindScriptSymbol("b"), nullptr);
+        EXPECT_EQ(LabelValue("start"), start);
+        EXPECT_EQ(ScriptNameAt(gScriptNames.current), folder + "flown.scr");
+    }
+    // Compiled for real after the roll-back, the script with the flown
+    // mission's label compiles too.
+    ResetMissionScript();
+    EXPECT_NE(TokeniseScript("same.scr"), nullptr);
 }
