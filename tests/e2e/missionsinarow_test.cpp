@@ -854,7 +854,8 @@ TEST(MissionsInARow, EachMissionOfAnEveningWonInOrderIsTheMissionFlownAlone)
                                  {}});
             }
     // A run flies for some minutes under the sanitizers.
-    const HangGuard guard{.blockedSeconds = 30, .limitSeconds = 1500};
+    HangGuard guard;
+    guard.limitSeconds = 1500;
     FourAtATime(static_cast<uint32_t>(walks.size()), [&](uint32_t i) {
         walks[i].seen = FlyLegs(scratch / walks[i].name, walks[i].legs, walks[i].career, guard);
     });

@@ -25,8 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -57,12 +57,15 @@ constexpr RunValue kRunValues[] = {
     {"CaptainSlot", "the captain's career, which each mission's end records"},
     {"gCompletedList", "the timeline's list of completed missions, made from the career"},
     {"gAvailableList", "the timeline's list of missions to fly, made from the career"},
+    {"gFrontEnd", "the front end's selection: the timeline's entry picked and its missions to fly, made from the career and the player's clicks"},
+    {"gFrontScreens", "the front end's screens: the play buttons follow the timeline's entry picked"},
     {"StateRecord", "the best scores and times and the last mission launched, kept in the state file"},
     // The host: window, display, sound device, input, files, settings.
     {"input.cpp:(anonymous_namespace)::gQueue", "the key queue's ring: empty at a flight's start, its places run on"},
     {"input.cpp:(anonymous_namespace)::gRead", "the key queue's ring: empty at a flight's start, its places run on"},
     {"input.cpp:(anonymous_namespace)::gWrite", "the key queue's ring: empty at a flight's start, its places run on"},
     {"input.cpp:(anonymous_namespace)::gLast", "the key queue's ring: empty at a flight's start, its places run on"},
+    {"input.cpp:(anonymous_namespace)::gQueueModifiers", "the key queue's ring: empty at a flight's start, its places run on"},
     {"gMouse", "the pointer's events and place, as the host gave them"},
     {"inputscript.cpp:(anonymous_namespace)::gTable", "the walk's own input table"},
     {"window.cpp:platform::(anonymous_namespace)::gPending", "the window system's events not yet taken"},
@@ -84,11 +87,17 @@ constexpr RunValue kRunValues[] = {
     {"resman.cpp:(anonymous_namespace)::gNameLength", "the resource registry: a file loaded in the run keeps its record"},
     {"resman.cpp:(anonymous_namespace)::gChainNext", "the resource registry: a file loaded in the run keeps its record"},
     {"resman.cpp:(anonymous_namespace)::gPool", "the resource pool; a mission's loads are released to its mark"},
+    {"gSoundSlots", "the game's own sounds, each loaded at its first play and kept for the run (a mission's own go with it, and how each slot last played is reset)"},
+    {"gFilmName[abi:cxx11]", "the last film played in the run, the front end's included, which a developer key plays again"},
+    {"bridge.cpp:(anonymous_namespace)::gArmPicture", "the comms arm's picture of the layout and its run list, made at its first draw"},
     // Working buffers, filled afresh before each use.
     {"lwoloader.cpp:(anonymous_namespace)::gLwo", "the model loader's working buffers"},
     {"lwoloader.cpp:ReadModelMesh(hx_model_const*,_MeshView*)::vertices", "the mesh reader's working buffer"},
     {"lwoloader.cpp:ReadModelMesh(hx_model_const*,_MeshView*)::faces", "the mesh reader's working buffer"},
     {"prepmesh.cpp:(anonymous_namespace)::scratch", "the mesh preparer's working buffers"},
+    {"shrapnel.cpp:(anonymous_namespace)::shrapnel",
+     "the break-up's working buffers, overwritten by each break, and the serial that keeps its pieces' model names apart"},
+    {"bridge.cpp:SpeakerClipName(int,_int)::name", "the clip name made last, made each call"},
     {"viewerpanel.cpp:DrawItemWireframe(SceneItem*,_hx_model*,_int,_int,_SceneItem*,_int)::vertices",
      "the wire frame's working buffer"},
     {"viewwindows.cpp:(anonymous_namespace)::DrawPlanets()::planets", "the planets' drawing list, made each draw"},
@@ -106,6 +115,7 @@ constexpr RunValue kRunValues[] = {
     {"gSideCounts", "the ships by side, counted afresh each time before they are read"},
     {"gSteerAgainstFacing", "by-products of the last steering call, written by every call"},
     {"gSteerPointDistance", "by-products of the last steering call, written by every call"},
+    {"gOrientateAim", "a by-product of the last orientation toward a dock, written by every call"},
     {"gBoltViewCosines", "the last bolt drawn, written before each bolt is drawn"},
     {"gBodyRenderStats", "counts of bodies drawn, which the game never reads"},
     {"gWindows", "the window pool: a screen's windows are made as it is entered, in slots the run's changes chose"},
@@ -117,6 +127,9 @@ constexpr RunValue kRunValues[] = {
     {"starmap.cpp:(anonymous_namespace)::DrawIcon(Canvas_const&,_ClipRect_const&,_int,_(anonymous_namespace)::Projected_const&)::runs",
      "the star map icons' run lists, made from the icons' pictures at their first draw"},
     {"v1dbfile.cpp:(anonymous_namespace)::EulerOrders()::values", "a constant table made at its first use"},
+    {"gamemath.cpp:(anonymous_namespace)::g_sinTable", "a constant table made at its first use"},
+    {"gamemath.cpp:(anonymous_namespace)::g_cosTable", "a constant table made at its first use"},
+    {"gamemath.cpp:(anonymous_namespace)::g_sinCosReady", "a constant table made at its first use"},
     // The universe, made once in the run when a mission or the star map
     // first needs it; its bodies move with the game clock.
     {"gUniverseCreated", "the universe, made once in the run"},
@@ -524,24 +537,37 @@ TEST(MissionStartState, EveryValueAtTheFirstFrameOfAnEveningsFlightsIsTheSameAsA
     ASSERT_EQ(lookPasses.starts.size(), 1u);
     const std::vector<EveningRun> evening = EveningRuns(FromLaunch(ReadWalkLines(look.output), lookPasses.starts[0]));
 
+    // Each flight after a run's first is compared with its mission flown
+    // alone, launched the same way from the career the evening has then,
+    // and left at once.
     std::vector<Walk> walks;
     std::vector<Checked> checked;
-    std::set<int> missions;
+    std::vector<Walk> alone;
     for (const EveningRun& run : evening) {
         Walk walk{run.name, "", CareerWithMissionsCompleted(run.completed), {}};
+        std::vector<int16_t> completed = run.completed;
         for (std::size_t i = 0; i < run.flights.size(); ++i) {
-            walk.flights.push_back(EveningWalkFlight(run.flights[i]));
-            missions.insert(run.flights[i].mission);
-            if (i > 0)
-                checked.push_back({run.name, static_cast<int>(i + 1), "alone_" + std::to_string(run.flights[i].mission), 1});
+            const EveningFlight& flight = run.flights[i];
+            walk.flights.push_back(EveningWalkFlight(flight));
+            if (i > 0) {
+                const std::string name = "alone_" + run.name + "_" + std::to_string(i + 1);
+                Flight left = LeftWithQAt(walk.flights.back().launch, 20);
+                left.pick = flight.pick;
+                left.pickedBy = flight.pickedBy;
+                alone.push_back({name, "", CareerWithMissionsCompleted(completed), {left}});
+                checked.push_back({run.name, static_cast<int>(i + 1), name, 1});
+            }
+            if (flight.wonBy > 0 && std::find(completed.begin(), completed.end(), flight.mission) == completed.end())
+                completed.push_back(static_cast<int16_t>(flight.mission));
         }
         walks.push_back(walk);
     }
-    for (const int mission : missions)
-        walks.push_back({"alone_" + std::to_string(mission), "", CareerBefore(mission), {LeftWithQAt(LaunchOf(mission), 20)}});
+    walks.insert(walks.end(), alone.begin(), alone.end());
     std::vector<GameRun> runs(walks.size());
     std::vector<Passes> passes(walks.size());
-    const HangGuard guard{.blockedSeconds = 30, .limitSeconds = 1500};
+    // A run of the evening flies for some minutes under the sanitizers.
+    HangGuard guard;
+    guard.limitSeconds = 1500;
     FourAtATime(static_cast<uint32_t>(walks.size()), [&](uint32_t i) {
         runs[i] = FlyWalk(scratch / walks[i].name, walks[i], &passes[i], guard);
     });
