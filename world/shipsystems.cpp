@@ -406,7 +406,7 @@ const SystemRow kRows[kShipSystemCount] = {
     {{"FUEL TANKS", "R\311S CARBURANT", "TREIBSTOFFTANK"}, 6, 1, 1, 1.0f, 10, 0, {kInjector, kNone, kNone, kNone}, AlwaysOnRule},
     {{"AM INJECTOR", "INJECTEUR AM", "AM INJEKTOR"}, 7, 1, 6, 0.0f, 10, 0, {kSupply, kAmSupply, kNone, kNone}, AmInjectorRule},
     {{"AM SUPPLY", "R\311SERVE AM", "AM VERSORGUNG"}, 7, 1, 0, 500.0f, 10, 0, {kAmInjector, kNone, kNone, kNone}, AmSupplyRule},
-    {{"HULL STRUCT", "STRUCTURE", "H\334LLENSTRUKTUR"}, 8, 5, 0, 1.0f, 575, 0, {kNone, kNone, kNone, kNone}, HullStructRule},
+    {{"HULL STRUCT", "STRUCTURE", "STRUKTUR"}, 8, 5, 0, 1.0f, 575, 0, {kNone, kNone, kNone, kNone}, HullStructRule},
 };
 // clang-format on
 

@@ -12,11 +12,16 @@
 // caption (centred on it, as a button draws it: the comms arm's reply
 // lines stand at the left of buttons without frames) and a text in a
 // window marked "// framed A" (whose frame its screen draws on its edges)
-// keep a pixel clear of the frame. A text typed into the log breaks its
-// lines at blanks: only a word longer than a whole line is cut. A failure
-// names the screen, the windows and by how many pixels.
+// keep a pixel clear of the frame. A text written straight on a screen's
+// picture (a station's console: a list's names, a panel's readouts) lies
+// on one plain face of it: no line of the picture (a panel's edge, a
+// well's rim, an engraved title) runs under its letters. A text typed
+// into the log breaks its lines at blanks: only a word longer than a whole
+// line is cut. A failure names the screen, the windows and by how many
+// pixels.
 #include "system/res/font.h"
 #include "system/res/iff.h"
+#include "system/res/pcx.h"
 
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
@@ -29,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -124,8 +130,10 @@ struct Layouts {
     std::vector<std::pair<std::string, std::string>> windows; // screen, window
     std::set<std::pair<std::string, std::string>> overlaps;   // both orders
     std::set<std::string> mains, clipping;
-    std::set<std::string> buttons, framed;       // framed: marked so in the layout
-    std::map<std::string, std::string> captions; // a view, its caption
+    std::set<std::string> buttons, framed;        // framed: marked so in the layout
+    std::map<std::string, std::string> captions;  // a view, its caption
+    std::map<std::string, std::string> pictures;  // a picture's symbol, its "zqk\\..." file
+    std::map<std::string, std::string> backdrops; // a picture window over the whole screen, its picture's symbol
 };
 
 void ReadLayout(const fs::path& file, Layouts& layouts)
@@ -134,7 +142,9 @@ void ReadLayout(const fs::path& file, Layouts& layouts)
     std::set<std::string> symbols;
     std::string screen;
     const std::regex overlap(R"re(//\s*overlap\s+(\S+)\s+(\S+))re"), clips(R"re(//\s*clips\s+(\S+))re"),
-        caption(R"re(//\s*caption\s+(\S+)\s+(\S+))re"), framed(R"re(//\s*framed\s+(\S+))re");
+        caption(R"re(//\s*caption\s+(\S+)\s+(\S+))re"), framed(R"re(//\s*framed\s+(\S+))re"),
+        picture(R"re(^\s*REGLOAD\s+(\S+)\s+"([^"]+)"\s+PCX2RAST)re"),
+        backdrop(R"re(^\s*WIN_RAST\s+\S+\s+(\S+)\s+\S+\s+(\S+)\s+0\s+0\s+640\s+480\b)re");
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
         if (std::regex_search(line, m, overlap)) {
@@ -154,6 +164,12 @@ void ReadLayout(const fs::path& file, Layouts& layouts)
             layouts.framed.insert(m[1]);
             continue;
         }
+        if (std::regex_search(line, m, picture)) {
+            layouts.pictures[m[1]] = m[2];
+            continue;
+        }
+        if (std::regex_search(line, m, backdrop))
+            layouts.backdrops[m[1]] = m[2];
         std::istringstream words(line);
         std::string word;
         words >> word;
@@ -207,6 +223,52 @@ int Overreach(const Box& inner, const Box& outer)
                      inner.bottom - outer.bottom, 0});
 }
 
+// A screen's picture beneath its windows (a station's console), 8-bit.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Picture ReadPicture(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PcxInfo info{};
+    Picture picture;
+    if (!PcxReadInfo(bytes, &info))
+        return picture;
+    picture.pixels.assign(static_cast<std::size_t>(info.width) * info.height, 0);
+    PcxDecodeBody(bytes, info, picture.pixels.data(), info.width, info.width, info.height);
+    picture.width = info.width;
+    picture.height = info.height;
+    return picture;
+}
+
+// Where a picture's line (a panel's edge, a well's rim, an engraved title)
+// runs under the box: the leftmost, then topmost, pixel whose colour is
+// not the one most of the box has; none when the box lies on one plain
+// face.
+std::optional<std::pair<int, int>> LineUnder(const Picture& picture, const Box& box)
+{
+    std::map<uint8_t, long> colours;
+    const auto at = [&](int x, int y) { return picture.pixels[static_cast<std::size_t>(y) * picture.width + x]; };
+    const int left = std::max(box.left, 0), right = std::min(box.right, picture.width - 1);
+    const int top = std::max(box.top, 0), bottom = std::min(box.bottom, picture.height - 1);
+    for (int x = left; x <= right; ++x)
+        for (int y = top; y <= bottom; ++y)
+            ++colours[at(x, y)];
+    if (colours.size() < 2)
+        return std::nullopt;
+    const uint8_t face =
+        std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    for (int x = left; x <= right; ++x)
+        for (int y = top; y <= bottom; ++y)
+            if (at(x, y) != face)
+                return std::pair{x, y};
+    return std::nullopt;
+}
+
 bool Centred(const Box& ink, const Box& window)
 {
     return std::abs((ink.left + ink.right) - (window.left + window.right)) <= 4;
@@ -230,7 +292,8 @@ constexpr int kGlyphBearing = 1;
 
 // Checks the screens the trace shows against the layouts; one line for each
 // fault (each named once however many frames show it).
-std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layouts, const Fonts& fonts)
+std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layouts, const Fonts& fonts,
+                                   const std::map<std::string, Picture>& backdrops)
 {
     std::set<std::string> faults;
     std::map<std::string, std::map<std::string, Live>> live; // screen -> window -> box
@@ -375,6 +438,27 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
                                             line, d.line});
                 drawn[in->first].push_back({said, ink, line});
             }
+            // A text written straight on the screen's picture (not on a
+            // button's face nor in a view) lies on one plain panel: a line
+            // of the picture running through its letters reads as part of
+            // them.
+            // (The picture is the one of the window over the whole screen
+            // made last; none when that window is not a picture of the
+            // layouts.)
+            const std::pair<const std::string, Live>* top = nullptr;
+            for (const auto& w : live[screen])
+                if (w.second.box.Contains(kWholeScreen) && (!top || w.second.made > top->second.made))
+                    top = &w;
+            if (const auto picture = backdrops.find(top ? top->first : std::string());
+                in && picture != backdrops.end() && !layouts.clipping.count(in->first) && !layouts.buttons.count(in->first))
+                // (What reaches out of the window is named as such.)
+                if (const auto line = LineUnder(picture->second, {std::max(ink.left, in->second.left),
+                                                                  std::max(ink.top, in->second.top),
+                                                                  std::min(ink.right, in->second.right),
+                                                                  std::min(ink.bottom, in->second.bottom)}))
+                    faults.insert(screen + ": \"" + said + "\" " + Describe(ink) + " in " + in->first +
+                                  " crosses a line of the screen's picture at (" + std::to_string(line->first) + "," +
+                                  std::to_string(line->second) + ")");
             if (!in && !byAView) {
                 faults.insert(screen + ": text \"" + said + "\" at " + Describe(ink) + " lies in no window");
             } else if (const int out = in ? Overreach(ink, in->second) : 0;
@@ -727,6 +811,19 @@ std::map<std::string, Texts> ScreensShown(const std::string& trace)
     return screens;
 }
 
+// The pictures of the layouts' windows over the whole screen, by window.
+std::map<std::string, Picture> Backdrops(const fs::path& folder, const Layouts& layouts)
+{
+    std::map<std::string, Picture> backdrops;
+    for (const auto& [window, symbol] : layouts.backdrops)
+        if (const auto file = layouts.pictures.find(symbol); file != layouts.pictures.end()) {
+            std::string path = file->second;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            backdrops[window] = ReadPicture(folder / path);
+        }
+    return backdrops;
+}
+
 // The faults of every run's screens together; `shown` gets the screens
 // the runs went through and the texts drawn on them.
 std::set<std::string> CheckScreens(const fs::path& folder, const Language& language,
@@ -737,8 +834,9 @@ std::set<std::string> CheckScreens(const fs::path& folder, const Language& langu
     std::set<std::string> faults;
     const std::vector<std::string> traces = TracesOfTheScreens(folder, language);
     const Box iconInk = ContactIconInk(folder);
+    const std::map<std::string, Picture> backdrops = Backdrops(folder, layouts);
     for (const std::string& trace : traces) {
-        faults.merge(CheckLayouts(trace, layouts, fonts));
+        faults.merge(CheckLayouts(trace, layouts, fonts, backdrops));
         faults.merge(CheckCards(trace, iconInk, fonts));
         faults.merge(CheckLogWraps(trace));
     }
@@ -920,4 +1018,24 @@ TEST(LayoutCheck, ACaptionTooLongForItsButtonIsNamedWithItsScreenAndPixels)
         }
     }
     EXPECT_EQ(found, 1) << Join(after);
+}
+
+// The stations' pictures are read for the line check: under ENG's fourth
+// list, the panel's edge at x = 500 is a line beneath a name that reaches
+// it, and one that ends where the list now ends lies on the plain face.
+TEST(LayoutCheck, ThePanelsEdgeBesideEngsFourthListIsALineOfItsPicture)
+{
+    const fs::path data = fs::path(KV_SOURCE_DIR) / "data";
+    const Layouts layouts = ReadLayouts(data, kEnglish);
+    const std::map<std::string, Picture> backdrops = Backdrops(data, layouts);
+    for (const char* console : {"ComConsole", "NavConsole", "WepConsole", "EngConsole"}) {
+        ASSERT_TRUE(backdrops.count(console)) << console;
+        EXPECT_EQ(backdrops.at(console).width, 640) << console;
+        EXPECT_EQ(backdrops.at(console).height, 480) << console;
+    }
+    const Picture& eng = backdrops.at("EngConsole");
+    const auto line = LineUnder(eng, {395, 413, 502, 423});
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->first, 500);
+    EXPECT_FALSE(LineUnder(eng, {395, 413, 497, 423}).has_value());
 }

@@ -84,7 +84,7 @@ TEST_F(ShipSystemsTest, TheTableRegistersThirtyFiveSystemsWithThreeNames)
     };
     // clang-format off
     const Names table[] = {
-        {"HULL STRUCT", "STRUCTURE", "H\334LLENSTRUKTUR"},
+        {"HULL STRUCT", "STRUCTURE", "STRUKTUR"},
         {"TRANS THRS", "PROP TRANSF", "\334BERS ANTR"},
         {"W HEAT ARRAY", "RADIATEURS", "W\304RMEABFUHR"},
         {"POWER GRID 4", "GRILLE \311NER 4", "NETZWERK 4"},
