@@ -134,10 +134,25 @@ SceneItem* LeaderOf(const SceneItem* item, int32_t p1)
     return info ? info->leader.Get() : nullptr;
 }
 
-// The range a follower keeps from its leader.
+// The range a follower keeps from its leader, and a leaderless one from
+// the enemy it fights: twice the two radii and 50 000 more, well clear of
+// both hulls and well inside a cannon's reach.
 float FollowRange(const SceneItem* item, const SceneItem* leader)
 {
     return 2.0f * (item->sim->radius + leader->sim->radius) + 50000.0f;
+}
+
+// Holds the range off the other ship, moving with it: the item closes to
+// the range at the other's own speed and backs off when nearer (the
+// stand-off is the Avatar's parameter 5, which the profile reads). It
+// faces the given way (world axes; null: as SteerToPoint chooses).
+void KeepRangeOff(SceneItem* item, const SceneItem* other, float range, const Vector3* facing)
+{
+    if (item->avatar)
+        item->avatar->params[kParamSize] = CutToInt(range);
+    const Vector3 p = Translation(other->sim);
+    const Vector3 velocity = other->sim->velocity;
+    SteerToPoint(item, p.x, p.y, p.z, &velocity, facing, item->avatar ? SignedApproachSpeed : nullptr);
 }
 
 // Tells the other ships of the item's group (kind 5) to take the target;
@@ -235,11 +250,13 @@ AIStateResult* AggroEscortState(AIStateResult* r, SceneItem* item, int16_t, floa
 }
 
 // Follows its leader, holding station at the follow range and moving with
-// it, and fires at whoever attacks the leader when that is an enemy of its
-// own side; with the player's ship as leader it is a player follower;
-// without a leader it fights the best enemy (its second target, picked
-// every 1.5 seconds) and tells the rest of its group to fight it too
-// (timer 0 counts to the next pick, timer 1 to the next telling).
+// it, and fires at the enemies of its own side there: whoever attacks the
+// leader, and the leader itself when it is one (it then faces the leader);
+// never at the player's ship. With the player's ship as leader it is a
+// player follower; without a leader it fights the best enemy (its second
+// target, picked every 1.5 seconds) from the same range, facing it, and
+// tells the rest of its group to fight it too (timer 0 counts to the next
+// pick, timer 1 to the next telling).
 AIStateResult* CombatFollower(AIStateResult* r, SceneItem* item, int16_t, float, int32_t* timers,
                               int32_t p1, int32_t, int32_t)
 {
@@ -263,7 +280,10 @@ AIStateResult* CombatFollower(AIStateResult* r, SceneItem* item, int16_t, float,
         }
         if (!enemy)
             return Pop(r, 0.0f);
-        SteerOnto(item, enemy);
+        // It fights from the range it would keep off a leader. Steered onto
+        // the enemy's middle at top speed, it rammed the ship it picked.
+        const Vector3 toEnemy = Offset(sim->position, enemy->sim->position);
+        KeepRangeOff(item, enemy, FollowRange(item, enemy), &toEnemy);
         FireAt(item, enemy);
         return Stay(r, 1);
     }
@@ -275,16 +295,18 @@ AIStateResult* CombatFollower(AIStateResult* r, SceneItem* item, int16_t, float,
     // The station is the follow range itself: the follower closes to it at
     // the leader's own speed and backs off when the leader comes nearer.
     // Steered onto the leader's middle, it flew into the ship it followed.
-    if (item->avatar)
-        item->avatar->params[kParamSize] = CutToInt(range);
-    const Vector3 p = Translation(leader->sim);
-    const Vector3 velocity = leader->sim->velocity;
-    SteerToPoint(item, p.x, p.y, p.z, &velocity, nullptr, item->avatar ? SignedApproachSpeed : nullptr);
+    // A leader of a side it fights (a hostile gun it was told to form on)
+    // is faced, so that its guns answer the leader's fire.
+    const bool hostileLeader = leader != gPlayerItem && IsEnemyOf(item, leader);
+    const Vector3 toLeader = Offset(sim->position, leader->sim->position);
+    KeepRangeOff(item, leader, range, hostileLeader ? &toLeader : nullptr);
     // The leader's attacker is not always an enemy: when the leader is a
     // hostile the player shot at, it is the player's own ship.
     SceneItem* attacker = Attacker(leader);
     if (attacker != gPlayerItem && IsEnemyOf(item, attacker))
         FireAt(item, attacker);
+    if (hostileLeader)
+        FireAt(item, leader);
     return Stay(r, 1);
 }
 

@@ -613,6 +613,7 @@ void TearDownMission()
     gMissionScriptPosition = kNoScriptPosition;
     FreeP3DWorlds();
     ForgetLightEffects();
+    ForgetStarField();
     ForgetMarkerStartPhase();
 }
 

@@ -1,7 +1,9 @@
 // The state dump at a flight's first frame. See statedump.h.
 #include "game/statedump.h"
 
+#include "game/statehandles.h"
 #include "system/errors.h"
+#include "world/universe.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -211,8 +213,9 @@ void ReadSymbols(const Module& module, std::vector<Symbol>& symbols)
 // Writes words of memory as what they point at (see statedump.h).
 class Describer {
 public:
-    Describer(const std::vector<Module>& modules, std::vector<Symbol> targets)
-        : modules_(modules), targets_(std::move(targets))
+    Describer(const std::vector<Module>& modules, std::vector<Symbol> targets,
+              std::map<uintptr_t, std::string> handles)
+        : modules_(modules), targets_(std::move(targets)), handles_(std::move(handles))
     {
         std::sort(targets_.begin(), targets_.end(),
                   [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
@@ -227,15 +230,29 @@ public:
     }
 
     // Hands `piece(offset, text, address)` each word that points somewhere
-    // known (the text of its target, `address` true) and each run of other
-    // bytes between them (their bytes as they are).
+    // known or is a handle (the text of its target, `address` true) and
+    // each run of other bytes between them (their bytes as they are).
     template <class Piece>
     void Visit(uintptr_t address, std::size_t size, int depth, Piece piece)
     {
         const auto* bytes = reinterpret_cast<const char*>(address);
         std::size_t plainFrom = 0;
+        auto handle = handles_.lower_bound(address);
         for (std::size_t at = 0; at < size;) {
-            if ((address + at) % 8 != 0 || at + 8 > size) {
+            while (handle != handles_.end() && handle->first < address + at)
+                ++handle;
+            if (handle != handles_.end() && handle->first == address + at && at + 4 <= size) {
+                if (plainFrom < at)
+                    piece(plainFrom, std::string_view(bytes + plainFrom, at - plainFrom), false);
+                piece(at, std::string_view(handle->second), true);
+                ++handle;
+                at += 4;
+                plainFrom = at;
+                continue;
+            }
+            // A word that holds a handle in its other half is no address.
+            if ((address + at) % 8 != 0 || at + 8 > size ||
+                (handle != handles_.end() && handle->first < address + at + 8)) {
                 ++at;
                 continue;
             }
@@ -316,6 +333,8 @@ private:
 
     const std::vector<Module>& modules_;
     std::vector<Symbol> targets_;
+    // The handle words of the state by address, each with what it names.
+    std::map<uintptr_t, std::string> handles_;
     std::vector<std::pair<uintptr_t, uintptr_t>> readable_;
     std::map<uintptr_t, std::string> blockHashes_;
 };
@@ -359,6 +378,179 @@ std::string ValueText(Describer& describer, const Symbol& symbol)
     return text;
 }
 
+// ---- The universe's tables, field by field ----------------------------------------------
+
+// The star and body tables hold the catalogue as loaded, which is the run's
+// (read once, by whichever mission first needs it), and what a mission
+// writes into it. They are written one field at a time across the table,
+// "gStars.flags" and so on, instead of whole: each row whose field holds
+// what the catalogue as loaded holds there is written as "=", any other as
+// its value. So the catalogue is never compared, and whatever a mission
+// leaves in a field of it is, named by the field; the bytes of a row that
+// no listed field covers are compared too, as "other".
+struct TableField {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // offset and size in the row
+};
+
+struct UniverseTable {
+    const char* key;
+    const std::byte* rows;
+    const std::byte* asLoaded;
+    std::size_t count, stride;
+    std::vector<TableField> fields;
+};
+
+template <class Row, class Member>
+TableField FieldOf(const char* name, const Row& row, const Member& member)
+{
+    const auto offset = static_cast<std::size_t>(reinterpret_cast<const std::byte*>(&member) -
+                                                 reinterpret_cast<const std::byte*>(&row));
+    return {name, {{offset, sizeof member}}};
+}
+
+// The bytes of a row that no field listed covers (padding, and a field
+// added to the record but not to the list), as one more field, "other".
+TableField OtherBytes(const std::vector<TableField>& fields, std::size_t stride)
+{
+    std::vector<bool> covered(stride);
+    for (const TableField& field : fields)
+        for (const auto& [offset, size] : field.spans)
+            std::fill(covered.begin() + static_cast<std::ptrdiff_t>(offset),
+                      covered.begin() + static_cast<std::ptrdiff_t>(offset + size), true);
+    TableField other{"other", {}};
+    for (std::size_t at = 0; at < stride;) {
+        std::size_t end = at;
+        while (end < stride && covered[end] == covered[at])
+            ++end;
+        if (!covered[at])
+            other.spans.emplace_back(at, end - at);
+        at = end;
+    }
+    return other;
+}
+
+#define KV_FIELD(row, field) FieldOf(#field, row, row.field)
+
+const std::byte* BytesOf(const void* table)
+{
+    return static_cast<const std::byte*>(table);
+}
+
+std::vector<UniverseTable> UniverseTables()
+{
+    const Star& star = gStars[0];
+    UniverseTable stars{"gStars", BytesOf(gStars), BytesOf(StarsAsLoaded()), kStarCount, sizeof(Star), {}};
+    stars.fields = {
+        KV_FIELD(star, position),
+        KV_FIELD(star, name),
+        KV_FIELD(star, namePointer),
+        KV_FIELD(star, map),
+        KV_FIELD(star, catalogueValue),
+        KV_FIELD(star, magnitude),
+        KV_FIELD(star, system),
+        KV_FIELD(star, flags),
+    };
+    const SystemBody& body = gBodies[0];
+    UniverseTable bodies{"gBodies", BytesOf(gBodies), BytesOf(BodiesAsLoaded()), kMaxBodies, sizeof(SystemBody), {}};
+    bodies.fields = {
+        KV_FIELD(body, id),
+        KV_FIELD(body, name),
+        KV_FIELD(body, parent),
+        KV_FIELD(body, firstChild),
+        KV_FIELD(body, nextSibling),
+        KV_FIELD(body, position),
+        KV_FIELD(body, sceneItem),
+        KV_FIELD(body, classFlags),
+        KV_FIELD(body, number),
+        KV_FIELD(body, value),
+        KV_FIELD(body, mass),
+        KV_FIELD(body, radius),
+        KV_FIELD(body, orbitRadius),
+        KV_FIELD(body, period),
+        KV_FIELD(body, longitude),
+        KV_FIELD(body, eccentricity),
+        KV_FIELD(body, inclination),
+        KV_FIELD(body, phase),
+        KV_FIELD(body, largestChildOrbit),
+    };
+    for (UniverseTable* table : {&stars, &bodies})
+        table->fields.push_back(OtherBytes(table->fields, table->stride));
+    return {stars, bodies};
+}
+
+#undef KV_FIELD
+
+// Whether the generic walk leaves the variable to the field-by-field lines.
+bool WrittenByField(const std::string& key)
+{
+    return key == "gStars" || key == "gBodies";
+}
+
+// One row's field as the dump writes it: "=" when it holds what the
+// catalogue as loaded holds, else its bytes, addresses by what they point at.
+std::string RowFieldText(Describer& describer, const UniverseTable& table, std::size_t row, const TableField& field)
+{
+    const std::byte* rowAt = table.rows + row * table.stride;
+    const std::byte* loadedAt = table.asLoaded + row * table.stride;
+    bool asLoaded = true;
+    for (const auto& [offset, size] : field.spans)
+        asLoaded = asLoaded && std::memcmp(rowAt + offset, loadedAt + offset, size) == 0;
+    if (asLoaded)
+        return "=";
+    std::string text;
+    for (const auto& [offset, size] : field.spans)
+        describer.Visit(reinterpret_cast<uintptr_t>(rowAt + offset), size, 0,
+                        [&](std::size_t, std::string_view piece, bool address) {
+                            if (address) {
+                                text += "{" + std::string(piece) + "}";
+                                return;
+                            }
+                            for (const char c : piece) {
+                                char hex[3];
+                                std::snprintf(hex, sizeof hex, "%02x", static_cast<uint8_t>(c));
+                                text += hex;
+                            }
+                        });
+    return text;
+}
+
+// "<table>.<field> <size of the field> <value>" for every field of the
+// universe's tables. The value is one hash for each of up to 64 equal
+// blocks of rows ("#<rows a block>:<hash>:..."); with
+// KELVANDRIST_STATE_DUMP_WHOLE holding text of the key, the rows that
+// differ from the catalogue as loaded, as "<row>=<value>" apart by commas.
+std::string UniverseFieldLines(Describer& describer)
+{
+    const char* whole = std::getenv(kStateDumpWholeVariable);
+    std::string lines;
+    for (const UniverseTable& table : UniverseTables())
+        for (const TableField& field : table.fields) {
+            const std::string key = std::string(table.key) + "." + field.name;
+            std::string value;
+            if (whole && *whole && key.find(whole) != std::string::npos) {
+                for (std::size_t row = 0; row < table.count; ++row)
+                    if (const std::string text = RowFieldText(describer, table, row, field); text != "=")
+                        value += (value.empty() ? "" : ",") + std::to_string(row) + "=" + text;
+                if (value.empty())
+                    value = "=";
+            } else {
+                const std::size_t block = (table.count + kBlocks - 1) / kBlocks;
+                std::vector<uint64_t> hashes((table.count + block - 1) / block, Fnv({}));
+                for (std::size_t row = 0; row < table.count; ++row)
+                    hashes[row / block] = Fnv(RowFieldText(describer, table, row, field) + ";", hashes[row / block]);
+                value = "#" + std::to_string(block);
+                for (const uint64_t hash : hashes)
+                    value += ":" + Hex(hash);
+            }
+            std::size_t size = 0;
+            for (const auto& span : field.spans)
+                size += span.second;
+            lines += key + " " + std::to_string(size) + " " + value + "\n";
+        }
+    return lines;
+}
+
 void WriteStateDump(const char* path)
 {
     const std::vector<Module> modules = LoadedModules();
@@ -370,16 +562,19 @@ void WriteStateDump(const char* path)
     for (const Symbol& symbol : symbols)
         if (symbol.variable)
             variables.push_back(symbol);
-    Describer describer(modules, symbols);
+    Describer describer(modules, symbols, HandleWordsOfTheState());
     std::map<std::string, int> seen;
     std::string text;
     for (const Symbol& variable : variables) {
+        if (WrittenByField(variable.key))
+            continue;
         // The same name in two modules (an inline variable each shared
         // library keeps a copy of) gets a number.
         const int copies = seen[variable.key]++;
         text += variable.key + (copies ? "#" + std::to_string(copies + 1) : "") + " " + std::to_string(variable.size) +
                 " " + ValueText(describer, variable) + "\n";
     }
+    text += UniverseFieldLines(describer);
     const std::string name = std::string(path) + "." + std::to_string(gFlightsDumped);
     const std::string temporary = name + ".tmp";
     if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {

@@ -11,6 +11,12 @@
 // (guards of local statics, coverage counters, the start-up files') are not
 // the game's state and are left out.
 //
+// The universe's star and body tables (gStars, gBodies) hold the run's
+// catalogue as loaded and what a mission writes into it: they are written
+// one field at a time across the table ("gStars.flags"), each row whose
+// field holds what the catalogue as loaded holds there written as "=", so
+// that only what a mission changed is compared, named by its field.
+//
 // Flight n of the run (counting from 1) writes "<path>.<n>", one line a
 // variable:
 //
@@ -36,7 +42,11 @@
 //   - into any other memory mapped now (a block of a build without
 //     AddressSanitizer, a thread's stack, a library's own mapping):
 //     "mapped", that is, not null;
-// any other word is written as it is (a null pointer stays 0).
+// a 4-byte word that holds a scene-item handle (game/statehandles.h lists
+// where the state keeps them) is written as what it names, never as its
+// bits, whose serial runs on through the run: "item <n>", the n-th item of
+// its mission's order of creation, or "none" when it names none;
+// any other word is written as it is (a null pointer or handle stays 0).
 #pragma once
 
 // The environment variable naming the dump's path.

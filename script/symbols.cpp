@@ -28,6 +28,7 @@ namespace {
 
 bool gInitialized = false;
 uint32_t gMarkedSymbolCount = 0;
+uint32_t gBuiltinCount = 0; // the built-ins are the table's first records
 const Resource* gLastReplayedDialogue = nullptr;
 
 // Hash index over the names: a slot holds record index + 1, 0 = empty.
@@ -179,6 +180,7 @@ void InitializeScriptSystem()
     gBuiltinSymbols.kelvaHead = AddBuiltin("KELVAHEAD", kSymbolSceneItem, nullptr);
     AddBuiltin("MISSNUMBER", kSymbolNumber, &gScriptVars.missionNumber);
     AddBuiltin("LOYAL", kSymbolNumber, &gScriptVars.loyal);
+    gBuiltinCount = gSymbols.count;
 
     MarkScriptBase();
     ResetMissionScript();
@@ -210,8 +212,15 @@ void ResetMissionScript()
     gScriptVars.loyal = 1;
     gScriptVars.waypointCount = -1;
     gScriptVars.waypointStartCount = -1;
-    if (gBuiltinSymbols.lastWaypoint)
-        gBuiltinSymbols.lastWaypoint->value = nullptr;
+    // What the object built-ins name (the last ship and waypoint made, the
+    // two halves of a separated ship, the last part) is the last mission's
+    // world, which goes with it: a handle kept would name none, and a part
+    // would be a record the next mission takes over.
+    for (uint32_t i = 0; i < gBuiltinCount && i < gSymbols.count; ++i)
+        if (gSymbols.records[i].type & kSymbolSceneItem)
+            gSymbols.records[i].value = nullptr;
+    if (gBuiltinSymbols.last3dPart)
+        gBuiltinSymbols.last3dPart->value = nullptr;
     ClearVitalObjects();
     ResetWorldLinkState();
     ClearBriefingIndex();

@@ -101,7 +101,9 @@ void InitializeScriptSystem();
 // Records the token, data and name-store positions and the symbol count;
 // returns the token position.
 uint32_t MarkScriptBase();
-// Clears the per-mission script state and rolls everything back to the mark.
+// Clears the per-mission script state (the object built-ins, LASTSHIP,
+// LASTWAYPT, KELVABODY, KELVAHEAD and LAST3DP, name nothing again) and rolls
+// everything back to the mark.
 void ResetMissionScript();
 // The first symbol defined since the mark.
 uint32_t MarkedSymbolCount();

@@ -244,6 +244,14 @@ void ClearBeltWatchList()
         slot = nullptr;
 }
 
+void ForEachBeltHandle(const std::function<void(const uint32_t& word)>& visit)
+{
+    for (const AsteroidBelt& belt : gAsteroids.belts)
+        visit(belt.centre.handle);
+    for (const ItemRef& slot : gAsteroids.watched)
+        visit(slot.handle);
+}
+
 void UpdateBeltMembership()
 {
     bool playerDone = false;

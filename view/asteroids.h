@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "world/records.h"
 
@@ -43,6 +44,9 @@ void UpdateInBeltFlag(SceneItem* item);
 void UpdateBeltMembership();
 void WatchBeltItem(SceneItem* item);
 void ClearBeltWatchList();
+// Every handle word the belts keep (each belt's centre, each watched
+// item), for code that writes the world's state by what it names.
+void ForEachBeltHandle(const std::function<void(const uint32_t& word)>& visit);
 
 // Loads the three rock models once a run; a model that fails to load ends
 // the table there.

@@ -778,7 +778,8 @@ hx_model* LoadAntiMatterModel()
 
 void BuildStarCatalogue()
 {
-    gBackgroundStarCount = 0;
+    // The whole table: no star past this mission's keeps a place of the last.
+    ForgetStarField();
     auto add = [](const Vector3& direction, uint8_t brightness) {
         BackgroundStar& s = gBackgroundStars[gBackgroundStarCount++];
         s = {};
@@ -814,6 +815,12 @@ void BuildStarCatalogue()
              std::cos(latitude) * std::sin(longitude) * kStarDistance},
             brightness);
     }
+}
+
+void ForgetStarField()
+{
+    std::fill(std::begin(gBackgroundStars), std::end(gBackgroundStars), BackgroundStar{});
+    gBackgroundStarCount = 0;
 }
 
 void BeginStarPasses()

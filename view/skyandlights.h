@@ -95,6 +95,9 @@ hx_model* LoadAntiMatterModel();
 // The 1200 background stars: from the star table when a universe exists
 // (brightness by magnitude), else at random from the standard generator.
 void BuildStarCatalogue();
+// The last flight's background stars end with it: a mission whose script
+// makes none has no star field, as when it is the run's first.
+void ForgetStarField();
 // The "STARS" pass: points, or the trail pass's streaks when the countdown
 // reaches 0.
 void DrawStarField();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <type_traits>
 
@@ -72,12 +73,16 @@ Pool<ParticleEmitter, kMaxSmallParticleEmitters> gSmallEmitters;
 EmitterPoint gEmitterPoints[kMaxParticleEmitters][kLargeEmitterPoints];
 EmitterPoint gSmallEmitterPoints[kMaxSmallParticleEmitters][kSmallEmitterPoints];
 
-// Serial of each SceneItem slot, raised at every hand-out, so a handle
-// taken before a slot's reuse reads as none. The serials begin again with
-// the pools between missions, so that each mission's handles are the same
-// whatever missions the run flew before; nothing of the last mission keeps
-// a handle over that reset (its state goes with it).
+// Serial of each SceneItem slot, raised at every hand-out and never reset:
+// they run on through the whole run, so a handle taken before its slot was
+// handed out again reads as none, whichever mission it came from.
 uint16_t gItemSerial[kMaxSceneItems];
+// Each SceneItem slot's place in its mission's order of creation: 1 for the
+// first item handed out since the pools were last emptied. Unlike the
+// serial it is the same whatever the run flew before, so that a handle can
+// be written by what it names (ItemCreationPlace).
+uint32_t gItemPlace[kMaxSceneItems];
+uint32_t gItemsHandedOut;
 
 HullBounds* gHullBounds;       // the global list, newest first
 struct StandaloneFlightModel { // NewFlightModel blocks, freed with the pools
@@ -134,7 +139,9 @@ SceneItem* AllocSceneItem()
     SceneItem* item = gSceneItems.Alloc("Exceeded max SceneItems");
     if (item) {
         item->sceneGeneration = gCurrentSceneGeneration;
-        ++gItemSerial[item - gSceneItems.records];
+        const auto slot = item - gSceneItems.records;
+        ++gItemSerial[slot];
+        gItemPlace[slot] = ++gItemsHandedOut;
     }
     return item;
 }
@@ -208,7 +215,10 @@ void ResetPools()
     std::memset(gSmallEmitterPoints, 0, sizeof(gSmallEmitterPoints));
     GivePointBuffers();
     gRandomState = gFrameClock.gameClock;
-    std::fill(std::begin(gItemSerial), std::end(gItemSerial), uint16_t{0});
+    // The serials run on (a handle of the last mission stays stale); the
+    // order of creation begins again with the pools.
+    std::fill(std::begin(gItemPlace), std::end(gItemPlace), 0u);
+    gItemsHandedOut = 0;
     // No key counts as held over from before the reset.
     GetPreviousKeyStateBlock().fill(0);
     FreeHullBoundsList();
@@ -234,6 +244,66 @@ SceneItem* ItemFromHandle(SceneItemHandle handle)
         return nullptr;
     SceneItem* item = &gSceneItems.records[slot];
     return (item->flags & kItemInUse) ? item : nullptr;
+}
+
+uint32_t ItemCreationPlace(SceneItemHandle handle)
+{
+    const SceneItem* item = ItemFromHandle(handle);
+    return item ? gItemPlace[item - gSceneItems.records] : 0;
+}
+
+void ForEachHandleInPools(const std::function<void(const SceneItemHandle& word)>& visit)
+{
+    const auto refs = [&](std::initializer_list<const ItemRef*> fields) {
+        for (const ItemRef* field : fields)
+            visit(field->handle);
+    };
+    for (const Avatar& a : gAvatars.records)
+        refs({&a.linkItem, &a.lockedOn, &a.obstacle, &a.escort, &a.otherHalf, &a.shooter, &a.defended,
+              &a.dockPartner});
+    for (const Sim& s : gSims.records)
+        refs({&s.target, &s.secondTarget, &s.towLink, &s.planet});
+    for (const ShipInfo& info : gShipInfos.records) {
+        refs({&info.leader, &info.orderTarget});
+        for (const HardPoint& point : info.hardPoints)
+            refs({&point.target});
+        for (const OrderSlot& order : info.orders)
+            refs({&order.savedTarget, &order.savedLeader});
+        // A ShipInfo given back keeps its list until the pools are emptied.
+        for (const DockPoint* point = info.dockPoints; point; point = point->next)
+            refs({&point->partnerItem, &point->reservedBy});
+    }
+    for (const Weapon& w : gWeapons.records)
+        refs({&w.target});
+    for (const ParticleEmitter& e : gEmitters.records)
+        refs({&e.owner});
+    for (const ParticleEmitter& e : gSmallEmitters.records)
+        refs({&e.owner});
+}
+
+void ForEachNumberOrHandleInPools(const std::function<void(const int32_t& word)>& visit)
+{
+    for (const Avatar& a : gAvatars.records) {
+        visit(a.params[kParamTetherAnchor]);
+        visit(a.params[kParamBeltAnchor]);
+    }
+    for (const ShipInfo& info : gShipInfos.records) {
+        for (const OrderSlot& order : info.orders) {
+            visit(order.parameter1);
+            visit(order.parameter2);
+            for (const int32_t& word : order.stateParameters)
+                visit(word);
+        }
+        for (const AIStateFrame& frame : info.stateStack)
+            for (const int32_t* word : {&frame.parameter1, &frame.parameter2, &frame.parameter3})
+                visit(*word);
+    }
+}
+
+bool BearsCurrentSerial(uint32_t word)
+{
+    const uint32_t slot = (word & 0xFFFF) - 1;
+    return slot < static_cast<uint32_t>(kMaxSceneItems) && gItemSerial[slot] == word >> 16 && gItemSerial[slot] != 0;
 }
 
 SceneItem* ItemRef::Get() const { return ItemFromHandle(handle); }

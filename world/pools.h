@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "world/records.h"
 
@@ -52,10 +53,31 @@ Sim* SimPool();
 
 // A scene item as a 32-bit word: slot + 1 in the low 16 bits, the slot's
 // serial (raised at every allocation) in the high 16. 0 is none. A handle
-// whose item was deleted or reused reads back as null.
+// whose item was deleted or reused reads back as null. The serials run on
+// through the whole run (ResetPools leaves them), so a handle kept from an
+// earlier mission reads as none too.
 using SceneItemHandle = uint32_t;
 SceneItemHandle ItemHandle(const SceneItem* item);
 SceneItem* ItemFromHandle(SceneItemHandle handle);
+// The place in its mission's order of creation of the item the handle
+// names (1 for the first item handed out since the last ResetPools), or 0
+// when it names none: what a handle stands for whatever the run flew
+// before, for code that writes the world's state.
+uint32_t ItemCreationPlace(SceneItemHandle handle);
+// Hands over every handle word of the pooled records, in use or given
+// back (their ItemRef fields, and the dock points hanging from the
+// ShipInfos), for code that writes the world's state by what it names. A field
+// added to a record that refers to an item is listed here too.
+void ForEachHandleInPools(const std::function<void(const SceneItemHandle& word)>& visit);
+// Hands over every word of the pooled records that holds a number or a
+// handle, as its reader takes it: an order's two parameters and its
+// state's three, the parameters of each AI state frame, and an Avatar's
+// anchor parameters (kParamTetherAnchor, kParamBeltAnchor).
+void ForEachNumberOrHandleInPools(const std::function<void(const int32_t& word)>& visit);
+// Whether the word, taken as a handle, bears its slot's serial now (its
+// item in use or just deleted): how a word of a number or a handle is told
+// to be a handle where the world's state is written out.
+bool BearsCurrentSerial(uint32_t word);
 
 // The vector map's shape records (screens/vectormap.h): zeroed blocks handed
 // out in order until the pool is spent, then null without a message.

@@ -518,6 +518,9 @@ void ResetSolarSystemState()
         gSystemBodyList[i].body->position = nullptr;
     for (int i = 0; i < gBodyCount; ++i)
         gBodies[i].sceneItem = nullptr;
+    // The whole list, so that no entry past the next system's bodies keeps
+    // a place or a body of the last one.
+    std::memset(gSystemBodyList, 0, sizeof gSystemBodyList);
     gSystemBodyCount = 0;
     gListedSystem = 0;
     std::memset(gSolar.created, 0, sizeof gSolar.created);

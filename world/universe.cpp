@@ -230,11 +230,26 @@ int32_t ClassFlagsOf(const char* field)
     }
 }
 
+// The catalogue as loaded: the star and body tables as the making of the
+// universe left them, kept once a run so that each mission's end can give
+// the next mission the tables without what a mission wrote into them (its
+// mission stars and bodies, the star map's shifts and projections, the
+// bodies' places and items). All zero, as the tables are, until a universe
+// is kept; `kept` is false while the tables hold anything else (a table
+// read or cleared since), and then nothing is restored.
+struct CatalogueAsLoaded {
+    Star stars[kStarCount];
+    SystemBody bodies[kMaxBodies];
+    bool kept;
+};
+CatalogueAsLoaded gCatalogueAsLoaded;
+
 void ClearBodies()
 {
     std::memset(gBodies, 0, sizeof gBodies);
     gBodyCount = 0;
     gSystemRootCount = 0;
+    gCatalogueAsLoaded.kept = false;
 }
 
 } // namespace
@@ -475,6 +490,7 @@ void ClearStars()
     gStarsLoaded = 0;
     gNamedStarCount = 0;
     gFaintStarCount = 0;
+    gCatalogueAsLoaded.kept = false;
 }
 
 } // namespace
@@ -729,6 +745,29 @@ void CreateUniverse()
     SetUpStarMap();
     ConsolePrint("UNIVERSE CREATED...\n");
     gUniverseCreated = 255;
+    KeepCatalogueAsLoaded();
+}
+
+void KeepCatalogueAsLoaded()
+{
+    std::memcpy(gCatalogueAsLoaded.stars, gStars, sizeof gStars);
+    std::memcpy(gCatalogueAsLoaded.bodies, gBodies, sizeof gBodies);
+    // A body's place and item are its system's while it is built.
+    for (SystemBody& body : gCatalogueAsLoaded.bodies) {
+        body.position = nullptr;
+        body.sceneItem = nullptr;
+    }
+    gCatalogueAsLoaded.kept = true;
+}
+
+const Star* StarsAsLoaded()
+{
+    return gCatalogueAsLoaded.stars;
+}
+
+const SystemBody* BodiesAsLoaded()
+{
+    return gCatalogueAsLoaded.bodies;
 }
 
 bool UniverseInThisMission()
@@ -746,6 +785,13 @@ void ResetUniverseForNextMission()
     ResetSolarSystemState();
     ForgetStarMap();
     gWorldChanged = 0;
+    // What the mission wrote into the star and body tables goes with it:
+    // its mission stars and bodies, the map's shift of the stars about the
+    // star it entered and their places on its screen.
+    if (gCatalogueAsLoaded.kept) {
+        std::memcpy(gStars, gCatalogueAsLoaded.stars, sizeof gStars);
+        std::memcpy(gBodies, gCatalogueAsLoaded.bodies, sizeof gBodies);
+    }
     // The map's icons go with the mission's resources; making the universe
     // loads them again.
     for (Resource*& icon : gStarMapIcons)
@@ -759,6 +805,7 @@ void ResetUniverse()
     ResetSolarSystemState();
     ClearBodies();
     ClearStars();
+    std::memset(&gCatalogueAsLoaded, 0, sizeof gCatalogueAsLoaded);
     gUniverseCreated = 0;
     gCurrentStar = nullptr;
     gCurrentSystemNumber = 0;

@@ -5,9 +5,10 @@
 //
 // Both tables are read once, the first time the universe is needed, from
 // "zqk\resource\geog\excelrichsys.csv" and "zqk\resource\geog\stars.bin",
-// and live for the rest of the run. Only the bodies of the current system
-// exist as scene items; every scene item carries the number of its system
-// in its scene generation.
+// and live for the rest of the run; what a mission writes into them (its
+// mission stars and bodies) goes with the mission. Only the bodies of the
+// current system exist as scene items; every scene item carries the number
+// of its system in its scene generation.
 //
 // Not here: drawing bodies (the view layer's callbacks), the star map
 // screen (world/starmap.h), the gate and encounters (world/encounters.h).
@@ -189,6 +190,16 @@ bool UniverseInThisMission();
 // built system, loads the star map's icons and, the first time, the tables
 // and the star map's set-up.
 void CreateUniverse();
+// Takes the star and body tables as they stand for the catalogue as loaded
+// (every body out of its system): what the making of the universe keeps,
+// and what each mission's end gives the tables back
+// (ResetUniverseForNextMission). Reading or clearing a table drops it
+// until it is kept again.
+void KeepCatalogueAsLoaded();
+// The catalogue as last kept: kStarCount stars and kMaxBodies bodies, all
+// zero before any was kept in the run (as the tables then are).
+const Star* StarsAsLoaded();
+const SystemBody* BodiesAsLoaded();
 // Forgets the built star system: the planet model pool, the body list and
 // the per-system created marks. The tables stay.
 void ResetSolarSystemState();
@@ -286,13 +297,15 @@ void LoadSunModel();
 // mission's PLANET keeps one for itself).
 void ForgetPlanetModels();
 // A mission's end: the next mission finds the universe as a run's first
-// mission does. Its first CreateUniverse draws from the random sequences as
-// many numbers as making the bodies drew, made or not; no star system is
-// entered (the system number and the scene generation that new items take
-// are 0, so that a mission that names no system has the sky of none); the
-// last system built, the star map and its icons are forgotten, and the
-// next CreateUniverse sets the map up afresh on the first star, its camera
-// at the start of its opening sweep.
+// mission does. The star and body tables are the catalogue as loaded again,
+// without the mission stars and bodies that the mission marked or anything
+// else it wrote into them. Its first CreateUniverse draws from the random
+// sequences as many numbers as making the bodies drew, made or not; no
+// star system is entered (the system number and the scene generation that
+// new items take are 0, so that a mission that names no system has the sky
+// of none); the last system built, the star map and its icons are
+// forgotten, and the next CreateUniverse sets the map up afresh on the
+// first star, its camera at the start of its opening sweep.
 void ResetUniverseForNextMission();
 // The sun model that LoadSunModel loaded (null before, or when it failed).
 hx_model* SunModel();

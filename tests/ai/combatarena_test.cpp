@@ -4,6 +4,7 @@
 // in the same world.
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,20 @@ protected:
         root->radius = 1500;
         item->sim->radius = 1500;
         return item;
+    }
+    // A navy follower at the origin, with a cannon ahead, and an unarmed
+    // raider at z whose sturdy hull the cannon can only scratch.
+    static std::pair<SceneItem*, SceneItem*> FollowerAndRaider(double z)
+    {
+        SceneItem* follower = AiShip(0.0, 0x80);
+        follower->sim->shipInfo->side = 1; // its enemies are of class 0x100
+        Weapon* gun = NewWeaponPbc(follower, 0, 0, 1500, "PBC", 1);
+        gun->kind = 0;
+        follower->sim->currentWeapon = gun;
+        SceneItem* raider = AiShip(z, 0x100);
+        raider->control = nullptr;
+        raider->sim->shipInfo->damage.maximumHull = 1000000;
+        return {follower, raider};
     }
     // Gives slot 1 the named order aimed at the target and makes it current.
     static void GiveOrder(SceneItem* item, const char* name, SceneItem* target)
@@ -231,3 +246,56 @@ TEST_F(CombatArenaTest, GoAndDockEndsWhenTheTargetIsDestroyedMidway)
 }
 
 } // namespace
+
+
+// A follower whose leader is destroyed fights the raider it picks from its
+// fighting range (twice the two radii and 50 000 more, some 56 000 here):
+// it closes from afar, fires, and keeps that range as the raider stays or
+// crosses its way, never flying into it.
+TEST_F(CombatArenaTest, ALeaderlessFollowerFightsItsEnemyFromRangeWithoutRammingIt)
+{
+    // The raider's speed across the follower's way.
+    for (const float crossing : {0.0f, 1500.0f}) {
+        SCOPED_TRACE(crossing);
+        Fresh();
+        auto [follower, raider] = FollowerAndRaider(400000.0);
+        raider->sim->velocity = {crossing, 0.0f, 0.0f};
+        SceneItem* leader = AiShip(-50000.0, 0x80);
+        leader->control = nullptr;
+        GiveOrder(follower, "Follower", leader);
+        follower->sim->shipInfo->leader = leader;
+        PostItemMessage(leader->receiver, leader->receiver, 0, kMsgDelete, 0, nullptr);
+
+        double nearest = 1e30, gap = 0;
+        for (int frame = 0; frame < 60 * kFramesPerSecond; ++frame) {
+            RunFrame(kTicks);
+            gap = Gap(follower, raider);
+            nearest = std::min(nearest, gap);
+        }
+        EXPECT_EQ(StateOf(follower), 42);
+        EXPECT_EQ(follower->sim->secondTarget.Get(), raider);
+        EXPECT_GT(nearest, 40000.0) << "it never closes inside its range";
+        EXPECT_GT(gap, 45000.0);
+        EXPECT_LT(gap, 70000.0) << "it holds its fighting range";
+        EXPECT_GT(raider->sim->shipInfo->damage.hullDamage, 0) << "it fires on the raider";
+    }
+}
+
+// A follower told to form on a hostile ship (a raider gun the player
+// selected) keeps its station off it and answers its fire: the leader is
+// one of the enemies it fires at.
+TEST_F(CombatArenaTest, AFollowerFormedOnAHostileShipHoldsStationAndFiresOnIt)
+{
+    Fresh();
+    auto [follower, raider] = FollowerAndRaider(150000.0);
+    GiveOrder(follower, "Follower", raider);
+    follower->sim->shipInfo->leader = raider;
+    double nearest = 1e30;
+    for (int frame = 0; frame < 30 * kFramesPerSecond; ++frame) {
+        RunFrame(kTicks);
+        nearest = std::min(nearest, Gap(follower, raider));
+    }
+    EXPECT_EQ(StateOf(follower), 42);
+    EXPECT_GT(nearest, 40000.0);
+    EXPECT_GT(raider->sim->shipInfo->damage.hullDamage, 0) << "it fires on the leader";
+}

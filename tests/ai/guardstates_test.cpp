@@ -93,6 +93,16 @@ protected:
         }
         return Shots();
     }
+    // The shots out at the target.
+    static int ShotsAt(const SceneItem* target)
+    {
+        int shots = 0;
+        ForEachSceneItem([&](SceneItem* item) {
+            shots += item->avatar->weapon != nullptr && item->sim->target.Get() == target;
+            return true;
+        });
+        return shots;
+    }
     static int Shots()
     {
         int shots = 0;
@@ -243,22 +253,23 @@ TEST_F(GuardStatesTest, AFollowerFarBehindClosesUpAndOneCloseByKeepsStation)
 
 // A combat follower (state 42) of the navy forming on the ship named in
 // parameter 1 fires at that ship's attacker ahead of it when the attacker
-// is an enemy of the navy; never at a ship of its own side, nor at the
-// player's ship, whatever its side (the player shooting the hostile the
-// wing was told to follow).
-TEST_F(GuardStatesTest, ACombatFollowerFiresOnlyAtAnEnemyAttackingItsLeaderNeverAtThePlayer)
+// is an enemy of the navy, and at the leader itself, off its nose, when
+// the leader is one; never at a ship of its own side, nor at the player's
+// ship, whatever its side (the player shooting the hostile the wing was
+// told to follow).
+TEST_F(GuardStatesTest, ACombatFollowerFiresAtTheEnemiesAtItsLeaderNeverAtThePlayer)
 {
     constexpr float kX = 700000.0f, kZ = -300000.0f;
     constexpr uint32_t kNavy = 0x4 | 0x80, kBlack = 0x4 | 0x100;
     const struct {
         const char* attacker;
         uint32_t leaderFlags, attackerFlags;
-        bool player, fires;
+        bool player, atAttacker, atLeader;
     } cases[] = {
-        {"a ship of its own side", kNavy, kNavy, false, false},
-        {"the player's ship", kBlack, kNavy, true, false},
-        {"the player's ship of a side the navy fights", kBlack, kBlack, true, false},
-        {"an enemy", kNavy, kBlack, false, true},
+        {"a ship of its own side", kNavy, kNavy, false, false, false},
+        {"the player's ship", kBlack, kNavy, true, false, true},
+        {"the player's ship of a side the navy fights", kBlack, kBlack, true, false, true},
+        {"an enemy", kNavy, kBlack, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attacker);
@@ -266,17 +277,28 @@ TEST_F(GuardStatesTest, ACombatFollowerFiresOnlyAtAnEnemyAttackingItsLeaderNever
         follower->sim->shipInfo->side = 1;
         FaceAlongX(follower);
         ASSERT_NE(ForwardGun(follower), nullptr);
-        SceneItem* leader = ShipAt(kX - 40000.0f, kZ, c.leaderFlags);
+        SceneItem* leader = ShipAt(kX + 40000.0f, kZ + 15000.0f, c.leaderFlags);
         SceneItem* attacker = ShipAt(kX + 60000.0f, kZ, c.attackerFlags);
         gPlayerItem = c.player ? attacker : nullptr;
         leader->avatar->lockedOn = attacker;
         leader->avatar->lockedAmount = 1000;
 
         StartState(follower, 42, aistep::ItemParam(leader), 0);
-        EXPECT_EQ(RunUntilAShot(follower, 100) >= 1, c.fires);
+        for (int frame = 0; frame < 200; ++frame) {
+            leader->avatar->lockedAmount = 1000; // the attack goes on
+            Step(follower, 1);
+            UpdateWeaponMounts(follower->sim->weapons, follower);
+        }
+        EXPECT_EQ(ShotsAt(attacker) > 0, c.atAttacker) << ShotsAt(attacker);
+        EXPECT_EQ(ShotsAt(leader) > 0, c.atLeader) << ShotsAt(leader);
         const ShipInfo* info = follower->sim->shipInfo;
         EXPECT_EQ(info->stateStack[info->currentFrame].stateId, 42);
         gPlayerItem = nullptr;
+        ForEachSceneItem([](SceneItem* item) {
+            if (item->avatar->weapon)
+                DeleteSceneItem(item);
+            return true;
+        });
         for (SceneItem* ship : {follower, leader, attacker})
             DeleteSceneItem(ship);
     }

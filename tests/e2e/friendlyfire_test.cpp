@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,210 @@ TEST_P(FollowFlights, TheWingmanHoldsStationOffItsLeaderAndNeverFiresOnThePlayer
     // keeps within 5 000 of its station, whatever the leader does.
     EXPECT_GT(nearestHeld, 50000.0);
     EXPECT_LT(farthestHeld, 60000.0);
+}
+
+namespace {
+
+// The wing told to form on a raider (W 5) that the mission then destroys,
+// with a second raider, sturdy, some 120 000 off it. Neither raider is
+// armed and the player does not fire: nothing but a collision can harm the
+// wingman.
+const char* const kLeaderLostMission = R"(// The wing forms on a raider that is then destroyed.
+ABSOLUTE
+SCENEITEM hero blue1 first second
+REGISTER corvette "zqk\resource\shapes\CorvAsm.lwo" LWO2HXM
+REGISTER fighter "zqk\resource\shapes\fighter.lwo" LWO2HXM
+GROUP 1
+CREATE_SHIP hero corvette "Vorn" CORVETTE NAVY 0 0 0
+ENGINE hero 3000 300 150 2000000000 45 30 30 200
+SHINFO hero 60 3000
+PLAYER hero
+CREATE_SHIP blue1 fighter "Blue One" SFIGHTER NAVY 12000 0 -4000
+ENGINE blue1 8000 600 0 0 120 90 90 350
+SHINFO blue1 40 900
+WEAPON blue1 BEAMCANN ARC_FWD ARC_60 ARC_NORM 2 0 20
+WEAPON blue1 BEAMCANN ARC_FWD ARC_60 ARC_NORM -2 0 20
+ORDER 1 0 blue1 "WaitForFurtherOrders" 0 0 50 0 0
+GROUP 0
+CREATE_SHIP first fighter "Raider" SFIGHTER BLACK 0 0 150000
+CONTROL first CONTROL_NULL
+SHINFO first 40 900
+CREATE_SHIP second fighter "Sturdy Raider" SFIGHTER BLACK 60000 0 250000
+CONTROL second CONTROL_NULL
+SHINFO second 40 1000000
+TARGET hero first
+NAVTARGET hero first ON
+WAIT_TIME 2000
+DESTROY first
+wait:
+WAIT_TIME 100
+BRA wait
+)";
+
+} // namespace
+
+// W 5 on a raider, which the mission destroys 20 seconds on: the wingman,
+// its leader gone, fights the sturdy raider near it. It closes to its
+// fighting range and holds it, never flying into the raider, under every
+// seed; its hull stays whole, as no gun is fired at it.
+TEST(FriendlyFire, TheWingmanWhoseLeaderIsDestroyedFightsTheNextRaiderWithoutRammingIt)
+{
+    ScratchFolder scratch{"friendlyfire_leaderlost"};
+    constexpr long kDestroyed = 400, kLast = 1400;
+    std::string table = At(40, "key W") + At(46, "key 5");
+    for (long pass = 50; pass < kLast; pass += 5)
+        table += At(pass, "ships");
+    table = SortedByPass(table + At(kLast, "quit"));
+    std::vector<Flight> flights(kSeeds);
+    FourAtATime(kSeeds, [&](uint32_t i) {
+        flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "leaderlost.scr", table, i + 1, kLeaderLostMission);
+    });
+    double nearestOfAll = 1e18;
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        EXPECT_EQ(f.run.exitCode, 0) << f.run.output;
+        EXPECT_NE(f.trace.find("log \"Blue One : escorting Raider.\""), std::string::npos) << "W 5 given";
+        const auto blue = f.lines.Track("Blue One"), raider = f.lines.Track("Raider"),
+                   sturdy = f.lines.Track("Sturdy Raider");
+        ASSERT_FALSE(blue.empty()) << f.run.output;
+        ASSERT_FALSE(raider.empty());
+        EXPECT_TRUE(raider.rbegin()->second.gone) << "the leader destroyed";
+        double nearest = 1e18, last = 0;
+        for (const auto& [pass, line] : blue) {
+            SCOPED_TRACE(pass);
+            EXPECT_FALSE(line.gone) << "the wingman destroyed";
+            ASSERT_TRUE(sturdy.count(pass));
+            if (line.gone)
+                break;
+            EXPECT_GE(line.hull, 90) << "struck by no gun";
+            if (pass < kDestroyed)
+                continue;
+            last = Apart(line, sturdy.at(pass));
+            nearest = std::min(nearest, last);
+        }
+        // Its fighting range is twice the two radii plus 50 000 (some
+        // 54 000): it never comes within 25 000, far clear of both hulls,
+        // and ends the flight near that range, fighting.
+        EXPECT_GT(nearest, 25000.0);
+        EXPECT_LT(last, 80000.0) << "it closed on the raider";
+        nearestOfAll = std::min(nearestOfAll, nearest);
+        for (const auto& [pass, player] : f.lines.player)
+            EXPECT_NE(player.attacker, "Blue One") << pass << ": the wingman hit the player";
+    }
+    RecordProperty("NearestApart", static_cast<int>(nearestOfAll));
+}
+
+namespace {
+
+// Mission 5 with the wing told to form on a net gun: the objectives
+// closed, T for the nearest hostile (a net gun: the depot is off the
+// contacts), W 5; with `fly`, NAV and "=" six times, straight ahead past
+// the net, so that the drone's strike brings the net down.
+std::string FormOnANetGun(bool fly, long last)
+{
+    std::string table = At(kObjectivesClosed, "click CMDObjv") + At(700, "key T") + At(710, "key W") +
+                        At(712, "key 5");
+    if (fly) {
+        table += At(720, "key F2");
+        for (long pass = 730; pass <= 750; pass += 4)
+            table += At(pass, "key =");
+    }
+    for (long pass = 760; pass < last; pass += 10)
+        table += At(pass, "ships");
+    return SortedByPass(table + At(last, "quit"));
+}
+
+constexpr uint32_t kNetSeeds = 4;
+
+std::vector<Flight> FlyFormOnANetGun(const char* name, bool fly, long last)
+{
+    ScratchFolder scratch{std::string("friendlyfire_") + name};
+    const std::string table = FormOnANetGun(fly, last);
+    std::vector<Flight> flights(kNetSeeds);
+    FourAtATime(kNetSeeds, [&](uint32_t i) {
+        flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "mission05.scr", table, i + 1);
+    });
+    return flights;
+}
+
+} // namespace
+
+// Mission 5 with the corvette at rest and the wing formed on a net gun:
+// the wingmen, holding the follower's state, face the gun and fire on it
+// as they close, and a gun's hull falls within 15 seconds (none of the
+// player's doing: the player never fires). A wingman that only fought
+// back through an order of its own (a provoked attack, once the gun had
+// hit it) does not count.
+TEST(FriendlyFire, TheWingFormedOnAHostileGunFiresOnIt)
+{
+    // The states of a fight of the wingman's own: the offensive and its
+    // steps, the combat states and their manoeuvres, a single combat.
+    const std::set<int> kFightStates = {19, 20, 21, 24, 30, 31, 32, 33, 34, 35, 44, 45};
+    const std::vector<Flight> flights = FlyFormOnANetGun("formonagun", false, 1400);
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        EXPECT_NE(f.trace.find(": escorting Net Gun.\""), std::string::npos) << "W 5 given";
+        // The first line with a net gun struck.
+        long struck = 0;
+        for (const auto& [pass, fleet] : f.lines.ships) {
+            for (const ShipLine& ship : fleet)
+                if (ship.name == "Net Gun") {
+                    EXPECT_FALSE(ship.destroyed) << pass << ": not the player's kill";
+                    if (!struck && (ship.gone || ship.hull < 100))
+                        struck = pass;
+                }
+        }
+        EXPECT_GT(struck, 0) << "the wing fired on the gun";
+        if (!struck)
+            continue;
+        // Its cannons reach the gun as it closes (the order at 712).
+        EXPECT_LT(struck, 1000) << "the wing fired on the gun as it came";
+        for (const char* name : {"Blue One", "Blue Two"})
+            for (const auto& [pass, line] : f.lines.Track(name))
+                if (pass <= struck) {
+                    EXPECT_EQ(kFightStates.count(line.ai), 0u)
+                        << name << " in state " << line.ai << " at " << pass << ", until the gun was struck at " << struck;
+                }
+    }
+}
+
+// Mission 5 with the wing formed on a net gun and the corvette flown on
+// past the net: the net comes down (the wing's guns or the drone's strike),
+// and the wingmen, their leader gone, take on the raider depot in its mine
+// field. They fight it from range: neither comes near its hull, and the
+// depot stays where it stands.
+TEST(FriendlyFire, TheWingWhoseNetGunIsDownTakesOnTheDepotWithoutRammingIt)
+{
+    constexpr long kLast = 2400;
+    const std::vector<Flight> flights = FlyFormOnANetGun("netdown", true, kLast);
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        const auto depot = f.lines.Track("Raider Depot");
+        ASSERT_FALSE(depot.empty()) << f.run.output;
+        // The net down: no net gun left at the end.
+        for (const ShipLine& ship : f.lines.ships.rbegin()->second)
+            EXPECT_FALSE(ship.name == "Net Gun" && !ship.gone) << "the net is down";
+        const ShipLine& start = depot.begin()->second;
+        for (const char* name : {"Blue One", "Blue Two"}) {
+            SCOPED_TRACE(name);
+            double nearest = 1e18;
+            for (const auto& [pass, line] : f.lines.Track(name))
+                if (!line.gone && depot.count(pass))
+                    nearest = std::min(nearest, Apart(line, depot.at(pass)));
+            // The depot's radius and a fighter's add up to some 11 000; the
+            // wingman fights from some 72 000 (a wingman hit hard may run
+            // past nearer) and never comes within 20 000.
+            EXPECT_GT(nearest, 20000.0) << "it kept off the depot";
+        }
+        for (const auto& [pass, line] : depot)
+            EXPECT_LT(Apart(line, start), 1000.0) << pass << ": the depot was struck away";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FriendlyFire, FollowFlights, testing::ValuesIn(kFollowFlights),

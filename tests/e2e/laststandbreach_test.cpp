@@ -136,3 +136,52 @@ TEST(MissionSeven, TheBreachWarningReachesWepAndTheSeparationWins)
     EXPECT_EQ(SummaryStatuses(aboard.trace), (std::vector<std::string>{"COMPLETED", "COMPLETED", "FAILED"}))
         << aboard.run.output;
 }
+
+// The wait on the separated hull (mission 7's `WAIT_UNTIL VALID_SCN
+// KELVABODY`) is met only by a separation of the flight that waits: a ship
+// separated in an earlier flight of the run leaves nothing that meets it.
+// Mission 1 from the command line, its corvette separated at NAV (Shift+S
+// twice), then a mission dropped on the window that shows mission 7's
+// countdown on the HUD until its hull is away: it shows the countdown, and
+// goes on showing it, as it does when flown alone.
+TEST(MissionSeven, TheWaitOnTheSeparatedHullIsNotMetByAnEarlierFlightsSeparation)
+{
+    ScratchFolder scratch{"laststand_earlier_separation"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const fs::path waits = folder / "zqk/resource/scripts/missions/waithull.scr";
+    std::ofstream(waits) << "SCENEITEM hero CamPly CamWep\n"
+                            "REGISTER corvette \"zqk\\resource\\shapes\\CorvAsm.lwo\" LWO2HXM\n"
+                            "CREATE_SHIP hero corvette \"Vorn\" CORVETTE NAVY 0 0 0\n"
+                            "PLAYER hero\n"
+                            "CAMERA CamWep CAM_FIXED hero 0 0 0\n"
+                            "CAMERA CamPly CAM_PLAYER hero 0 0 0\n"
+                            "STRING 300 \"zqk\\resource\\text\\m07count.txt\" TXT2TXT\n"
+                            "VAR left\n"
+                            "SET left 60\n"
+                            "HUD_STRING 300 left\n"
+                            "WAIT_UNTIL VALID_SCN KELVABODY\n"
+                            "HUD_STRING 300 left OFF\n"
+                            "END\n";
+    constexpr long kDrop = 760, kLastLook = 1000;
+    std::ofstream(folder / "table.txt") << "610 click CMDObjv\n640 key F2\n660 key Left Shift+S\n680 key Left Shift+S\n"
+                                           "720 ships\n"
+                                        << kDrop << " drop " << fs::absolute(waits).string() << "\n"
+                                        << kLastLook << " ships\n"
+                                        << kLastLook + 20 << " quit\n";
+    const GameRun run = RunGame({"-w", "mission01.scr"}, WalkEnvironment(folder, true, kSeed), folder);
+    ASSERT_EQ(run.hung, "") << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const WalkLines lines = ReadWalkLines(run.output);
+    EXPECT_EQ(lines.Count(720, "Com Module"), 1) << "mission 1's corvette separated\n"
+                                                 << run.output;
+    EXPECT_EQ(lines.Count(kLastLook, "Com Module"), 0) << "the dropped mission replaced mission 1";
+    const std::string trace = Slurp(folder / "trace.txt");
+    EXPECT_NE(FirstPassWith(trace, "\"BREACH: 60 S - NAV, SHIFT+S TWICE\""), -1)
+        << "the dropped mission waits with its countdown up";
+    std::istringstream traceLines(trace);
+    long lastShown = -1;
+    for (std::string line; std::getline(traceLines, line);)
+        if (line.find("\"BREACH: 60 S - NAV, SHIFT+S TWICE\"") != std::string::npos)
+            lastShown = std::atol(line.c_str());
+    EXPECT_GE(lastShown, kLastLook - 10) << "still waiting when the walk ends";
+}

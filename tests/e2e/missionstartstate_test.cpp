@@ -50,6 +50,9 @@ constexpr RunValue kRunValues[] = {
     {"profiler.cpp:(anonymous_namespace)::gRecorders", "the profiler's timings, on the host's clock"},
     {"crand.cpp:(anonymous_namespace)::gDraws", "numbers drawn in the run; each mission's start seeds the generator"},
     {"gRandomDraws", "the world generator's draws in the run; each mission's start seeds it"},
+    {"pools.cpp:(anonymous_namespace)::gItemSerial",
+     "the item slots' serials run on through the run, so that a handle of an earlier mission reads as none; "
+     "the dump writes each handle by what it names"},
     {"messages.cpp:(anonymous_namespace)::gPass", "the message pump's pass stamp, set back with the message buffer"},
     {"gScreens", "its count of screen changes in the run; the screens themselves are the layout's, made once"},
     {"statedump.cpp:(anonymous_namespace)::gFlightsDumped", "the dump's own count of flights"},
@@ -130,21 +133,20 @@ constexpr RunValue kRunValues[] = {
     {"gamemath.cpp:(anonymous_namespace)::g_sinTable", "a constant table made at its first use"},
     {"gamemath.cpp:(anonymous_namespace)::g_cosTable", "a constant table made at its first use"},
     {"gamemath.cpp:(anonymous_namespace)::g_sinCosReady", "a constant table made at its first use"},
-    // The universe, made once in the run when a mission or the star map
-    // first needs it; its bodies move with the game clock.
-    {"gUniverseCreated", "the universe, made once in the run"},
-    {"universe.cpp:(anonymous_namespace)::gUniverseDraws", "the universe, made once in the run"},
-    {"gStars", "the universe, made once in the run"},
-    {"gStarsLoaded", "the universe, made once in the run"},
-    {"gNamedStarCount", "the universe, made once in the run"},
-    {"gFaintStarCount", "the universe, made once in the run"},
-    {"gBackgroundStars", "the universe, made once in the run"},
-    {"gBodies", "the universe, made once in the run; its bodies move with the game clock"},
-    {"gBodyCount", "the universe, made once in the run"},
-    {"gSystemBodyList", "the universe, made once in the run"},
-    {"gSystemBodyCount", "the universe, made once in the run"},
-    {"gSystemRoots", "the universe, made once in the run"},
-    {"gSystemRootCount", "the universe, made once in the run"},
+    // The universe: its catalogue is read once in the run, when a mission
+    // or the star map first needs it. The star and body tables are written
+    // field by field ("gStars.flags"), each row as it departs from the
+    // catalogue as loaded, so they are compared, the catalogue aside; the
+    // list of a system's bodies is the mission's and compared whole.
+    {"gUniverseCreated", "whether the catalogue has been read in the run"},
+    {"universe.cpp:(anonymous_namespace)::gUniverseDraws", "what reading the catalogue drew from the random sequences, which each mission that uses it draws again"},
+    {"universe.cpp:(anonymous_namespace)::gCatalogueAsLoaded", "the catalogue as loaded, kept to give the tables back at each mission's end"},
+    {"gStarsLoaded", "the count of the catalogue's stars, as loaded"},
+    {"gNamedStarCount", "the count of the catalogue's named stars, as loaded"},
+    {"gFaintStarCount", "the count of the catalogue's faint stars, as loaded"},
+    {"gBodyCount", "the count of the catalogue's bodies, as loaded"},
+    {"gSystemRoots", "the roots of the catalogue's systems, found as it is loaded and never written after"},
+    {"gSystemRootCount", "the count of the catalogue's systems, as loaded"},
     // The 3D framework, begun afresh for each mission.
     {"fw", "the framework's data-file stack above its top keeps the last entries pushed"},
     {"v1db", "its tables differ only in the padding bytes between their fields"},
@@ -176,8 +178,9 @@ StateDump ReadStateDump(const fs::path& path)
 }
 
 // Where two values of one variable first differ: the whole values when
-// they are short, else the block of bytes whose hashes differ.
-std::string Difference(const std::string& alone, const std::string& after)
+// they are short, else the block of bytes (of rows, for a field of the
+// universe's tables) whose hashes differ.
+std::string Difference(const std::string& key, const std::string& alone, const std::string& after)
 {
     const std::size_t blocks = alone.find(" #");
     if (blocks == std::string::npos || (alone.size() < 200 && after.size() < 200))
@@ -188,7 +191,9 @@ std::string Difference(const std::string& alone, const std::string& after)
     const std::size_t blockSize = std::stoul(alone.substr(blocks + 2));
     const auto colons = static_cast<std::size_t>(std::count(alone.begin(), alone.begin() + at, ':'));
     const std::size_t block = colons > 0 ? colons - 1 : 0;
-    return "bytes " + std::to_string(block * blockSize) + " to " + std::to_string((block + 1) * blockSize - 1);
+    const bool rows = key.starts_with("gStars.") || key.starts_with("gBodies.");
+    return (rows ? "rows " : "bytes ") + std::to_string(block * blockSize) + " to " +
+           std::to_string((block + 1) * blockSize - 1);
 }
 
 // The variables that hold other bytes after a mission than alone, with
@@ -203,7 +208,7 @@ std::vector<std::pair<std::string, std::string>> Carried(const StateDump& alone,
         if (it == after.end())
             carried.emplace_back(key, "missing after the mission");
         else if (it->second != value)
-            carried.emplace_back(key, Difference(value, it->second));
+            carried.emplace_back(key, Difference(key, value, it->second));
     }
     return carried;
 }
@@ -258,12 +263,14 @@ Flight Replaced(Launch launch)
     return flight;
 }
 
-// A walk: its command line, the career it starts with, and its flights.
+// A walk: its command line, the career it starts with, its flights, and
+// whether it writes its trace (folder/trace.txt).
 struct Walk {
     std::string name;
     std::string commandLineMission; // empty: the front end starts
     std::string career;
     std::vector<Flight> flights;
+    bool trace = false;
 };
 
 // Where a walk's flights began in its input table: each launch's pass, and
@@ -336,7 +343,7 @@ GameRun FlyWalk(const fs::path& folder, const Walk& walk, Passes* passes = nullp
     }
     table += At(pass, "quit");
     std::ofstream(folder / "table.txt") << SortedByPass(table);
-    std::vector<std::string> env = WalkEnvironment(folder, false, 3);
+    std::vector<std::string> env = WalkEnvironment(folder, walk.trace, 3);
     env.push_back("KELVANDRIST_STATE_DUMP=" + (folder / "state").string());
     std::vector<std::string> args = {"-w"};
     if (!walk.commandLineMission.empty())
@@ -583,4 +590,86 @@ TEST(MissionStartState, EveryValueAtTheFirstFrameOfAnEveningsFlightsIsTheSameAsA
             }
     }
     ExpectNothingCarried(scratch, checked);
+}
+
+namespace {
+
+// The texts that the command screen draws over the galaxy map's picture
+// in the trace from `from` until the flight's end leads to the timeline
+// (the map's status lines and its stars' labels, the objectives), each
+// once, in the order they first show.
+std::vector<std::string> MapTexts(const std::string& trace, std::size_t from)
+{
+    std::vector<std::string> texts;
+    std::istringstream lines(trace.substr(from, trace.find(" screen \"FrontTime\"", from) - from));
+    for (std::string line; std::getline(lines, line);) {
+        long pass = 0;
+        int x = 0, y = 0;
+        char quoted[200] = {};
+        if (std::sscanf(line.c_str(), "%ld text %d %d -1 %*d \"%199[^\"]", &pass, &x, &y, quoted) != 4)
+            continue;
+        if (x >= 36 && x <= 498 && y >= 60 && y <= 222 && std::find(texts.begin(), texts.end(), quoted) == texts.end())
+            texts.emplace_back(quoted);
+    }
+    return texts;
+}
+
+} // namespace
+
+// Mission 6 won by the README (the star map's jump to Tarsis and NAV's
+// approach to the courier; the debrief, then Q for the timeline), then
+// mission 7, which the win makes the next: its first frame holds what it
+// holds alone, and its galaxy map, looked at (T, then Select four times),
+// shows the stars and offers the destinations it shows and offers alone:
+// Ashkelar's Lagrange points, and nothing of mission 6's Tarsis.
+TEST(MissionStartState, MissionSevenAfterMissionSixWonStartsAsAloneAndItsMapOffersItsOwnDestinations)
+{
+    ScratchFolder scratch{"missionstartstate_won6"};
+    Flight farPassageWon;
+    farPassageWon.flight = FarPassageJump(610, true) + At(2250, "state") + At(2300, "key Q");
+    farPassageWon.length = 2600;
+    Flight lastStandMap;
+    lastStandMap.flight = At(610, "click CMDObjv") + At(650, "click CMDGlobal") + At(700, "key T");
+    for (long pass = 720; pass <= 780; pass += 20)
+        lastStandMap.flight += At(pass, "click BtNavSelect");
+    lastStandMap.flight += At(800, "key Q") + At(900, "key Q");
+    lastStandMap.length = 1200;
+    const std::vector<Walk> walks = {
+        {"won_6", "", CareerWithMissionsCompleted({1, 2, 3, 4, 5}), {farPassageWon, lastStandMap}, true},
+        {"alone_7", "", CareerBefore(7), {lastStandMap}, true},
+    };
+    std::vector<GameRun> runs(walks.size());
+    FourAtATime(static_cast<uint32_t>(walks.size()),
+                [&](uint32_t i) { runs[i] = FlyWalk(scratch / walks[i].name, walks[i]); });
+    std::vector<std::string> maps[2];
+    for (std::size_t i = 0; i < walks.size(); ++i) {
+        SCOPED_TRACE(walks[i].name);
+        ASSERT_EQ(runs[i].hung, "") << runs[i].output;
+        EXPECT_EQ(runs[i].output.find("Sanitizer"), std::string::npos) << runs[i].output;
+        EXPECT_EQ(runs[i].output.find("runtime error"), std::string::npos) << runs[i].output;
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
+        const fs::path walk = scratch / walks[i].name;
+        EXPECT_TRUE(fs::exists(walk / ("state." + std::to_string(walks[i].flights.size()))));
+        EXPECT_FALSE(fs::exists(walk / ("state." + std::to_string(walks[i].flights.size() + 1))));
+        const std::string trace = Slurp(walk / "trace.txt");
+        const std::size_t lastStand = trace.find(" system \"Ashkelar\"");
+        ASSERT_NE(lastStand, std::string::npos) << "mission 7 flown";
+        maps[i] = MapTexts(trace, lastStand);
+    }
+    const WalkLines won = ReadWalkLines(runs[0].output);
+    ASSERT_EQ(won.states.size(), 1u) << runs[0].output;
+    EXPECT_EQ(won.states.begin()->second.end, 2) << "mission 6 won, its debrief shown";
+
+    const std::vector<std::string>& after = maps[0];
+    const std::vector<std::string>& alone = maps[1];
+    for (const char* offered : {"JUMP DESTINATION: L4 (Ashkelar)", "JUMP DESTINATION: L5 (Ashkelar)",
+                                "JUMP DESTINATION: Skarn L4 (Ashkelar)"})
+        EXPECT_NE(std::find(alone.begin(), alone.end(), offered), alone.end()) << offered << " offered alone";
+    EXPECT_EQ(after, alone);
+
+    const StateDump aloneDump = ReadStateDump(scratch / "alone_7" / "state.1");
+    const StateDump afterDump = ReadStateDump(scratch / "won_6" / "state.2");
+    ASSERT_FALSE(aloneDump.empty() || afterDump.empty());
+    for (const auto& [key, difference] : Carried(aloneDump, afterDump))
+        ADD_FAILURE() << key << " differs at mission 7's first frame after mission 6 won: " << difference;
 }

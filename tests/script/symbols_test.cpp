@@ -3,6 +3,7 @@
 #include "script_test_support.h"
 
 #include "screens/bridge.h"
+#include "script/operands.h"
 #include "script/scriptfiles.h"
 #include "script/vitalobjects.h"
 #include "system/calltrace.h"
@@ -257,5 +258,31 @@ TEST_F(ScriptTest, MissionResetEmptiesTheVitalSlotsAndTheTally)
     EXPECT_EQ(PollVitalObjects(), nullptr);
     EXPECT_EQ(TallyEntryCount(), 0);
     EnableCallTrace(false);
+    ResetSimulation();
+}
+
+// The object built-ins name the last mission's items and parts: the
+// mission's reset leaves each naming nothing, so that a script of the next
+// mission that waits on one (mission 7 waits on VALID_SCN KELVABODY) waits
+// for its own.
+TEST_F(ScriptTest, TheObjectBuiltinsNameNothingAfterAMissionsReset)
+{
+    ResetSimulation();
+    SceneItem* ship = NewSceneItem();
+    ASSERT_NE(ship, nullptr);
+    const char* objects[] = {"LASTSHIP", "LASTWAYPT", "KELVABODY", "KELVAHEAD"};
+    for (const char* name : objects)
+        SetSymbolObject(FindScriptSymbol(name), ship);
+    gBuiltinSymbols.last3dPart->value = AllocTDP();
+    ResetMissionScript();
+    ResetSimulation();
+    // The next mission's first item takes the same slot.
+    ASSERT_EQ(NewSceneItem(), ship);
+    for (const char* name : objects) {
+        const ScriptSymbol* symbol = FindScriptSymbol(name);
+        EXPECT_EQ(SymbolIntegerValue(symbol), 0) << name;
+        EXPECT_EQ(SymbolObject(symbol), nullptr) << name;
+    }
+    EXPECT_EQ(gBuiltinSymbols.last3dPart->value, nullptr);
     ResetSimulation();
 }

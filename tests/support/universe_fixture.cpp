@@ -27,6 +27,7 @@ void LoadTestUniverse(const char* csv, std::initializer_list<TestStar> stars)
     gNamedStarCount = i;
     SetUpStarMap();
     gUniverseCreated = 255;
+    KeepCatalogueAsLoaded();
 }
 
 } // namespace worldtest

@@ -18,7 +18,7 @@ struct TestStar {
 
 // Forgets any universe, reads the csv, fills in the bodies, puts the stars
 // first in a full catalogue and sets up the star map; the universe then
-// counts as created.
+// counts as created, and the tables are kept as the catalogue as loaded.
 void LoadTestUniverse(const char* csv, std::initializer_list<TestStar> stars);
 
 } // namespace worldtest

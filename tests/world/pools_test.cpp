@@ -120,6 +120,35 @@ TEST_F(WorldTest, HandlesOfDeletedOrReusedItemsReadAsNone)
     EXPECT_EQ(ItemFromHandle(ItemHandle(reused)), nullptr);
 }
 
+// The world's reset between missions empties the pools but not the slots'
+// serials: a handle kept from the last mission names none, also when the
+// next mission's item takes its slot, and the next mission counts its
+// items' order of creation from 1 again.
+TEST_F(WorldTest, AHandleKeptOverAMissionsResetReadsAsNone)
+{
+    SceneItem* item = worldtest::MakeItem();
+    SceneItem* second = worldtest::MakeItem();
+    const SceneItemHandle kept = ItemHandle(item);
+    EXPECT_EQ(ItemCreationPlace(kept), 1u);
+    EXPECT_EQ(ItemCreationPlace(ItemHandle(second)), 2u);
+    ItemRef reference{};
+    reference = second;
+
+    ResetSimulation();
+    EXPECT_EQ(ItemFromHandle(kept), nullptr);
+    EXPECT_EQ(ItemCreationPlace(kept), 0u);
+    SceneItem* next = worldtest::MakeItem();
+    SceneItem* nextSecond = worldtest::MakeItem();
+    ASSERT_EQ(next, item) << "the next mission's first item takes the same slot";
+    ASSERT_EQ(nextSecond, second);
+    EXPECT_EQ(ItemFromHandle(kept), nullptr);
+    EXPECT_EQ(reference.Get(), nullptr);
+    EXPECT_FALSE(reference.Is(nextSecond));
+    EXPECT_EQ(ItemCreationPlace(kept), 0u);
+    EXPECT_EQ(ItemCreationPlace(ItemHandle(next)), 1u);
+    EXPECT_EQ(ItemCreationPlace(ItemHandle(nextSecond)), 2u);
+}
+
 // A ship's target, escort and tow partner read as null once the item they
 // name is deleted and its slot taken by a new item, never as the newcomer.
 TEST_F(WorldTest, ReferencesToADeletedItemNeverReadAsItsSlotsNextItem)

@@ -10,6 +10,7 @@
 #include "../script/script_test_support.h"
 #include "system/calltrace.h"
 #include "tests/support/collision_fixture.h"
+#include "screens/vesselorders.h"
 #include "ui/screens.h"
 #include "ui/windows.h"
 #include "tests/ui/ui_canvas.h"
@@ -241,6 +242,33 @@ TEST_F(StarSystemTest, MissionMarksGoOnStarsAndOnBodiesOfTheStarsSystem)
     EXPECT_FALSE(gBodies[1].classFlags & kBodyMission);
     MissionifyStar("Nowhere");
     EXPECT_TRUE(FatalStops().empty());
+}
+
+// What a mission writes into the catalogue goes with it: its mission star
+// and body, and the map's shift of every star about the star it entered.
+// The next mission's map offers the catalogue's own destinations.
+TEST_F(StarSystemTest, AMissionsEndGivesTheNextMissionTheCatalogueAsLoaded)
+{
+    const int32_t solFlags = gStars[0].flags, tarsisFlags = gStars[1].flags;
+    MissionifyStar("Tarsis");
+    MissionifyPlanet("Ferro", "Tarsis");
+    gStarMap.selectedStar = gStarMap.mapStar = &gStars[1];
+    StarMapSelectDestination();
+    ASSERT_EQ(gPendingJumpBody, &gBodies[5]) << "the mission's body is its star's destination";
+    StarMapEnterSystem();
+    ASSERT_EQ(gStars[1].position.x, 0.0f) << "the map moved the stars about Tarsis";
+
+    ResetUniverseForNextMission();
+    EXPECT_EQ(gStars[0].flags, solFlags);
+    EXPECT_EQ(gStars[1].flags, tarsisFlags);
+    EXPECT_FALSE(gBodies[5].classFlags & kBodyMission);
+    EXPECT_EQ(gStars[1].position.x, 5e16f);
+    EXPECT_EQ(gStars[0].position.x, 0.0f);
+
+    SetUpStarMap();
+    gStarMap.selectedStar = gStarMap.mapStar = &gStars[1];
+    StarMapSelectDestination();
+    EXPECT_EQ(gPendingJumpBody, &gBodies[6]) << "Tarsis offers its L4 again";
 }
 
 TEST_F(StarSystemTest, ThePlanetModelPoolLendsItsThreeSlotsByPriority)
