@@ -15,6 +15,7 @@
 #include "ai/steering.h"
 #include "ai/weapons.h"
 #include "system/frameclock.h"
+#include "system/gamemath.h"
 #include "world/itemmessages.h"
 #include "world/lds.h"
 #include "world/messages.h"
@@ -390,13 +391,13 @@ AIStateResult* DoNothingState(AIStateResult* r, SceneItem* item, int16_t sub, fl
     return Stay(r, 2);
 }
 
-// Lets the thrust die away and ignores obstacles.
+// Lets the thrust die away (eased toward none at 1 a second) and ignores
+// obstacles.
 AIStateResult* DriftState(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t,
                           int32_t, int32_t)
 {
     Sim* sim = item->sim;
-    const float dt = gFrameClock.frameSeconds;
-    sim->thrust = Sub(sim->thrust, Scale(sim->thrust, dt));
+    sim->thrust = Scale(sim->thrust, 1.0f - EaseShare(1.0f, gFrameClock.frameSeconds));
     if (item->avatar)
         item->avatar->obstacle = nullptr;
     return Stay(r, 1);

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "screens/engineering.h"
 #include "screens/frontend.h"
+#include "screens/navstation.h"
 #include "screens/objectives.h"
 #include "screens/vesselorders.h"
 #include "screens/viewerpanel.h"
@@ -576,9 +577,9 @@ void DropModel(const char* name)
 // resources: its media items hold records that the release gives back, and
 // that the next mission's loads take over. The bridge's state of the flight
 // goes too (the message line, the viewer panel's items and models, the
-// vessel orders' choice, the weapons station's modes and slots, the comms
-// arm's talk and the station it remembers, where the scrolling texts
-// stood), so that the next mission starts with none of it.
+// vessel orders' choice, NAV's order record, the weapons station's modes
+// and slots, the comms arm's talk and the station it remembers, where the
+// scrolling texts stood), so that the next mission starts with none of it.
 void TearDownMission()
 {
     // The command screen's overlays and the briefing close with the flight.
@@ -596,6 +597,7 @@ void TearDownMission()
     ForgetStationScreen();
     ResetViewerPanel();
     ResetVesselOrders();
+    ResetNavStation();
     ResetWeaponStation();
     // A turn held or a hat pressed as one flight ended is not carried into
     // the next, nor hint mode with the hint it shows.

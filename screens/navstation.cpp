@@ -146,12 +146,26 @@ void DriveModeLabelFrame(WindowHandle* window)
     guiTickWindow(window);
 }
 
+// What the order row shows while no order is in force once the last one
+// has ended: no order name, as the status line says.
+constexpr const char* kNoOrderRow = "----";
+
+struct Ticker {
+    int32_t endedCountdown; // ticks the "order ended" text still shows
+    uint8_t underOrder;     // as last seen
+    SceneItem* navTarget;   // as the target element last showed it
+    int16_t separation;     // the command section's separation: 0, armed (55), done (62)
+    uint32_t ordersSeen;    // gOrdersGiven as last seen
+    uint8_t rowEnded;       // the order row's order has ended since it was chosen
+} gNav;
+
 // "NAuto1" steps through the first eight rows only: MATCH VEL has its own
-// button.
+// button. It steps on from the last order's row, shown again.
 void NextOrderRowClick(WindowHandle*)
 {
     constexpr int16_t kSteppedRows = 8;
     CurrentOrderIndex = static_cast<int16_t>(CurrentOrderIndex + 1 >= kSteppedRows ? 0 : CurrentOrderIndex + 1);
+    gNav.rowEnded = 0;
 }
 
 Resource* FontNamed(const char* name)
@@ -162,9 +176,14 @@ Resource* FontNamed(const char* name)
     return static_cast<Resource*>(symbol->value);
 }
 
+// The row's name, or, while no order is in force after one ended, no name:
+// the row keeps the ended order's place for the next step and for "NAutoX".
 void OrderRowFrame(WindowHandle* window)
 {
-    if (CurrentOrderIndex >= 0 && CurrentOrderIndex < kCommandOrders) {
+    const Sim* sim = ControlledSim();
+    if (gNav.rowEnded && !(sim && (sim->flags & kSimAiControl))) {
+        guiSetWindowText(window, kNoOrderRow);
+    } else if (CurrentOrderIndex >= 0 && CurrentOrderIndex < kCommandOrders) {
         const CommandOrderRow& row = kCommandOrderTable[CurrentOrderIndex];
         const bool flyable = LdsOn(ControlledSim()) ? row.lds != nullptr : row.normal != nullptr;
         guiSetWindowText(window, row.name);
@@ -273,14 +292,6 @@ constexpr OrderButton kOrderButtons[] = {
 
 // The order button each row lights.
 constexpr int16_t kRowButtons[kCommandOrders] = {56, 57, 58, 59, 59, 59, 59, 59, 61};
-
-struct Ticker {
-    int32_t endedCountdown; // ticks the "order ended" text still shows
-    uint8_t underOrder;     // as last seen
-    SceneItem* navTarget;   // as the target element last showed it
-    int16_t separation;     // the command section's separation: 0, armed (55), done (62)
-    uint32_t ordersSeen;    // gOrdersGiven as last seen
-} gNav;
 
 WindowHandle* Bind(const char* name, WindowRoutine click, WindowRoutine draw, int16_t hint, float value, uint8_t aux)
 {
@@ -561,8 +572,10 @@ void guiOrderStatusFrame(WindowHandle* window)
         window->text = GameText(CurrentOrderButton);
         window->value = kOrderStatusValue;
     } else {
-        if (gNav.underOrder || orderGiven)
+        if (gNav.underOrder || orderGiven) {
             gNav.endedCountdown = kEndedOrderTicks;
+            gNav.rowEnded = 1;
+        }
         if (gNav.endedCountdown > 0) {
             gNav.endedCountdown -= gFrameClock.frameTicks;
             window->text = GameText(kTextOrderEnded);
@@ -599,6 +612,13 @@ void guiDropNavTarget(WindowHandle*, WindowHandle* dropped)
     gControlledItem->sim->secondTarget = item;
     gControlledItem->sim->target = item;
     SelectContact(item);
+}
+
+void ResetNavStation()
+{
+    gNav = {};
+    CurrentOrderButton = 0;
+    gUndockBarred = 0;
 }
 
 void guiSetupNavStation()

@@ -88,6 +88,7 @@ void ResetVesselOrders()
 {
     CurrentOrderIndex = 0;
     gEscortRange = 80000.0f;
+    gOrdersGiven = 0;
 }
 
 void CommandOrder(int32_t row)

@@ -36,7 +36,8 @@ extern float gEscortRange;        // the NAV station's range; 80000 at start
 // the frame it is given is still seen to have been given.
 extern uint32_t gOrdersGiven;
 
-// Resets the order state of a mission: row 0, escort range 80000.
+// Resets the order state of a mission: row 0, escort range 80000, no
+// orders given.
 void ResetVesselOrders();
 // Carries out the row for the controlled item: takes the current contact as
 // navigation target when the row needs one and there is none (nothing

@@ -1,7 +1,7 @@
 // The game's vector and matrix maths: vectors, 4x4 row-vector matrices,
-// rotations in degrees, fast length estimates and the half-degree sine/cosine
-// tables. Intermediate sums are carried in float or double as noted; every
-// result is stored as a 32-bit float.
+// rotations in degrees, fast length estimates, the half-degree sine/cosine
+// tables and the easing toward a target. Intermediate sums are carried in
+// float or double as noted; every result is stored as a 32-bit float.
 #include "system/gamemath.h"
 
 #include <algorithm>
@@ -403,4 +403,17 @@ float TableCos(float degrees)
 {
     if (!g_sinCosReady) BuildSinCosTables();
     return g_cosTable[SinCosIndex(degrees)];
+}
+
+float EaseShare(float rate, float seconds)
+{
+    const float exponent = rate * seconds;
+    if (!(exponent > 0.0f))
+        return 0.0f;
+    return static_cast<float>(-std::expm1(-static_cast<double>(exponent)));
+}
+
+float EaseToward(float value, float target, float rate, float seconds)
+{
+    return value + (target - value) * EaseShare(rate, seconds);
 }

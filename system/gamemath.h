@@ -7,6 +7,7 @@
 //
 // Every routine is a plain function on caller-owned records: none allocates,
 // none fails. The only state is the half-degree sine/cosine table pair.
+// The easing of a value toward a target over a frame's time is here too.
 #pragma once
 
 struct Vector3 {
@@ -108,3 +109,17 @@ unsigned char SinCosTablesReady();
 // Table lookups at the nearest half degree; build the tables on first use.
 float TableSin(float degrees);
 float TableCos(float degrees);
+
+// ---- Easing toward a target ----------------------------------------------------
+
+// The share of the way to its target that a value easing toward it at
+// `rate` per second covers in `seconds`: 1 - e^(-rate x seconds). About
+// rate x seconds for short steps, it never passes 1, however long the
+// frame or the time compression (a step of rate x seconds past 2 would
+// overshoot further than it started and grow without bound), and frames that
+// add up to the same time cover the same share: the easing looks alike at
+// any frame rate. A rate or a time of 0 or below, or not a number, covers
+// nothing.
+float EaseShare(float rate, float seconds);
+// `value` moved toward `target` by EaseShare(rate, seconds).
+float EaseToward(float value, float target, float rate, float seconds);

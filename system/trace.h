@@ -19,6 +19,9 @@
 //     <frame> system "<star>"        (the star system the player entered)
 //     <frame> hardpoint <n> "<ship>" (WEP gave hard point n its target;
 //                                     "" for none)
+//     <frame> sight <clock> <scale>  (WEP drew the weapon sight at the
+//                                     game clock, at the icon scale: 100
+//                                     at rest, 1000 on a new target)
 //
 // Off by default: every call costs one test of a pointer while it is off.
 #pragma once

@@ -79,6 +79,7 @@ struct WeaponSightElement {
     Vector3 edges[4];   // the arc's cone edges, in the item's frame
     Vector3 aim;        // toward the target (or ahead), in the item's frame
     float iconScale;    // 100 at rest; 1000 on a new target, then relaxing
+    uint32_t easedAt;   // the game clock when the icon scale last relaxed
     uint8_t inArc;      // the target lay in the mount's arc at the last draw
     uint8_t off;        // only the target's name is drawn
     uint8_t secondLine; // the name one line lower

@@ -16,6 +16,7 @@
 #include "system/crand.h"
 #include "system/display.h"
 #include "system/frameclock.h"
+#include "system/gamemath.h"
 #include "system/res/resman.h"
 #include "system/settings.h"
 #include "ui/contacts.h"
@@ -727,7 +728,8 @@ void CAM_CHASE(SceneItem* camera)
     const Sim& w = *watched->sim;
     const CameraViewState& view = gCameras.view;
     const float d = std::max(w.radius * 2.0f, static_cast<float>(camera->avatar->cameraMinimumDistance));
-    const float t = std::clamp(camera->avatar->cameraLag / 1000.0f * gFrameClock.frameSeconds, 0.0f, 1.0f);
+    // The offset eases toward the one wanted at lag / 1000 a second.
+    const float t = EaseShare(camera->avatar->cameraLag / 1000.0f, gFrameClock.frameSeconds);
     Vector3 local{0.0f, 0.0f, -d};
     if (view.orbitOn)
         MatRotateVec(view.orbit, Vector3{0.0f, 0.0f, -d}, local);

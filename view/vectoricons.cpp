@@ -13,8 +13,10 @@
 #include "screens/bridge.h"
 #include "system/canvas.h"
 #include "system/frameclock.h"
+#include "system/gamemath.h"
 #include "system/settings.h"
 #include "system/text.h"
+#include "system/trace.h"
 #include "ui/contacts.h"
 #include "ui/hud.h"
 #include "ui/messagelog.h"
@@ -231,9 +233,11 @@ void DrawWeaponSight(WeaponSightElement* element)
         gContacts.playerTarget = nullptr;
         target = nullptr;
     }
+    const uint32_t now = gFrameClock.gameClock;
     if (mount->target.Get() != target) {
         mount->target = target;
         element->iconScale = kNewTargetScale;
+        element->easedAt = now; // the jump is drawn whole, then relaxes
     }
 
     const Matrix4& m = item->sim->matrix;
@@ -284,12 +288,22 @@ void DrawWeaponSight(WeaponSightElement* element)
         if (front[i] || front[j])
             CanvasLineClipped(canvas, ex[i], ey[i], ex[j], ey[j], kConeColour, clip);
     }
+    // The icon relaxes toward rest by the game time since it last did, before
+    // it is drawn: once a frame however many times the frame draws the
+    // sight, and over frames that drew none, so that at any frame rate it
+    // shows the scale of the time since the jump. A clock that began again
+    // (a new mission) counts this frame's step.
+    const uint32_t since = now >= element->easedAt ? now - element->easedAt
+                                                   : static_cast<uint32_t>(std::max(gFrameClock.frameTicks, 0));
+    element->iconScale = EaseToward(element->iconScale, kRestScale, kScaleRate, static_cast<float>(since) / 100.0f);
+    element->easedAt = now;
     const auto scale = static_cast<int32_t>(element->iconScale);
+    if (TraceOn())
+        TraceLine("sight", "%u %d", gFrameClock.gameClock, int(scale));
     if (element->inArc && ((mount->flags & kMountAllRound) || target))
         DrawVectorIcon(cx, cy, scale, kInArcIconPoints, kInArcIconSegments, kInArcColour, clip);
     else
         DrawVectorIcon(cx, cy, scale, kSightIconPoints, kSightIconSegments, kSightColour, clip);
-    element->iconScale += (kRestScale - element->iconScale) * gFrameClock.frameSeconds * kScaleRate;
 }
 
 void BuildHullPoints(hx_model* model, HullBounds* hull)

@@ -3,7 +3,9 @@
 // The static table holds two DUMMY records and the 35 systems. The second
 // DUMMY is the supply: its output is the average of the six power grids,
 // recomputed every frame. Rules "relax toward X at rate k": level += (X -
-// level) x k x dt, with dt the frame time in seconds.
+// level) x k x dt, with dt the frame time in seconds, taken as the exact
+// easing (EaseToward) so that no frame time, however compressed, carries a
+// level or a temperature past its target; a decay relaxes toward 0.
 #include "world/shipsystems.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "screens/bridge.h"
 #include "system/crand.h"
 #include "system/frameclock.h"
+#include "system/gamemath.h"
 #include "system/settings.h"
 #include "system/sound.h"
 #include "ui/shiplog.h"
@@ -102,12 +105,12 @@ const char* Name(const ShipSystem* s)
 
 void Relax(ShipSystem* s, float toward, float rate)
 {
-    s->level += (toward - s->level) * rate * Dt();
+    s->level = EaseToward(s->level, toward, rate, Dt());
 }
 
 void Decay(ShipSystem* s, float rate)
 {
-    s->level -= s->level * rate * Dt();
+    s->level = EaseToward(s->level, 0.0f, rate, Dt());
 }
 
 // Output of a thruster or weapon that the emergency accumulators hold up.
@@ -153,7 +156,7 @@ void HeatByShots(ShipSystem* s, float heatBase)
     }
     if (dt > 0.0f)
         s->shots = 0;
-    s->temperature += (kCold - s->temperature) * 0.9f * dt;
+    s->temperature = EaseToward(s->temperature, kCold, 0.9f, dt);
 }
 
 // ---- Update rules ---------------------------------------------------------
@@ -214,9 +217,9 @@ void EmergencyRule(ShipSystem* s, SceneItem*)
     if (fed) {
         const float m = Out(kReactor) - 0.5f;
         if (m > 0.0f)
-            s->level += (1.0f - s->level) * m * 0.2f * Dt();
+            s->level = EaseToward(s->level, 1.0f, m * 0.2f, Dt());
         else
-            s->level += s->level * m * 0.01f * Dt();
+            s->level = EaseToward(s->level, 0.0f, -m * 0.01f, Dt());
     } else {
         s->level = std::max(0.0f, s->level - Dt() / 30.0f);
         gShipSystems.emergencyPower = 255;
@@ -233,7 +236,7 @@ void CoolantRule(ShipSystem* s, SceneItem* ship)
     s->output = s->level * s->health;
     const float before = s->temperature;
     float t = before;
-    t += (kCold - t) * (s->output / 3.0f) * Out(kWHeatArray) * Dt();
+    t = EaseToward(t, kCold, s->output / 3.0f * Out(kWHeatArray), Dt());
     t = (Out(kReactor) / 8.0f * Dt() + 1.0f) * t;
     s->temperature = t;
     TemperatureWarnings(s, before, t);

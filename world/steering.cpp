@@ -8,6 +8,7 @@
 
 #include "ai/docking.h"
 #include "system/frameclock.h"
+#include "system/gamemath.h"
 #include "world/physics.h"
 #include "world/records.h"
 
@@ -436,7 +437,9 @@ void AvoidCollision(SceneItem* item)
             return;
         if (0.2 * e > 100000.0)
             e = 500000.0;
-        const double push = -e * 0.2 * dt;
+        // Eased out toward ten radii: a long frame never throws the ship
+        // past them.
+        const double push = -e * EaseShare(0.2f, dt);
         sim->position.x += n.x * push;
         sim->position.y += n.y * push;
         sim->position.z += n.z * push;

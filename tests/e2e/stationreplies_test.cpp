@@ -23,8 +23,10 @@ protected:
 constexpr int kLineLeft = -640, kLineTop = 278, kLineRight = 335, kLineBottom = 300;
 
 // Mission 1: MATCH VEL on the nearest contact ends at once (the ship is at
-// rest beside it), FORMATE flies on until 6 cancels it. The line names the
-// order under way, and says the order has ended after each.
+// rest beside it), FORMATE flies on until 6 cancels it, and = follows. The
+// line names the order under way, and says the order has ended after each;
+// the order row above it names the order while it runs and none once it
+// has ended.
 TEST_F(StationReplies, NavShowsTheOrdersStatusUnderAndAfterIt)
 {
     CopyDemoData(folder);
@@ -35,6 +37,7 @@ TEST_F(StationReplies, NavShowsTheOrdersStatusUnderAndAfterIt)
                                  "80 state\n80 key 3\n"
                                  "90 state\n"
                                  "100 state\n100 key 6\n"
+                                 "110 key =\n"
                                  "120 state\n"
                                  "125 quit\n",
                                  {"-w", "mission01.scr"});
@@ -45,6 +48,33 @@ TEST_F(StationReplies, NavShowsTheOrdersStatusUnderAndAfterIt)
     EXPECT_TRUE(walk.Drew(formate, 80, 100, kLineLeft, kLineTop, kLineRight, kLineBottom));
     EXPECT_FALSE(walk.Drew(ended, 90, 100, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "while it runs";
     EXPECT_TRUE(walk.Drew(ended, 100, 120, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "cancelled";
+    // The order row ("NAuto1"), not the caption of the Go button beside it.
+    const auto row = [&](long to) { return walk.LastIn(to, 20, 266, 170, 282); };
+    EXPECT_EQ(row(62), "STOP") << "the first row, before any order";
+    EXPECT_EQ(row(80), "----") << "MATCH VEL ended at once";
+    EXPECT_TRUE(walk.Drew("FORMATE", 80, 100, 20, 266, 170, 282));
+    EXPECT_EQ(row(120), "----") << "cancelled, then faster";
+}
+
+// Instant Action left under an order (APPROACH on the nearest raider, at
+// NAV) and flown again: NAV's line says nothing of the last flight's order.
+TEST_F(StationReplies, AnOrderInForceWhenAFlightEndsIsNotSaidToEndInTheNext)
+{
+    CopyDemoData(folder);
+    const ControlsRun walk = Run("120 click FrActSq\n"
+                                 "300 key F2\n320 key T\n330 key 2\n"
+                                 "360 state\n"
+                                 "400 state\n400 key Q\n"
+                                 "500 key Q\n"
+                                 "620 click FrActSq\n"
+                                 "790 state\n790 key F2\n"
+                                 "1000 state\n"
+                                 "1010 quit\n");
+    ASSERT_EQ(walk.screens.at(1000), "NAV") << walk.run.output;
+    EXPECT_TRUE(walk.Drew("APPROACH: close on the target", 360, 400, kLineLeft, kLineTop, kLineRight, kLineBottom))
+        << "under the order as the flight ends";
+    EXPECT_FALSE(walk.Drew("No order: the helm is yours", 790, 1000, kLineLeft, kLineTop, kLineRight, kLineBottom));
+    EXPECT_EQ(walk.LastIn(1000, 20, 266, 170, 282), "STOP") << "the order row starts on its first row";
 }
 
 // Mission 1's corvette: G first goes RAPID on its first gun (FWD PBC), the

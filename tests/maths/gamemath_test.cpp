@@ -412,4 +412,47 @@ TEST(GameTables, SinCosEntriesAndNearestHalfDegree)
     EXPECT_NEAR(TableSin(30), 0.5f, 1e-6f);
 }
 
+// The sight's easing (rate 8) at frame times from a sixtieth of a second to
+// a time-compressed frame of 3.2 s: never past the target, from either
+// side, and the same time in any number of frames covers the same share.
+TEST(GameEasing, NeverPassesTheTargetAndCoversTheSameShareInAnyFrames)
+{
+    for (const float seconds : {1.0f / 60, 0.05f, 0.25f, 0.8f, 3.2f}) {
+        float up = 100.0f, down = 1000.0f;
+        for (int frame = 0; frame < 1000; ++frame) {
+            up = EaseToward(up, 1000.0f, 8.0f, seconds);
+            down = EaseToward(down, 100.0f, 8.0f, seconds);
+            ASSERT_TRUE(up >= 100.0f && up <= 1000.0f) << seconds << " s, frame " << frame << ": " << up;
+            ASSERT_TRUE(down >= 100.0f && down <= 1000.0f) << seconds << " s, frame " << frame << ": " << down;
+        }
+        EXPECT_NEAR(up, 1000.0f, 1e-3f) << seconds;
+        EXPECT_NEAR(down, 100.0f, 1e-3f) << seconds;
+    }
+    // A tenth of a second as 2 frames at 20 a second and as 6 at 60: both
+    // leave e^-0.8 of the way.
+    float twenty = 1000.0f, sixty = 1000.0f;
+    for (int frame = 0; frame < 2; ++frame)
+        twenty = EaseToward(twenty, 100.0f, 8.0f, 0.05f);
+    for (int frame = 0; frame < 6; ++frame)
+        sixty = EaseToward(sixty, 100.0f, 8.0f, 1.0f / 60);
+    const float exact = 100.0f + 900.0f * std::exp(-0.8f);
+    EXPECT_NEAR(twenty, exact, 0.01f);
+    EXPECT_NEAR(sixty, exact, 0.01f);
+    // A short step covers about rate x time, as the plain step would.
+    EXPECT_NEAR(EaseShare(0.2f, 0.05f), 0.01f, 1e-4f);
+}
+
+TEST(GameEasing, NoTimeNoRateOrNotANumberMovesNothing)
+{
+    const struct {
+        float rate, seconds;
+    } kCases[] = {{8.0f, 0.0f}, {0.0f, 0.05f}, {-1.0f, 0.05f}, {8.0f, -0.05f}, {NAN, 0.05f}, {8.0f, NAN}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(EaseShare(c.rate, c.seconds), 0.0f) << c.rate << " " << c.seconds;
+        EXPECT_EQ(EaseToward(640.0f, 100.0f, c.rate, c.seconds), 640.0f) << c.rate << " " << c.seconds;
+    }
+    EXPECT_EQ(EaseShare(8.0f, INFINITY), 1.0f);
+    EXPECT_EQ(EaseToward(640.0f, 100.0f, 8.0f, INFINITY), 100.0f);
+}
+
 } // namespace

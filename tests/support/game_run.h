@@ -36,12 +36,19 @@ struct GameRun {
 // What makes a run a hang, as opposed to a slow run on a busy machine: the
 // game used no processor time at all for `blockedSeconds` (it waits on
 // something that never comes, such as the open of a FIFO nobody writes), or
-// it ran `limitSeconds` in all (a loop that never ends). Both lie far above
-// what any run needs, however loaded the machine; a test that means to end
-// a game that would run on ends it through its input table's "quit".
+// it used `limitSeconds` of processor time in all (a loop that never ends).
+// The total counts the game's own processor time, not the wall clock's: a
+// run that other work starves of the processor takes longer by the wall
+// but no more processor time, and is not taken for a hang; a loop spins
+// its processor time up however loaded the machine. The wall clock stops a
+// run only at `wallSeconds`, a last resort far beyond (six times the
+// processor limit) for a run that creeps on with a tick now and then. All
+// lie far above what any run needs; a test that means to end a game that
+// would run on ends it through its input table's "quit".
 struct HangGuard {
     int blockedSeconds = 30;
-    int limitSeconds = 600;
+    int limitSeconds = 600; // of the game's processor time
+    int wallSeconds = 3600; // by the wall clock
 };
 
 inline std::filesystem::path GameProgram()
@@ -57,17 +64,18 @@ struct GameProcess {
     int output = -1;
 };
 
-// Starts the game with its arguments and extra environment (NAME=value in
+// Starts `program` with its arguments and extra environment (NAME=value in
 // place of the test's own; a NAME alone unsets it), in `folder`;
 // with `runAsUser` (a user id), as that user, as far as the test may.
 // Tests start several games at once from threads, so the child does nothing
 // between fork and exec that could take a lock another thread held at the
 // fork (no allocation, no environment edits): the program's path, its
 // arguments and its whole environment are made before the fork.
-inline GameProcess LaunchGame(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                              const std::filesystem::path& folder, int runAsUser = -1)
+inline GameProcess LaunchProgram(const std::filesystem::path& path, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env, const std::filesystem::path& folder,
+                                 int runAsUser = -1)
 {
-    const std::string program = GameProgram().string();
+    const std::string program = path.string();
     const std::string where = folder.string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args)
@@ -106,6 +114,13 @@ inline GameProcess LaunchGame(const std::vector<std::string>& args, const std::v
         return {};
     }
     return {pid, out[0]};
+}
+
+// Starts the game program as LaunchProgram does.
+inline GameProcess LaunchGame(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                              const std::filesystem::path& folder, int runAsUser = -1)
+{
+    return LaunchProgram(GameProgram(), args, env, folder, runAsUser);
 }
 
 // The processor time the process has used so far, in clock ticks; -1 when
@@ -166,6 +181,7 @@ inline GameRun FinishGame(const GameProcess& game, const HangGuard& guard = {})
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto lastWork = start, askedAt = start;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     long ticks = ProcessorTicks(game.pid);
     bool killed = false;
     char buffer[512];
@@ -193,8 +209,10 @@ inline GameRun FinishGame(const GameProcess& game, const HangGuard& guard = {})
             if (seconds(lastWork) >= guard.blockedSeconds) {
                 run.hung = "used no processor time for " + std::to_string(guard.blockedSeconds) + " s";
                 run.output += "\n--- where the hung game waits ---\n" + StacksOf(game.pid);
-            } else if (seconds(start) >= guard.limitSeconds)
-                run.hung = "still running after " + std::to_string(guard.limitSeconds) + " s";
+            } else if (ticks >= 0 && ticks / ticksPerSecond >= guard.limitSeconds)
+                run.hung = "used " + std::to_string(guard.limitSeconds) + " s of processor time";
+            else if (seconds(start) >= guard.wallSeconds)
+                run.hung = "still running after " + std::to_string(guard.wallSeconds) + " s";
             if (!run.hung.empty()) {
                 ::kill(game.pid, SIGTERM);
                 askedAt = now;

@@ -429,14 +429,25 @@ TEST_F(WeaponSightTest, TheInArcIconShowsOnlyForATargetInTheArcOrAnAllRoundMount
 
 TEST_F(WeaponSightTest, ANewTargetMakesTheIconJumpThenRelaxTowardFullScale)
 {
-    gFrameClock.frameSeconds = 0.05f; // each draw takes 0.4 of the way
+    // The jump is drawn whole; each 0.05 s of game time after it leaves
+    // e^(-8 x 0.05) of the way to 100, however many draws it takes.
+    gFrameClock.frameTicks = 5;
+    gFrameClock.frameSeconds = 0.05f;
+    gFrameClock.gameClock = 1000;
     SceneItem* target = Target(10000, true);
     DrawWeaponSight(&sight);
     EXPECT_EQ(mount.target.Get(), target) << "the mount keeps the new target";
-    EXPECT_FLOAT_EQ(sight.iconScale, 640.0f);
     EXPECT_EQ(At(319 + 100, 239), 64) << "drawn at 1000: the diamond's right corner 100 out";
     DrawWeaponSight(&sight);
-    EXPECT_FLOAT_EQ(sight.iconScale, 424.0f);
+    EXPECT_FLOAT_EQ(sight.iconScale, 1000.0f) << "drawn again in the same frame";
+    gFrameClock.gameClock += 5;
+    DrawWeaponSight(&sight);
+    EXPECT_NEAR(sight.iconScale, 100.0f + 900.0f * std::exp(-0.4f), 0.01f);
+    DrawWeaponSight(&sight);
+    EXPECT_NEAR(sight.iconScale, 100.0f + 900.0f * std::exp(-0.4f), 0.01f) << "drawn again in the same frame";
+    gFrameClock.gameClock += 15; // two frames with no draw, then one
+    DrawWeaponSight(&sight);
+    EXPECT_NEAR(sight.iconScale, 100.0f + 900.0f * std::exp(-1.6f), 0.01f);
 
     // A target no longer in use is dropped.
     target->flags &= ~1u;

@@ -202,6 +202,28 @@ TEST_F(ShipSystemsTest, AMeltdownHitsTheShipEveryFrameAndIsLoggedOnce)
     EXPECT_EQ(ReceiverPendingCount(ship_->receiver), 3);
 }
 
+// Time compression x16 makes a frame of up to 3.2 s: a hot gun and the
+// coolant cool toward the cold over it, never past it, and the levels
+// relax toward their targets without swinging round them.
+TEST_F(ShipSystemsTest, ACompressedFrameCoolsAndRelaxesWithoutPassingTheTarget)
+{
+    Frames(1);
+    ShipSystem* pbc = S("FWD PBC");
+    ShipSystem* coolant = S("COOLANT SYS");
+    gFrameClock.frameSeconds = 3.2f;
+    for (int frame = 0; frame < 20; ++frame) {
+        pbc->temperature = 5000.0f;
+        coolant->temperature = 5000.0f;
+        S("REACTOR")->output = 0.0f; // no heat from the reactor this frame
+        Frames(1);
+        EXPECT_TRUE(pbc->temperature >= 273.0f && pbc->temperature < 5000.0f) << frame << ": " << pbc->temperature;
+        EXPECT_TRUE(coolant->temperature >= 273.0f && coolant->temperature <= 5000.0f)
+            << frame << ": " << coolant->temperature;
+        for (const char* name : {"RING", "INJECTOR", "COOLANT SYS", "EMERG ACC"})
+            EXPECT_TRUE(S(name)->level >= 0.0f && S(name)->level <= 3.0f) << name << ": " << S(name)->level;
+    }
+}
+
 TEST_F(ShipSystemsTest, AnOverheatedPbcLosesOutputEveryFrameUntilItCools)
 {
     ShipSystem* pbc = S("FWD PBC");
@@ -232,7 +254,7 @@ TEST_F(ShipSystemsTest, AnOverheatedPbcLosesOutputEveryFrameUntilItCools)
     pbc->temperature = 273.0f;
     pbc->shots = 10;
     Frames(1);
-    EXPECT_NEAR(pbc->temperature, 273.0f * 9 + (273.0f - 273.0f * 9) * 0.045f, 0.5f);
+    EXPECT_NEAR(pbc->temperature, 273.0f * 9 + (273.0f - 273.0f * 9) * (1.0f - std::exp(-0.045f)), 0.5f);
     EXPECT_EQ(pbc->shots, 0);
     // With the slider at 0 there is no heat base: shots heat nothing.
     gShipSystems.pbcSlider = 0.0f;

@@ -609,13 +609,22 @@ TEST_F(WorldTest, AvoidCollisionInLdsPushesThePositionAside)
     ship->sim->flags |= kSimLdsEngaged;
     ship->avatar->obstacle = body;
     body->sim->position.x = 60000;
-    // e = 10 x 10,000 - 60,000 = 40,000: moved by 0.2 e dt = 800 away.
+    // e = 10 x 10,000 - 60,000 = 40,000: eased out at 0.2 a second, moved
+    // by e (1 - e^(-0.2 dt)), about 0.2 e dt = 800, away.
     AvoidCollision(ship);
-    EXPECT_NEAR(ship->sim->position.x, -800, 1e-3);
+    EXPECT_NEAR(ship->sim->position.x, -40000 * -std::expm1(-0.02), 1e-2);
     // A large e is limited: 0.2 e beyond 100,000 becomes e = 500,000.
     body->sim->radius = 99000;
     body->sim->position.x = 0.5;
     ship->sim->position.x = 0;
     AvoidCollision(ship);
-    EXPECT_NEAR(ship->sim->position.x, -10000, 1e-2);
+    EXPECT_NEAR(ship->sim->position.x, -500000 * -std::expm1(-0.02), 1e-1);
+    // A frame far longer than any that time compression makes pushes the
+    // ship out to ten radii and no farther.
+    body->sim->radius = 9000;
+    ship->sim->position.x = 0;
+    body->sim->position.x = 60000;
+    gFrameClock.frameSeconds = 100.0f;
+    AvoidCollision(ship);
+    EXPECT_NEAR(ship->sim->position.x, -40000, 1e-2);
 }
