@@ -56,6 +56,7 @@ constexpr RunValue kRunValues[] = {
     {"messages.cpp:(anonymous_namespace)::gPass", "the message pump's pass stamp, set back with the message buffer"},
     {"gScreens", "its count of screen changes in the run; the screens themselves are the layout's, made once"},
     {"statedump.cpp:(anonymous_namespace)::gFlightsDumped", "the dump's own count of flights"},
+    {"gTraceFile", "the walk's trace file, written through the run"},
     {"gSettings", "the settings and the switches the run was started with"},
     {"CaptainSlot", "the captain's career, which each mission's end records"},
     {"gCompletedList", "the timeline's list of completed missions, made from the career"},
