@@ -5,6 +5,8 @@
 #include "game/statedump.h"
 
 #include "ai/aistate.h"
+#include "ai/docking.h"
+#include "ai/orders.h"
 #include "ai/weapons.h"
 #include "platform/files.h"
 #include "platform/joystick.h"
@@ -46,6 +48,7 @@
 #include "system/gamemath.h"
 #include "ui/contacts.h"
 #include "ui/dialogue.h"
+#include "ui/drawtypes.h"
 #include "ui/shiplog.h"
 #include "ui/messagelog.h"
 #include "system/trace.h"
@@ -581,7 +584,8 @@ void DropModel(const char* name)
 // that the next mission's loads take over. The bridge's state of the flight
 // goes too (the message line, the viewer panel's items and models, the
 // vessel orders' choice, NAV's order record, the weapons station's modes
-// and slots), so that the next mission starts with none of it.
+// and slots, the comms arm's talk and the station it remembers, where the
+// scrolling texts stood), so that the next mission starts with none of it.
 void TearDownMission()
 {
     // The command screen's overlays and the briefing close with the flight.
@@ -596,6 +600,7 @@ void TearDownMission()
     ResetMessageLine();
     ResetMessageLog();
     ResetCommsSpeaker();
+    ForgetStationScreen();
     ResetViewerPanel();
     ResetVesselOrders();
     ResetNavStation();
@@ -604,6 +609,11 @@ void TearDownMission()
     // the next, nor hint mode with the hint it shows.
     ResetPlayerInput();
     guiSetHintMode(false);
+    guiRestartScrollingTexts();
+    // The remote link's docking alignment and the wing's last reply were
+    // the last flight's.
+    gDockAlignment = 0.0f;
+    std::memset(gWingReply, 0, sizeof gWingReply);
     // The next mission's first spot draws the spots' jitter afresh from the
     // screen's sequence, as the run's first mission does.
     ForgetJitterTable();

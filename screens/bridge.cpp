@@ -977,9 +977,17 @@ int32_t ChooseSpeakerClip()
 
 void ResetCommsSpeaker()
 {
-    // The picture is a symbol of the mission's script, which goes with it.
+    // The picture is a symbol of the mission's script, which goes with it;
+    // the talk's state and the clip it showed go with the talk.
     gCommsArm.speaker = -1;
+    gCommsArm.state = 0;
+    gCommsArm.hold = 4;
+    gCommsArm.nextClip = gCommsArm.clip = -1;
+    CloseClip(&gCommsArm.speakerClip);
     gSpeakerPicture = nullptr;
+    // The copy of the screen under the arm is taken afresh as the arm next
+    // comes out (its draw wants the whole panel).
+    std::vector<uint8_t>().swap(gCommsArm.panel);
 }
 
 void guiSetCommsSpeaker(const char* name)
@@ -1299,6 +1307,12 @@ void RestoreStationScreen()
 bool StationSaved()
 {
     return gSavedStation.saved != 0;
+}
+
+void ForgetStationScreen()
+{
+    // Byte-wise, so that no padding keeps the last flight's station.
+    std::memset(&gSavedStation, 0, sizeof gSavedStation);
 }
 
 // --- Joystick contact actions ----------------------------------------------------

@@ -237,6 +237,8 @@ extern ContactHatState gContactHat;
 void PointAtCurrentContact();
 // A station is remembered for RestoreStationScreen.
 bool StationSaved();
+// A mission's end: no station remembered from its flight.
+void ForgetStationScreen();
 // Sim flag cleared whenever the player's weapons target changes.
 constexpr uint32_t kSimTargetSettled = 0x10000;
 // The item becomes the controlled ship's weapons target and, unless the

@@ -1920,3 +1920,13 @@ void guiDrawSystemsHealthWindow(WindowHandle* window)
     guiDrawSystemHealthSquares(canvas, ship, Truncate(window->value), Truncate(window->maximum), Left(window),
                                Top(window), CanvasBounds(canvas));
 }
+
+void guiRestartScrollingTexts()
+{
+    // Each keeps its scroll offset in its window's maximum field, and the
+    // bridge's windows are made once in the run.
+    for (WindowHandle& window : gWindows.pool)
+        if (window.draw == guiDrawTickerWindow || window.draw == guiDrawCardWindow ||
+            window.draw == guiDrawTargetPanelWindow || window.draw == guiDrawTargetInfoWindow)
+            window.maximum = 0;
+}

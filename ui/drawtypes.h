@@ -159,3 +159,7 @@ void guiDrawSystemHealthSquares(const Canvas& canvas, const SceneItem* ship, int
 // The squares of the window's range (value to maximum) for the ship it
 // shows, only when that ship is the player's.
 void guiDrawSystemsHealthWindow(WindowHandle* window);
+// A mission's end: the texts that scroll in their windows (NAV's ticker, a
+// contact's or the target's name wider than its column) begin again at
+// their start.
+void guiRestartScrollingTexts();

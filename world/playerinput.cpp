@@ -183,6 +183,9 @@ void ResetPlayerInput()
     in.hatRateX = in.hatRateY = 45.0f;
     gTurnInputs = {};
     in.button2Held = 0;
+    // The set-point keys' repeat, the autopilot's reminder and the brake's
+    // display count within a flight.
+    in.setpointWait = in.reminderWait = in.brakeDisplay = 0;
     MatIdentity(in.look);
 }
 

@@ -92,6 +92,9 @@ void ForgetStarMap()
     std::memset(&gStarMap, 0, sizeof gStarMap);
     gCurrentStar = nullptr;
     gStarMapRect = kUndrawnStarMapRect;
+    // So does a jump destination picked on it and not jumped to.
+    gPendingJumpBody = nullptr;
+    gPendingJumpSystem = 0;
 }
 
 void SetUpStarMap()

@@ -10,6 +10,7 @@
 // jump to Tarsis) fly past or beside friends with the guns silent.
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
+#include "tests/support/mission_recipes.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
 
@@ -31,125 +32,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kObjectivesClosed = 610; // the briefing is over by then
 constexpr uint32_t kSeeds = 10;
 
 std::string At(long pass, const std::string& event) { return std::to_string(pass) + " " + event + "\n"; }
 
-// The README's fight from `first`: WEP, T, G twice, then Enter and T.
-std::string Fight(long first, long last)
-{
-    return At(first, "key F3") + At(first + 10, "key T") + At(first + 20, "key G") + At(first + 26, "key G") +
-           FightTable(first + 40, last, 50);
-}
-
-// Mission 2: the fight from the moment the objectives close.
-std::string EscortRecipe(long last, const WalkLines&) { return At(kObjectivesClosed, "click CMDObjv") + Fight(620, last); }
-
-// Mission 3: the same, the raiders coming at once.
-std::string StrikeGroupRecipe(long last, const WalkLines& look) { return EscortRecipe(last, look); }
-
-// Mission 4: stay put at WEP from the start; the raiders come once the
-// hauler has loaded.
-std::string SupplyRunRecipe(long last, const WalkLines& look) { return EscortRecipe(last, look); }
-
-// Mission 5: F6 for the wing to follow, NAV, "=" six times, straight ahead.
-std::string WingLeaderRecipe(long last, const WalkLines&)
-{
-    std::string table = At(kObjectivesClosed, "click CMDObjv") + At(700, "key F6") + At(710, "key F2");
-    for (long pass = 720; pass <= 740; pass += 4)
-        table += At(pass, "key =");
-    for (long pass = 750; pass < last; pass += 50)
-        table += At(pass, "ships");
-    return table;
-}
-
-// Mission 6: COM's star map, T for Tarsis, Select, Jump, the map closed;
-// NAV and 2 approach the courier.
-std::string FarPassageRecipe(long last, const WalkLines&)
-{
-    std::string table = At(kObjectivesClosed, "click CMDObjv") + At(650, "click CMDGlobal") + At(700, "key T") +
-                        At(720, "click BtNavSelect") + At(740, "click BtCapsule") + At(760, "click CMDGlobal") +
-                        At(780, "key F2") + At(800, "key 2");
-    for (long pass = 650; pass < last; pass += 50)
-        table += At(pass, "ships");
-    return table;
-}
-
-// Mission 7: the picket sent along, the probe launched so that the raiders
-// come out of the rocks, then the fight.
-std::string LastStandRecipe(long last, const WalkLines&)
-{
-    std::string table = "610 click CMDObjv\n640 key F2\n710 key F1\n1150 click CmComButA\n1200 key F3\n"
-                        "1220 key M\n1240 key Return\n";
-    for (long pass = 1260; pass <= 1290; pass += 4)
-        table += At(pass, "key =");
-    table += "1400 click REMLink\n" + Fight(1420, last);
-    return table;
-}
-
-// Mission 8: WEP, the turret, then "." for a ring and Enter for a shot
-// until each ring shows orange; then NAV, "=" six times and straight ahead
-// into the gate. A player sees the colours; the walk looks first: a short
-// flight that presses "." three times with one shot after each, whose ship
-// lines tell the rings' first colours and which ring each press chose.
-constexpr long kFirstPress = 740, kPressStep = 120, kShotStep = 40;
-const char* const kRings[] = {"Ring One", "Ring Two", "Ring Three"};
-
-std::string GateStart()
-{
-    return At(kObjectivesClosed, "click CMDObjv") + At(660, "key F3") + At(700, "key G") + At(710, "key G");
-}
-
-std::string GateLook()
-{
-    std::string table = GateStart() + At(650, "ships");
-    for (long i = 0; i < 3; ++i)
-        table += At(kFirstPress + i * kPressStep, "key .") + At(kFirstPress + i * kPressStep + 20, "key Return") +
-                 At(kFirstPress + i * kPressStep + 90, "ships");
-    return table + At(kFirstPress + 3 * kPressStep + 20, "quit");
-}
-
-// A ring's line in the look at a pass: its hits, and its colour (9 green,
-// 10 orange, 12 red); -1 when there is none.
-int HitsAt(const WalkLines& look, long pass, const char* ring)
-{
-    const auto track = look.Track(ring);
-    const auto at = track.find(pass);
-    return at == track.end() ? -1 : at->second.hits;
-}
-
-int ColourAt(const WalkLines& look, long pass, const char* ring)
-{
-    const auto track = look.Track(ring);
-    const auto at = track.find(pass);
-    return at == track.end() ? -1 : at->second.colour;
-}
-
-std::string GateRecipe(long last, const WalkLines& look)
-{
-    std::string table = GateStart();
-    for (long i = 0; i < 3; ++i) {
-        const long press = kFirstPress + i * kPressStep, before = i == 0 ? 650 : press - kPressStep + 90;
-        table += At(press, "key .");
-        for (const char* ring : kRings) {
-            if (HitsAt(look, press + 90, ring) != HitsAt(look, before, ring) + 1)
-                continue;
-            // A shot steps green to orange, orange to red, red to green.
-            const int colour = ColourAt(look, 650, ring), shots = colour == 9 ? 1 : colour == 12 ? 2
-                                                                                                 : 0;
-            for (int shot = 0; shot < shots; ++shot)
-                table += At(press + 20 + shot * kShotStep, "key Return");
-        }
-    }
-    const long agreed = kFirstPress + 3 * kPressStep + 3 * kShotStep;
-    table += At(agreed + 40, "key F2");
-    for (long i = 0; i < 6; ++i)
-        table += At(agreed + 50 + 5 * i, "key =");
-    for (long pass = 650; pass < last; pass += 50)
-        table += At(pass, "ships");
-    return table;
-}
+// Mission 8's look, ended once its last shot has struck.
+std::string GateLookFlight() { return GateLook() + At(kGateLookEnd, "quit"); }
 
 struct Recipe {
     const char* name;
@@ -202,7 +90,7 @@ const Recipe kRecipes[] = {
      false,
      8},
     // The rings are neither friend nor foe: shooting them is the recipe.
-    {"MissionEight", "mission08.scr", GateRecipe, 2000, {"Picket", "Sol Outpost"}, {}, true, 10, GateLook},
+    {"MissionEight", "mission08.scr", GateRecipe, 2000, {"Picket", "Sol Outpost"}, {}, true, 10, GateLookFlight},
 };
 
 // A row by its name, in test names and messages.

@@ -14,6 +14,7 @@
 #include "tests/support/career_file.h"
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
+#include "tests/support/mission_recipes.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
 
@@ -90,7 +91,6 @@ TEST(MissionsInARow, InstantActionFlownThreeTimesInOneRun)
 namespace {
 
 constexpr uint32_t kSeed = 3;
-constexpr long kObjectivesClosed = 610; // after the launch: the briefing is over by then
 constexpr long kShipsStep = 50;
 
 // Where a mission is launched from, and where its end leads.
@@ -117,6 +117,7 @@ struct Leg {
     std::vector<long> looks;
     long length = 0;
     Front endsOn = Front::Timeline;
+    const char* button = nullptr; // the launch's own: "Instant Action" or "Play" when none
 };
 
 // What one leg of a walk showed, by pass from its launch.
@@ -173,7 +174,8 @@ int32_t CareerScore(const std::string& slot, int mission) { return I32(slot, 104
 // Flies the legs one after another in one run of the game, from its home
 // screen, with the career given (none when empty), and reads back what
 // each leg showed.
-WalkSeen FlyLegs(const fs::path& folder, const std::vector<Leg>& legs, const std::string& career)
+WalkSeen FlyLegs(const fs::path& folder, const std::vector<Leg>& legs, const std::string& career,
+                 const HangGuard& guard = {})
 {
     CopyDemoData(folder);
     if (!career.empty())
@@ -188,6 +190,10 @@ WalkSeen FlyLegs(const fs::path& folder, const std::vector<Leg>& legs, const std
         if (leg.from == Front::Timeline && at == Front::Home) {
             table += At(pass, "click FrRosSq") + At(pass + 140, "click RosSlot");
             pass += 430;
+        } else if (leg.from == Front::Home && at == Front::Timeline) {
+            // Esc twice: the timeline to the roster, the roster home.
+            table += At(pass, "key Escape") + At(pass + 150, "key Escape");
+            pass += 430;
         }
         pass += 30;
         table += Shifted(leg.prelude, pass);
@@ -198,7 +204,9 @@ WalkSeen FlyLegs(const fs::path& folder, const std::vector<Leg>& legs, const std
         // launch waits for the same phase of the game clock, which the
         // HUD's blinking follows.
         table += At(launch - 20, "move 1 1") + At(launch - 10, "align 200");
-        table += At(launch, leg.from == Front::Home ? "click FrActSq" : "click TimPlayMN") + At(launch, "state");
+        const char* button = leg.button ? leg.button : leg.from == Front::Home ? "click FrActSq"
+                                                                               : "click TimPlayMN";
+        table += At(launch, button) + At(launch, "state");
         table += Shifted(leg.flight, launch);
         for (long p = leg.reportFrom; p <= leg.reportTo; p += kShipsStep)
             table += At(launch + p, "ships") + At(launch + p, "state");
@@ -214,7 +222,7 @@ WalkSeen FlyLegs(const fs::path& folder, const std::vector<Leg>& legs, const std
     std::ofstream(folder / "table.txt") << SortedByPass(table);
 
     WalkSeen seen;
-    seen.run = RunGame({"-w"}, WalkEnvironment(folder, true, kSeed), folder);
+    seen.run = RunGame({"-w"}, WalkEnvironment(folder, true, kSeed), folder, guard);
     seen.legs.resize(legs.size());
     // The leg a pass belongs to, and the pass from its launch.
     constexpr std::size_t kNoLeg = static_cast<std::size_t>(-1);
@@ -368,9 +376,17 @@ std::size_t PixelsApart(const std::string& a, const std::string& b)
     return apart;
 }
 
+// Every text drawn, for a comparison of all that a player reads.
+std::vector<std::string> AllTexts(const std::vector<std::string>& texts)
+{
+    return texts;
+}
+
 // Mission B flown after others is B flown alone: ships, places, screens,
-// texts, frames and star systems, pass by pass from its launch.
-void ExpectSameFlight(const LegSeen& after, const LegSeen& alone)
+// texts (those that `compared` keeps), frames and star systems, pass by
+// pass from its launch.
+void ExpectSameFlight(const LegSeen& after, const LegSeen& alone,
+                      std::vector<std::string> (*compared)(const std::vector<std::string>&) = HudTexts)
 {
     ASSERT_FALSE(alone.ships.empty()) << "the mission was flown alone";
     EXPECT_EQ(after.states, alone.states);
@@ -382,7 +398,7 @@ void ExpectSameFlight(const LegSeen& after, const LegSeen& alone)
     for (const auto& [look, texts] : alone.texts) {
         SCOPED_TRACE("texts at pass " + std::to_string(look));
         ASSERT_TRUE(after.texts.count(look));
-        EXPECT_EQ(Unmatched(HudTexts(after.texts.at(look)), HudTexts(texts)), "")
+        EXPECT_EQ(Unmatched(compared(after.texts.at(look)), compared(texts)), "")
             << "drawn after another mission | drawn alone";
     }
     for (const auto& [look, frame] : alone.frames) {
@@ -416,8 +432,7 @@ std::string LeaveAt(long pass)
 // twice), then Enter again and again and T now and then, up to `last`.
 std::string Fight(long from, long last)
 {
-    return At(from, "key F3") + At(from + 10, "key T") + At(from + 20, "key G") + At(from + 26, "key G") +
-           FightTable(from + 40, last, 1000);
+    return ReadmeFight(from, last, 1000);
 }
 
 // The first Q, its summary looked at 50 passes later, and the mission left.
@@ -722,4 +737,149 @@ TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
     const std::string& slot = walks[ToTheLastStand].seen.slot;
     EXPECT_EQ(CareerScore(slot, 6), 1000);
     EXPECT_EQ(CareerTotal(slot), 5 * 400 + 1000);
+}
+
+namespace {
+
+// A flight of the evening as a leg of a walk, with the looks at what a
+// player reads on the way: the first minute, each mission's glances at NAV
+// (its order line) and at the star map (the star selected and the jump
+// destinations offered), mission 7's breach as the HUD counts it down, and
+// the won mission's debrief. Its ships and states are reported every 50
+// passes up to the win.
+Leg EveningLeg(const EveningFlight& flight)
+{
+    Leg leg;
+    leg.name = flight.name;
+    leg.from = leg.endsOn = flight.launch == EveningLaunch::InstantAction ? Front::Home : Front::Timeline;
+    leg.prelude = flight.pick;
+    leg.pick = flight.pickedBy;
+    if (flight.launch == EveningLaunch::PlayAgain)
+        leg.button = "click TimPlayMA";
+    leg.flight = flight.flight;
+    leg.length = flight.length;
+    if (flight.mission == 99) {
+        leg.reportFrom = 100;
+        leg.reportTo = 720;
+        leg.looks = {60, 400, 700, 770};
+        return leg;
+    }
+    leg.reportFrom = kObjectivesClosed + 40;
+    leg.reportTo = flight.wonBy;
+    leg.looks = {kObjectivesClosed + 50, flight.wonBy};
+    switch (flight.mission) {
+    case 5:
+        leg.looks.push_back(715);
+        break;
+    case 6:
+        leg.looks.insert(leg.looks.end(), {705, 725, 785});
+        break;
+    case 7:
+        for (const long step : kLastStandMapSteps)
+            leg.looks.push_back(step + 20);
+        leg.looks.insert(leg.looks.end(), {1850, kLastStandSeparation - 20});
+        break;
+    case 8:
+        leg.looks.push_back(kGateFirstPress + 3 * kGatePressStep + 3 * kGateShotStep + 45);
+        break;
+    }
+    return leg;
+}
+
+// A leg's "ships" and "player" lines read back as a walk's lines, by pass
+// from its launch.
+WalkLines LinesOf(const LegSeen& leg)
+{
+    std::string output;
+    for (const auto& [pass, lines] : leg.ships)
+        for (const std::string& line : lines) {
+            const std::size_t blank = line.find(' ');
+            output += line.substr(0, blank) + " " + std::to_string(pass) + line.substr(blank) + "\n";
+        }
+    return ReadWalkLines(output);
+}
+
+// Whether the leg's "state" line at the pass shows the debrief: the
+// mission won.
+bool DebriefAt(const LegSeen& leg, long pass)
+{
+    const auto at = leg.states.find(pass);
+    return at != leg.states.end() && at->second.find(" end=2") != std::string::npos;
+}
+
+} // namespace
+
+// The evening a player plays, in runs of the game each flying its part of
+// it through the front end: Instant Action fought and left, missions 1 to 8
+// each won by the README's recipe in order, mission 7 played again from
+// the timeline's completed list and won again, and Instant Action again.
+// Each flight after a won mission is the same mission flown alone (a run's
+// first flight, or a run of its own) with the same seed and inputs from its
+// launch: ships, states, screens and events on the same frames, and what a
+// player reads at each look, the breach countdown, the star map's
+// selectable stars and jump destinations and NAV's order line included.
+TEST(MissionsInARow, EachMissionOfAnEveningWonInOrderIsTheMissionFlownAlone)
+{
+    ScratchFolder scratch{"missionsinarow_evening"};
+    // Mission 8's rings are looked at first: their colours and which ring
+    // each press of "." picks make its recipe.
+    Leg gateLook;
+    gateLook.name = "Lagrange Gate, looked at";
+    gateLook.flight = GateLook();
+    gateLook.length = kGateLookEnd + 100;
+    const WalkSeen look =
+        FlyLegs(scratch / "gatelook", {gateLook}, CareerWithMissionsOneTo(7));
+    ASSERT_EQ(look.run.hung, "") << look.run.output;
+    ASSERT_EQ(look.legs.size(), 1u);
+    const std::vector<EveningRun> evening = EveningRuns(LinesOf(look.legs[0]));
+
+    // The runs of the evening, and a run alone for each mission that no
+    // run flies first.
+    std::vector<Flown> walks;
+    std::map<int, std::pair<std::size_t, std::size_t>> alone; // mission: walk, leg
+    for (const EveningRun& run : evening) {
+        Flown walk{run.name, {}, CareerWithMissionsCompleted(run.completed), {}};
+        for (const EveningFlight& flight : run.flights)
+            walk.legs.push_back(EveningLeg(flight));
+        alone.emplace(run.flights[0].mission, std::pair{walks.size(), std::size_t{0}});
+        walks.push_back(walk);
+    }
+    for (const EveningRun& run : evening)
+        for (const EveningFlight& flight : run.flights)
+            if (!alone.count(flight.mission)) {
+                alone.emplace(flight.mission, std::pair{walks.size(), std::size_t{0}});
+                walks.push_back({std::string("alone_") + std::to_string(flight.mission),
+                                 {EveningLeg(flight)},
+                                 CareerWithMissionsOneTo(static_cast<int16_t>(flight.mission - 1)),
+                                 {}});
+            }
+    // A run flies for some minutes under the sanitizers.
+    HangGuard guard;
+    guard.limitSeconds = 1500;
+    FourAtATime(static_cast<uint32_t>(walks.size()), [&](uint32_t i) {
+        walks[i].seen = FlyLegs(scratch / walks[i].name, walks[i].legs, walks[i].career, guard);
+    });
+    for (const Flown& walk : walks)
+        ExpectCleanRun(walk);
+
+    for (std::size_t r = 0; r < evening.size(); ++r)
+        for (std::size_t i = 0; i < evening[r].flights.size(); ++i) {
+            const EveningFlight& flight = evening[r].flights[i];
+            const LegSeen none;
+            const LegSeen& after = i < walks[r].seen.legs.size() ? walks[r].seen.legs[i] : none;
+            const auto [aloneWalk, aloneLeg] = alone.at(flight.mission);
+            const LegSeen& first = walks[aloneWalk].seen.legs.size() > aloneLeg ? walks[aloneWalk].seen.legs[aloneLeg] : none;
+            SCOPED_TRACE(evening[r].name + ": " + flight.name);
+            // Each flight flew what it meant to: a won mission shows its
+            // debrief, mission 7 its breach countdown.
+            if (flight.wonBy > 0) {
+                EXPECT_TRUE(DebriefAt(after, flight.wonBy)) << "the mission is won";
+            }
+            if (flight.mission == 7) {
+                EXPECT_TRUE(Shows(after, 1850, " S - NAV, SHIFT+S TWICE")) << "the breach's countdown";
+            }
+            if (i == 0)
+                continue;
+            ExpectSameFlight(after, first, AllTexts);
+        }
 }

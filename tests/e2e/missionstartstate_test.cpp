@@ -19,11 +19,13 @@
 #include "tests/support/career_file.h"
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
+#include "tests/support/mission_recipes.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -54,16 +56,20 @@ constexpr RunValue kRunValues[] = {
     {"messages.cpp:(anonymous_namespace)::gPass", "the message pump's pass stamp, set back with the message buffer"},
     {"gScreens", "its count of screen changes in the run; the screens themselves are the layout's, made once"},
     {"statedump.cpp:(anonymous_namespace)::gFlightsDumped", "the dump's own count of flights"},
+    {"gTraceFile", "the walk's trace file, written through the run"},
     {"gSettings", "the settings and the switches the run was started with"},
     {"CaptainSlot", "the captain's career, which each mission's end records"},
     {"gCompletedList", "the timeline's list of completed missions, made from the career"},
     {"gAvailableList", "the timeline's list of missions to fly, made from the career"},
+    {"gFrontEnd", "the front end's selection: the timeline's entry picked and its missions to fly, made from the career and the player's clicks"},
+    {"gFrontScreens", "the front end's screens: the play buttons follow the timeline's entry picked"},
     {"StateRecord", "the best scores and times and the last mission launched, kept in the state file"},
     // The host: window, display, sound device, input, files, settings.
     {"input.cpp:(anonymous_namespace)::gQueue", "the key queue's ring: empty at a flight's start, its places run on"},
     {"input.cpp:(anonymous_namespace)::gRead", "the key queue's ring: empty at a flight's start, its places run on"},
     {"input.cpp:(anonymous_namespace)::gWrite", "the key queue's ring: empty at a flight's start, its places run on"},
     {"input.cpp:(anonymous_namespace)::gLast", "the key queue's ring: empty at a flight's start, its places run on"},
+    {"input.cpp:(anonymous_namespace)::gQueueModifiers", "the key queue's ring: empty at a flight's start, its places run on"},
     {"gMouse", "the pointer's events and place, as the host gave them"},
     {"inputscript.cpp:(anonymous_namespace)::gTable", "the walk's own input table"},
     {"window.cpp:platform::(anonymous_namespace)::gPending", "the window system's events not yet taken"},
@@ -85,11 +91,17 @@ constexpr RunValue kRunValues[] = {
     {"resman.cpp:(anonymous_namespace)::gNameLength", "the resource registry: a file loaded in the run keeps its record"},
     {"resman.cpp:(anonymous_namespace)::gChainNext", "the resource registry: a file loaded in the run keeps its record"},
     {"resman.cpp:(anonymous_namespace)::gPool", "the resource pool; a mission's loads are released to its mark"},
+    {"gSoundSlots", "the game's own sounds, each loaded at its first play and kept for the run (a mission's own go with it, and how each slot last played is reset)"},
+    {"gFilmName[abi:cxx11]", "the last film played in the run, the front end's included, which a developer key plays again"},
+    {"bridge.cpp:(anonymous_namespace)::gArmPicture", "the comms arm's picture of the layout and its run list, made at its first draw"},
     // Working buffers, filled afresh before each use.
     {"lwoloader.cpp:(anonymous_namespace)::gLwo", "the model loader's working buffers"},
     {"lwoloader.cpp:ReadModelMesh(hx_model_const*,_MeshView*)::vertices", "the mesh reader's working buffer"},
     {"lwoloader.cpp:ReadModelMesh(hx_model_const*,_MeshView*)::faces", "the mesh reader's working buffer"},
     {"prepmesh.cpp:(anonymous_namespace)::scratch", "the mesh preparer's working buffers"},
+    {"shrapnel.cpp:(anonymous_namespace)::shrapnel",
+     "the break-up's working buffers, overwritten by each break, and the serial that keeps its pieces' model names apart"},
+    {"bridge.cpp:SpeakerClipName(int,_int)::name", "the clip name made last, made each call"},
     {"viewerpanel.cpp:DrawItemWireframe(SceneItem*,_hx_model*,_int,_int,_SceneItem*,_int)::vertices",
      "the wire frame's working buffer"},
     {"viewwindows.cpp:(anonymous_namespace)::DrawPlanets()::planets", "the planets' drawing list, made each draw"},
@@ -107,6 +119,7 @@ constexpr RunValue kRunValues[] = {
     {"gSideCounts", "the ships by side, counted afresh each time before they are read"},
     {"gSteerAgainstFacing", "by-products of the last steering call, written by every call"},
     {"gSteerPointDistance", "by-products of the last steering call, written by every call"},
+    {"gOrientateAim", "a by-product of the last orientation toward a dock, written by every call"},
     {"gBoltViewCosines", "the last bolt drawn, written before each bolt is drawn"},
     {"gBodyRenderStats", "counts of bodies drawn, which the game never reads"},
     {"gWindows", "the window pool: a screen's windows are made as it is entered, in slots the run's changes chose"},
@@ -118,6 +131,9 @@ constexpr RunValue kRunValues[] = {
     {"starmap.cpp:(anonymous_namespace)::DrawIcon(Canvas_const&,_ClipRect_const&,_int,_(anonymous_namespace)::Projected_const&)::runs",
      "the star map icons' run lists, made from the icons' pictures at their first draw"},
     {"v1dbfile.cpp:(anonymous_namespace)::EulerOrders()::values", "a constant table made at its first use"},
+    {"gamemath.cpp:(anonymous_namespace)::g_sinTable", "a constant table made at its first use"},
+    {"gamemath.cpp:(anonymous_namespace)::g_cosTable", "a constant table made at its first use"},
+    {"gamemath.cpp:(anonymous_namespace)::g_sinCosReady", "a constant table made at its first use"},
     // The universe: its catalogue is read once in the run, when a mission
     // or the star map first needs it. The star and body tables are written
     // field by field ("gStars.flags"), each row as it departs from the
@@ -206,8 +222,9 @@ std::string At(long pass, const std::string& event)
 
 // How a flight of a walk starts.
 enum class Launch {
-    InstantAction, // "Instant Action" on the home screen
+    InstantAction, // "Instant Action" on the home screen (Esc twice leads there from the timeline)
     Play,          // "Play" on the timeline: the career's next mission
+    PlayAgain,     // "Play again" on the timeline, for a completed mission picked there
     Dropped,       // its script dropped on the window during the last flight
     CommandLine    // named on the command line: the run's first flight
 };
@@ -223,6 +240,9 @@ struct Flight {
     long length = 0;
     std::string dropped;
     long droppedAfter = 0;
+    std::string pick; // "Play again": the lines that pick the mission, passes from the timeline reached
+    long pickedBy = 0;
+    long wonBy = 0; // a won flight: the pass by which its debrief shows
 };
 
 // Q in flight ends the flight, the second Q the mission (not won); the
@@ -254,9 +274,16 @@ struct Walk {
     bool trace = false;
 };
 
+// Where a walk's flights began in its input table: each launch's pass, and
+// for a won flight the pass at which its "state" line is to show the
+// debrief (0 for others).
+struct Passes {
+    std::vector<long> starts, won;
+};
+
 // Flies the walk in a copy of the demo tree in `folder`, from the home
 // screen, and returns the run; flight n's dump is folder/state.<n>.
-GameRun FlyWalk(const fs::path& folder, const Walk& walk)
+GameRun FlyWalk(const fs::path& folder, const Walk& walk, Passes* passes = nullptr, const HangGuard& guard = {})
 {
     CopyDemoData(folder);
     if (!walk.career.empty())
@@ -276,21 +303,38 @@ GameRun FlyWalk(const fs::path& folder, const Walk& walk)
             table += At(start, "drop " + (missions / flight.dropped).string());
             break;
         case Launch::Play:
+        case Launch::PlayAgain:
             if (onHome) {
                 table += At(pass, "click FrRosSq") + At(pass + 140, "click RosSlot");
                 pass += 430;
             }
             onHome = false;
             [[fallthrough]];
-        case Launch::InstantAction:
-            start = pass + 30;
+        case Launch::InstantAction: {
+            if (flight.launch == Launch::InstantAction && !onHome) {
+                table += At(pass, "key Escape") + At(pass + 150, "key Escape");
+                pass += 430;
+            }
+            std::istringstream picks(flight.pick);
+            for (std::string line; std::getline(picks, line);)
+                table += std::to_string(pass + 30 + std::stol(line)) + line.substr(line.find(' ')) + "\n";
+            start = pass + 30 + flight.pickedBy;
             // The launch waits for the same phase of the game clock, from
             // the same place of the pointer.
-            table += At(start - 20, "move 1 1") + At(start - 10, "align 200") +
-                     At(start, flight.launch == Launch::Play ? "click TimPlayMN" : "click FrActSq");
+            const char* button = flight.launch == Launch::Play        ? "click TimPlayMN"
+                                 : flight.launch == Launch::PlayAgain ? "click TimPlayMA"
+                                                                      : "click FrActSq";
+            table += At(start - 20, "move 1 1") + At(start - 10, "align 200") + At(start, button);
             if (flight.launch == Launch::InstantAction)
                 onHome = true;
             break;
+        }
+        }
+        if (flight.wonBy > 0)
+            table += At(start + flight.wonBy, "state");
+        if (passes) {
+            passes->starts.push_back(start);
+            passes->won.push_back(flight.wonBy > 0 ? start + flight.wonBy : 0);
         }
         std::istringstream lines(flight.flight);
         for (std::string line; std::getline(lines, line);)
@@ -305,7 +349,7 @@ GameRun FlyWalk(const fs::path& folder, const Walk& walk)
     std::vector<std::string> args = {"-w"};
     if (!walk.commandLineMission.empty())
         args.push_back(walk.commandLineMission);
-    return RunGame(args, env, folder);
+    return RunGame(args, env, folder, guard);
 }
 
 // The missions of the demo by the number of their script; 99 is Instant
@@ -349,6 +393,44 @@ struct Checked {
     int aloneFlight;
 };
 
+// The walk's run ended cleanly, and every flight of it started: a launch
+// that did not take would leave a later flight compared in its place.
+void ExpectEveryFlightStarted(const GameRun& run, const fs::path& folder, const Walk& walk)
+{
+    EXPECT_EQ(run.hung, "") << run.output;
+    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(folder / ("state." + std::to_string(walk.flights.size()))));
+    EXPECT_FALSE(fs::exists(folder / ("state." + std::to_string(walk.flights.size() + 1))));
+}
+
+// Each value that a checked flight holds otherwise than its mission alone,
+// named once with the flights it was found in.
+void ExpectNothingCarried(const ScratchFolder& scratch, const std::vector<Checked>& checked)
+{
+    const auto dumpOf = [&](const std::string& walk, int flight) {
+        return ReadStateDump(scratch / walk / ("state." + std::to_string(flight)));
+    };
+    std::map<std::string, std::vector<std::string>> carried;
+    for (const Checked& check : checked) {
+        const std::string flight = check.after + " flight " + std::to_string(check.flight);
+        const StateDump alone = dumpOf(check.alone, check.aloneFlight);
+        const StateDump after = dumpOf(check.after, check.flight);
+        EXPECT_FALSE(alone.empty() || after.empty()) << flight << ": both flights started";
+        if (alone.empty() || after.empty())
+            continue;
+        for (const auto& [key, difference] : Carried(alone, after))
+            carried[key].push_back(flight + ": " + difference);
+    }
+    for (const auto& [key, flights] : carried) {
+        std::string where;
+        for (const std::string& flight : flights)
+            where += "\n  " + flight;
+        ADD_FAILURE() << key << " differs at the first frame after another mission" << where;
+    }
+}
+
 } // namespace
 
 // Every demo mission and Instant Action, each after Instant Action left at
@@ -379,8 +461,7 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
     // after the launch; Escape leads from the debrief to the timeline),
     // then mission 2, which the win makes the next.
     Flight patrolWon;
-    patrolWon.flight = At(610, "click CMDObjv") + At(640, "key F3") + At(650, "key T") + At(660, "key G") +
-                       At(666, "key G") + FightTable(680, 1280, 1000) + At(1300, "key Escape");
+    patrolWon.flight = PatrolRecipe(1280, {}) + At(1300, "key Escape");
     patrolWon.length = 1800;
     walks.push_back({"won_2", "", CareerWithMissionsCompleted({3, 4, 5, 6, 7}), {patrolWon, LeftWithQAt(Launch::Play, 20)}});
     checked.push_back({"won_2", 2, "alone_2", 1});
@@ -409,48 +490,107 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
                 [&](uint32_t i) { runs[i] = FlyWalk(scratch / walks[i].name, walks[i]); });
     for (std::size_t i = 0; i < walks.size(); ++i) {
         SCOPED_TRACE(walks[i].name);
-        EXPECT_EQ(runs[i].hung, "") << runs[i].output;
-        EXPECT_EQ(runs[i].output.find("Sanitizer"), std::string::npos) << runs[i].output;
-        EXPECT_EQ(runs[i].output.find("runtime error"), std::string::npos) << runs[i].output;
-        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
-        // Every flight of the walk started: a launch that did not take
-        // would leave a later flight compared in its place.
-        const fs::path walk = scratch / walks[i].name;
-        EXPECT_TRUE(fs::exists(walk / ("state." + std::to_string(walks[i].flights.size()))));
-        EXPECT_FALSE(fs::exists(walk / ("state." + std::to_string(walks[i].flights.size() + 1))));
+        ExpectEveryFlightStarted(runs[i], scratch / walks[i].name, walks[i]);
         if (walks[i].name == "lost_6") {
             const WalkLines lines = ReadWalkLines(runs[i].output);
             ASSERT_EQ(lines.states.size(), 1u) << runs[i].output;
             EXPECT_EQ(lines.states.begin()->second.end, 1) << "the flight is lost, with no debrief";
         }
     }
-    const auto dumpOf = [&](const std::string& walk, int flight) {
-        return ReadStateDump(scratch / walk / ("state." + std::to_string(flight)));
-    };
-    ASSERT_TRUE(dumpOf("alone_1", 1).count("gCurrentSceneGeneration")) << "the dump lists the game's variables";
+    const StateDump first = ReadStateDump(scratch / "alone_1" / "state.1");
+    ASSERT_TRUE(first.count("gCurrentSceneGeneration")) << "the dump lists the game's variables";
     // Each value listed is one the build still has.
-    const StateDump first = dumpOf("alone_1", 1);
     for (const RunValue& value : kRunValues)
         EXPECT_TRUE(std::string_view(value.key).ends_with('*') || first.count(value.key))
             << value.key << " is listed but the build no longer has it";
-    // Each value carried is named once, with the flights it was found in.
-    std::map<std::string, std::vector<std::string>> carried;
-    for (const Checked& check : checked) {
-        const std::string flight = check.after + " flight " + std::to_string(check.flight);
-        const StateDump alone = dumpOf(check.alone, check.aloneFlight);
-        const StateDump after = dumpOf(check.after, check.flight);
-        EXPECT_FALSE(alone.empty() || after.empty()) << flight << ": both flights started";
-        if (alone.empty() || after.empty())
-            continue;
-        for (const auto& [key, difference] : Carried(alone, after))
-            carried[key].push_back(flight + ": " + difference);
+    ExpectNothingCarried(scratch, checked);
+}
+
+namespace {
+
+// A flight of the evening as a flight of a walk.
+Flight EveningWalkFlight(const EveningFlight& evening)
+{
+    Flight flight;
+    flight.launch = evening.launch == EveningLaunch::InstantAction ? Launch::InstantAction
+                    : evening.launch == EveningLaunch::Play        ? Launch::Play
+                                                                   : Launch::PlayAgain;
+    flight.flight = evening.flight;
+    flight.length = evening.length;
+    flight.pick = evening.pick;
+    flight.pickedBy = evening.pickedBy;
+    flight.wonBy = evening.wonBy;
+    return flight;
+}
+
+} // namespace
+
+// The evening a player plays, in runs of the game each flying its part of
+// it through the front end: Instant Action fought and left, missions 1 to 8
+// each won by the README's recipe in order, mission 7 played again from the
+// timeline's completed list and won again, and Instant Action again. Every
+// flight after the first of a run starts after a won mission, from the
+// same values as its mission flown alone.
+TEST(MissionStartState, EveryValueAtTheFirstFrameOfAnEveningsFlightsIsTheSameAsAlone)
+{
+    ScratchFolder scratch{"missionstartstate_evening"};
+    // Mission 8's rings are looked at first: their colours and which ring
+    // each press of "." picks make its recipe.
+    Flight gateLook;
+    gateLook.flight = GateLook();
+    gateLook.length = kGateLookEnd + 100;
+    Passes lookPasses;
+    const GameRun look = FlyWalk(scratch / "gatelook", {"gatelook", "", CareerBefore(8), {gateLook}}, &lookPasses);
+    ASSERT_EQ(look.hung, "") << look.output;
+    ASSERT_EQ(lookPasses.starts.size(), 1u);
+    const std::vector<EveningRun> evening = EveningRuns(FromLaunch(ReadWalkLines(look.output), lookPasses.starts[0]));
+
+    // Each flight after a run's first is compared with its mission flown
+    // alone, launched the same way from the career the evening has then,
+    // and left at once.
+    std::vector<Walk> walks;
+    std::vector<Checked> checked;
+    std::vector<Walk> alone;
+    for (const EveningRun& run : evening) {
+        Walk walk{run.name, "", CareerWithMissionsCompleted(run.completed), {}};
+        std::vector<int16_t> completed = run.completed;
+        for (std::size_t i = 0; i < run.flights.size(); ++i) {
+            const EveningFlight& flight = run.flights[i];
+            walk.flights.push_back(EveningWalkFlight(flight));
+            if (i > 0) {
+                const std::string name = "alone_" + run.name + "_" + std::to_string(i + 1);
+                Flight left = LeftWithQAt(walk.flights.back().launch, 20);
+                left.pick = flight.pick;
+                left.pickedBy = flight.pickedBy;
+                alone.push_back({name, "", CareerWithMissionsCompleted(completed), {left}});
+                checked.push_back({run.name, static_cast<int>(i + 1), name, 1});
+            }
+            if (flight.wonBy > 0 && std::find(completed.begin(), completed.end(), flight.mission) == completed.end())
+                completed.push_back(static_cast<int16_t>(flight.mission));
+        }
+        walks.push_back(walk);
     }
-    for (const auto& [key, flights] : carried) {
-        std::string where;
-        for (const std::string& flight : flights)
-            where += "\n  " + flight;
-        ADD_FAILURE() << key << " differs at the first frame after another mission" << where;
+    walks.insert(walks.end(), alone.begin(), alone.end());
+    std::vector<GameRun> runs(walks.size());
+    std::vector<Passes> passes(walks.size());
+    // A run of the evening flies for some minutes under the sanitizers.
+    HangGuard guard;
+    guard.limitSeconds = 1500;
+    FourAtATime(static_cast<uint32_t>(walks.size()), [&](uint32_t i) {
+        runs[i] = FlyWalk(scratch / walks[i].name, walks[i], &passes[i], guard);
+    });
+    for (std::size_t i = 0; i < walks.size(); ++i) {
+        SCOPED_TRACE(walks[i].name);
+        ExpectEveryFlightStarted(runs[i], scratch / walks[i].name, walks[i]);
+        // Each won flight was won: its debrief shows.
+        const WalkLines lines = ReadWalkLines(runs[i].output);
+        for (std::size_t f = 0; f < passes[i].won.size(); ++f)
+            if (passes[i].won[f] > 0) {
+                const auto state = lines.states.find(passes[i].won[f]);
+                EXPECT_TRUE(state != lines.states.end() && state->second.end == 2) << "flight " << f + 1 << " won";
+            }
     }
+    ExpectNothingCarried(scratch, checked);
 }
 
 namespace {
