@@ -339,23 +339,31 @@ private:
     std::map<uintptr_t, std::string> blockHashes_;
 };
 
+// Appends the bytes from `address` as the dump writes them whole: each word
+// that points somewhere known or is a handle as "{its target}", every other
+// byte in hexadecimal.
+void AppendWhole(Describer& describer, uintptr_t address, std::size_t size, std::string& text)
+{
+    describer.Visit(address, size, 0, [&](std::size_t, std::string_view piece, bool pointer) {
+        if (pointer) {
+            text += "{" + std::string(piece) + "}";
+            return;
+        }
+        for (const char c : piece) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", static_cast<uint8_t>(c));
+            text += hex;
+        }
+    });
+}
+
 // The variable's value as written in the dump.
 std::string ValueText(Describer& describer, const Symbol& symbol)
 {
     std::string text;
     const char* whole = std::getenv(kStateDumpWholeVariable);
     if (symbol.size <= kSmallDump || (whole && *whole && symbol.key.find(whole) != std::string::npos)) {
-        describer.Visit(symbol.address, symbol.size, 0, [&](std::size_t, std::string_view piece, bool address) {
-            if (address) {
-                text += "{" + std::string(piece) + "}";
-                return;
-            }
-            for (const char c : piece) {
-                char hex[3];
-                std::snprintf(hex, sizeof hex, "%02x", static_cast<uint8_t>(c));
-                text += hex;
-            }
-        });
+        AppendWhole(describer, symbol.address, symbol.size, text);
         return text;
     }
     // A run of plain bytes may span blocks: each block hashes its share.
@@ -500,18 +508,7 @@ std::string RowFieldText(Describer& describer, const UniverseTable& table, std::
         return "=";
     std::string text;
     for (const auto& [offset, size] : field.spans)
-        describer.Visit(reinterpret_cast<uintptr_t>(rowAt + offset), size, 0,
-                        [&](std::size_t, std::string_view piece, bool address) {
-                            if (address) {
-                                text += "{" + std::string(piece) + "}";
-                                return;
-                            }
-                            for (const char c : piece) {
-                                char hex[3];
-                                std::snprintf(hex, sizeof hex, "%02x", static_cast<uint8_t>(c));
-                                text += hex;
-                            }
-                        });
+        AppendWhole(describer, reinterpret_cast<uintptr_t>(rowAt + offset), size, text);
     return text;
 }
 

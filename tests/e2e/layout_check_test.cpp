@@ -196,20 +196,6 @@ void ReadLayout(const fs::path& file, Layouts& layouts)
     }
 }
 
-std::string Unquote(const std::string& quoted)
-{
-    std::string text;
-    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
-        if (quoted[i] == '\\' && i + 2 < quoted.size()) {
-            ++i;
-            text += quoted[i] == 'n' ? '\n' : quoted[i];
-        } else {
-            text += quoted[i];
-        }
-    }
-    return text;
-}
-
 std::string Describe(const Box& b)
 {
     return "(" + std::to_string(b.left) + "," + std::to_string(b.top) + ")-(" + std::to_string(b.right) + "," +
@@ -326,7 +312,7 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         if (std::regex_match(line, m, window)) {
-            const std::string name = Unquote(m[3]);
+            const std::string name = TraceUnquote(m[3]);
             const Box box{std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7])};
             std::string owner = screen;
             if (m[1] == "0") {
@@ -368,7 +354,7 @@ std::set<std::string> CheckLayouts(const std::string& trace, const Layouts& layo
         } else if (std::regex_match(line, m, text) && !screen.empty() && m[1] != screenPass) {
             // (The pass that changes the screen still ends the old one's
             // drawing.)
-            const std::string said = Unquote(m[5]);
+            const std::string said = TraceUnquote(m[5]);
             const Box ink = fonts.Ink(said, std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]));
             if (ink.Empty())
                 continue;
@@ -498,9 +484,9 @@ std::set<std::string> CheckLogWraps(const std::string& trace)
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         if (std::regex_match(line, m, log))
-            typed.insert(Unquote(m[1]));
+            typed.insert(TraceUnquote(m[1]));
         else if (std::regex_match(line, m, text) && m[1].str().find("\\n") != std::string::npos)
-            drawn.insert(Unquote(m[1]));
+            drawn.insert(TraceUnquote(m[1]));
     }
     const auto inWord = [](char c) { return c != ' ' && c != '\n'; };
     for (const std::string& said : drawn)
@@ -655,7 +641,7 @@ std::set<std::string> CheckCards(const std::string& trace, const Box& iconInk, c
             const int x = std::stoi(m[2]), y = std::stoi(m[3]);
             for (const auto& [name, box] : panels)
                 if (!screen.empty() && name[4] == screen[0] && box.Holds(x, y)) {
-                    const std::string said = Unquote(m[5]);
+                    const std::string said = TraceUnquote(m[5]);
                     panelTexts[name][said].push_back(fonts.Ink(said, x, y, std::stoi(m[4])));
                     // (the pen's place marks a line at the text origin)
                     if (x != box.left + 4)
@@ -663,7 +649,7 @@ std::set<std::string> CheckCards(const std::string& trace, const Box& iconInk, c
                 }
             for (const auto& [card, box] : cards)
                 if (!screen.empty() && card[2] == screen[0] && box.Holds(x, y)) {
-                    const std::string said = Unquote(m[5]);
+                    const std::string said = TraceUnquote(m[5]);
                     pass[card].push_back({said, x, y, fonts.Ink(said, x, y, std::stoi(m[4]))});
                     break;
                 }
@@ -806,7 +792,7 @@ std::map<std::string, Texts> ScreensShown(const std::string& trace)
         if (std::regex_match(line, m, screen))
             screens[current = m[1]];
         else if (!current.empty() && std::regex_match(line, m, text))
-            screens[current][Unquote(m[2])].insert(std::stoi(m[1]));
+            screens[current][TraceUnquote(m[2])].insert(std::stoi(m[1]));
     }
     return screens;
 }

@@ -198,20 +198,6 @@ std::vector<Showing> WriteWalk(const fs::path& folder, const Language& language,
     return shown;
 }
 
-std::string Unquote(const std::string& quoted)
-{
-    std::string text;
-    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
-        if (quoted[i] == '\\' && i + 2 < quoted.size()) {
-            ++i;
-            text += quoted[i] == 'n' ? '\n' : quoted[i];
-        } else {
-            text += quoted[i];
-        }
-    }
-    return text;
-}
-
 // The words drawn at each pass of the trace.
 std::map<long, std::set<std::string>> WordsDrawn(const std::string& trace)
 {
@@ -223,7 +209,7 @@ std::map<long, std::set<std::string>> WordsDrawn(const std::string& trace)
         if (!std::regex_match(line, m, text))
             continue;
         std::set<std::string>& words = drawn[std::stol(m[1])];
-        std::istringstream said(Unquote(m[2]));
+        std::istringstream said(TraceUnquote(m[2]));
         for (std::string word; said >> word;)
             words.insert(word);
     }

@@ -273,6 +273,22 @@ inline std::vector<std::string> WalkEnvironment(const std::filesystem::path& fol
     return env;
 }
 
+// A text as the trace writes it, between double quotes with its line
+// breaks and backslashes escaped, as it was drawn.
+inline std::string TraceUnquote(const std::string& quoted)
+{
+    std::string text;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 2 < quoted.size()) {
+            ++i;
+            text += quoted[i] == 'n' ? '\n' : quoted[i];
+        } else {
+            text += quoted[i];
+        }
+    }
+    return text;
+}
+
 // The key commands a walk's trace says were carried out, by the input
 // table's pass they followed (its "state" marks).
 inline std::multimap<long, int> TracedCommands(const std::filesystem::path& trace)
