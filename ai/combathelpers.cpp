@@ -29,7 +29,7 @@
 #include "world/pools.h"
 #include "world/scenelist.h"
 
-SceneItem* gTargetSearchIgnoredItem = nullptr;
+ItemRef gTargetSearchIgnoredItem = {};
 int32_t gTargetSearchIgnoreTicks = 0;
 int16_t gSideCounts[kSideCount] = {};
 int16_t gLastGroupNumber = 0;
@@ -255,7 +255,7 @@ SceneItem* FindNearestItemByFlags(const float* limits, uint32_t include, uint32_
     float reach = range == 0.0f ? 1e30f : range;
     SceneItem* nearest = nullptr;
     for (SceneItem* other = gSceneList.next; InList(other, &gSceneList); other = other->next) {
-        if (other == item || other == gTargetSearchIgnoredItem || !other->avatar || !other->sim)
+        if (other == item || IsIgnoredItem(other) || !other->avatar || !other->sim)
             continue;
         // The flags first: most items fail them, and they cost no root.
         if (!limits && ((other->avatar->classFlags & include) != include || (other->avatar->classFlags & exclude)))
@@ -283,7 +283,7 @@ SceneItem* FindNearestVisibleItem(const float* limits, uint32_t include, uint32_
     float reach = range;
     SceneItem* nearest = nullptr;
     for (SceneItem* other = gSceneList.next; InList(other, &gSceneList); other = other->next) {
-        if (other == item || other == gTargetSearchIgnoredItem || !other->avatar || !other->sim)
+        if (other == item || IsIgnoredItem(other) || !other->avatar || !other->sim)
             continue;
         // Only solid items (ships, bodies, wrecks) can be aimed at: a bolt
         // carries its shooter's side bits but is no target for a gun.
@@ -321,10 +321,16 @@ int32_t CountItemsOfType(int32_t side)
     int32_t n = 0;
     for (SceneItem* item = gSceneList.next; InList(item, &gSceneList); item = item->next) {
         const ShipInfo* shipInfo = ShipInfoOf(item);
-        if (shipInfo && shipInfo->side == side && !(ClassFlags(item) & 0x8) && item != gTargetSearchIgnoredItem)
+        if (shipInfo && shipInfo->side == side && !(ClassFlags(item) & 0x8) && !IsIgnoredItem(item))
             ++n;
     }
     return n;
+}
+
+void ForgetIgnoredItem()
+{
+    gTargetSearchIgnoredItem = nullptr;
+    gTargetSearchIgnoreTicks = 0;
 }
 
 void CountShipsByType()

@@ -9,14 +9,27 @@
 
 #include "system/gamemath.h"
 
+#include "world/records.h"
+
 struct SceneItem;
 struct TDP;
 
-// The item that target searches skip (a script names it), or null.
-extern SceneItem* gTargetSearchIgnoredItem;
-// Hundredths of a second the ignored item stays named; the simulation frame
-// lowers it while it is positive.
+// The item that target searches skip, counts leave out and no ship takes
+// as target from a message (IGNORE_NAV and IGNORE_WEP name it). A handle:
+// once the item is gone it names nothing, and a later item in its slot is
+// never skipped. It stays named until a script names another, its item is
+// gone or the mission ends.
+extern ItemRef gTargetSearchIgnoredItem;
+// Set to 500 hundredths of a second as an item is named; the simulation
+// frame lowers it while it is positive.
 extern int32_t gTargetSearchIgnoreTicks;
+// Whether the item is the one that target searches skip.
+inline bool IsIgnoredItem(const SceneItem* item)
+{
+    return item && gTargetSearchIgnoredItem.Get() == item;
+}
+// The mission's end: no item is ignored, and the countdown stands at 0.
+void ForgetIgnoredItem();
 // Ships in the scene by side 0..6, counted each simulation frame.
 constexpr int kSideCount = 7;
 

@@ -416,7 +416,7 @@ SceneItem* PickBestEnemyRatedBy(SceneItem* item, ThreatRater rate)
     SceneItem* best = nullptr;
     float bestRating = 0.0f;
     for (SceneItem* other = gSceneList.next; other && other != &gSceneList; other = other->next) {
-        if (other == item || other == gTargetSearchIgnoredItem || !other->avatar || !ShipInfoOf(other))
+        if (other == item || IsIgnoredItem(other) || !other->avatar || !ShipInfoOf(other))
             continue;
         if (!IsEnemyByMasks(other, masks) && other != attacker)
             continue;

@@ -2,6 +2,7 @@
 // the whole-state dump. See statehandles.h.
 #include "game/statehandles.h"
 
+#include "ai/combathelpers.h"
 #include "screens/viewerpanel.h"
 #include "script/operands.h"
 #include "script/symbols.h"
@@ -56,5 +57,6 @@ std::map<uintptr_t, std::string> HandleWordsOfTheState()
         if (const TallyEntry* row = TallyEntryAt(i))
             add(row->item);
     ForEachBeltHandle(add);
+    addRef(gTargetSearchIgnoredItem);
     return words;
 }

@@ -232,7 +232,8 @@ void IgnoreItem(SceneItem* item)
 }
 
 // IGNORE_NAV object: no ship navigates by it (as its leader, its navigation
-// target), and searches skip it a while.
+// target), and target searches skip it from now on (until another is
+// named, it is gone or the mission ends).
 void IgnoreNav(uint32_t& position)
 {
     SceneItem* item = ReadObject(position);
@@ -242,8 +243,8 @@ void IgnoreNav(uint32_t& position)
     IgnoreItem(item);
 }
 
-// IGNORE_WEP object: no ship nor mount aims at it, and searches skip it a
-// while.
+// IGNORE_WEP object: no ship nor mount aims at it, and target searches skip
+// it as IGNORE_NAV's do.
 void IgnoreWep(uint32_t& position)
 {
     SceneItem* item = ReadObject(position);

@@ -2,6 +2,7 @@
 // See symbols.h.
 #include "script/symbols.h"
 
+#include "ai/combathelpers.h"
 #include "screens/bridge.h"
 #include "script/interpreter.h"
 #include "script/keywords.h"
@@ -265,6 +266,8 @@ void ResetMissionScript()
     if (gBuiltinSymbols.last3dPart)
         gBuiltinSymbols.last3dPart->value = nullptr;
     ClearVitalObjects();
+    // The item that IGNORE_NAV or IGNORE_WEP named was the last mission's.
+    ForgetIgnoredItem();
     ResetWorldLinkState();
     ClearBriefingIndex();
     ResetInterpreterState();

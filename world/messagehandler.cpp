@@ -113,7 +113,7 @@ void SetTarget(SceneItem* item, const ItemMessage& message)
 {
     SceneItem* target = BodyItem(message);
     if (!target || !item->sim || item == gPlayerItem || (item->sim->flags & kSimKeepsTarget) ||
-        target == gTargetSearchIgnoredItem)
+        IsIgnoredItem(target))
         return;
     item->sim->target = target;
 }

@@ -217,6 +217,49 @@ TEST_F(CombatHelpersTest, TheNearestItemWithTheFlags)
     EXPECT_EQ(FindNearestItemByFlags(limits, 0x3, 8, self, 0.0f), nullptr);
 }
 
+// The ignored item names that item only: once it is destroyed, the item
+// that takes its pool slot next (in the same mission, or in the next
+// mission after the pools are emptied) is found by the searches, counted
+// and taken as a target like any other. While its item lives the ignore
+// holds, however long the mission runs.
+TEST_F(CombatHelpersTest, AnIgnoredItemsSlotTakenByANewItemIsFoundAgain)
+{
+    SceneItem* self = Ship(1, 0x3);
+    SceneItem* ignored = Ship(2, 0x3, 100);
+    SceneItem* far = Ship(2, 0x3, 5000);
+    gTargetSearchIgnoredItem = ignored;
+    gTargetSearchIgnoreTicks = 500;
+    for (int frame = 0; frame < 200; ++frame)
+        worldtest::RunFrame(5);
+    EXPECT_EQ(gTargetSearchIgnoreTicks, 0);
+    EXPECT_EQ(FindNearestItemByFlags(0x3, 0, self, 0.0f), far) << "still ignored after the countdown";
+    EXPECT_EQ(CountItemsOfType(2), 1);
+
+    // Destroyed; every other slot is then filled, so that the next item
+    // made takes the ignored one's slot.
+    DeleteSceneItem(ignored);
+    for (SceneItem* filler = AllocSceneItem(); filler; filler = AllocSceneItem())
+        if (filler == ignored) {
+            filler->flags = 0;
+            break;
+        }
+    SceneItem* newcomer = Ship(2, 0x3, 100);
+    ASSERT_EQ(newcomer, ignored) << "the new item is in the ignored item's slot";
+    EXPECT_EQ(FindNearestItemByFlags(0x3, 0, self, 0.0f), newcomer);
+    EXPECT_EQ(CountItemsOfType(2), 2);
+
+    // The next mission makes its items in the emptied pools, slot by slot
+    // as this one did.
+    gTargetSearchIgnoredItem = far;
+    ResetSimulation();
+    SceneItem* nextSelf = Ship(1, 0x3);
+    Ship(2, 0x3, 100);
+    SceneItem* inFarsSlot = Ship(2, 0x3, 5000);
+    ASSERT_EQ(inFarsSlot, far);
+    EXPECT_EQ(CountItemsOfType(2), 2);
+    EXPECT_NE(FindNearestItemByFlags(0x3, 0, nextSelf, 0.0f), nullptr);
+}
+
 TEST_F(CombatHelpersTest, FlagWalksCountsAndForgetting)
 {
     SceneItem* a = Ship(1, 0x84);
