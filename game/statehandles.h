@@ -11,7 +11,8 @@
 // bear their slot's serial now (world/pools.h); the script symbols
 // of scene-item kind, and the handles the game keeps in static storage: the
 // contact list's targets, the cameras' director and remote link, the
-// scene's light sources, the viewer panel, the tally's rows, the belts.
+// scene's light sources, the viewer panel, the tally's rows, the belts, the
+// item that the target searches skip.
 // A handle word kept somewhere not listed is written as its bits, and so
 // shows as a difference in the whole-state check until it is listed here.
 #pragma once
