@@ -424,6 +424,8 @@ void ClearHitIndicators()
     gScreenShake[0] = gScreenShake[1] = 0;
     gLastHitAmount = 0;
     gControlledHitCounter = 0;
+    // A flash a script's DINK or a blast asked for was the last mission's.
+    gScreenFlash = 0;
 }
 
 // ---- The frame ---------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "world/universe.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -52,6 +53,11 @@ DirectorEventRow DirectorEvent[kDirectorEventCount] = {
     {CAM_TRACK, 5, 1, 200},
     {CAM_TRACK, 8, 1, 500},
 };
+namespace {
+// The table as the game defines it: DIRECTOR writes its shot into the last
+// row, and each flight starts with the row as defined.
+const std::array<DirectorEventRow, kDirectorEventCount> kDirectorEventsAsDefined = std::to_array(DirectorEvent);
+} // namespace
 CameraState gCameras = {};
 uint8_t gDirectorOn = 0;
 SceneItem* gPlayerCamera = nullptr;
@@ -336,6 +342,7 @@ void AimTargetCamera(SceneItem* camera)
 
 void ResetCameras()
 {
+    std::copy(kDirectorEventsAsDefined.begin(), kDirectorEventsAsDefined.end(), std::begin(DirectorEvent));
     gCameras = CameraState{};
     MatIdentity(gCameras.view.orbit);
     gDirectorOn = 0;

@@ -127,7 +127,8 @@ extern SceneItem* gLastCamera;
 extern Weapon* gWeaponViewMount;
 extern FiringArc gWeaponViewArc;
 
-// Resets the director, the link and the view state for a new flight.
+// Resets the director (its event table as defined, the scripted shot
+// included), the link and the view state for a new flight.
 void ResetCameras();
 
 // The director.

@@ -741,6 +741,90 @@ TEST(MissionsInARow, AMissionFlownAfterAnotherIsTheMissionFlownAlone)
 
 namespace {
 
+// Mission 3 watched from NAV for a minute and a half after its objectives
+// close (its raiders fall on the corvette and the outpost), then left.
+Leg StrikeGroupWatched()
+{
+    Leg leg;
+    leg.name = "Strike Group, watched";
+    constexpr long kEnd = 2400;
+    leg.flight = At(kObjectivesClosed, "click CMDObjv") + At(kObjectivesClosed + 30, "key F2") + LeaveAt(kEnd);
+    leg.reportFrom = kObjectivesClosed + 40;
+    leg.reportTo = kEnd;
+    leg.looks = {kObjectivesClosed + 100, kEnd - 20};
+    leg.length = kEnd + 400;
+    return leg;
+}
+
+// Mission 3 launched from the timeline, replaced by a mission script
+// dropped on the window (a file of the walk's missions folder), which is
+// flown for a while and left.
+Leg StrikeGroupReplacedBy(const std::string& script)
+{
+    Leg leg;
+    leg.name = "Strike Group, replaced by " + script;
+    leg.flight = At(100, "drop zqk/resource/scripts/missions/" + script) + LeaveAt(700);
+    leg.reportFrom = leg.reportTo = 650;
+    leg.length = 700 + 400;
+    return leg;
+}
+
+// Writes a mission script into the walk's missions folder (before the walk
+// copies the demo data beside it).
+void PutMission(const fs::path& walk, const std::string& name, const std::string& script)
+{
+    const fs::path missions = walk / "zqk/resource/scripts/missions";
+    fs::create_directories(missions);
+    std::ofstream(missions / name, std::ios::binary) << script;
+}
+
+} // namespace
+
+// Mission 3 flown from the timeline after a mission that was dropped on its
+// flight and left: mission 1 with one line that has its raider ignored by
+// every target search (IGNORE_WEP), and the suite's statement mission,
+// which writes every state of the script's statements that lives outside
+// the item pools. Mission 3 is the mission flown alone: ships, texts,
+// events; its raiders take on the corvette and the outpost as they do
+// alone, whatever took the slot of the ship ignored before.
+TEST(MissionsInARow, AMissionAfterOneWhoseScriptIgnoredAShipOrSetEveryStatementsStateIsTheMissionFlownAlone)
+{
+    ScratchFolder scratch{"missionsinarow_statements"};
+    std::string patrol = Slurp(fs::path(KV_SOURCE_DIR) / "data/zqk/resource/scripts/missions/mission01.scr");
+    const std::string order = "ORDER 1 0 raider \"FixedAttack\" 0 0 50 hero 0\n";
+    const std::size_t at = patrol.find(order);
+    ASSERT_NE(at, std::string::npos);
+    patrol.insert(at + order.size(), "IGNORE_WEP raider\n");
+    const std::string statements = Slurp(fs::path(KV_SOURCE_DIR) / "tests/e2e/missions/statements.scr");
+    ASSERT_FALSE(statements.empty());
+
+    const Leg strike = StrikeGroupWatched();
+    const std::string career = CareerWithMissionsCompleted({1, 2, 4, 5, 6});
+    std::vector<Flown> walks = {
+        {"strike", {strike}, career, {}},
+        {"ignoring_strike", {StrikeGroupReplacedBy("ignoring.scr"), strike}, career, {}},
+        {"statements_strike", {StrikeGroupReplacedBy("statements.scr"), strike}, career, {}},
+    };
+    PutMission(scratch / "ignoring_strike", "ignoring.scr", patrol);
+    PutMission(scratch / "statements_strike", "statements.scr", statements);
+    FlyAll(scratch, walks);
+    for (const Flown& walk : walks)
+        ExpectCleanRun(walk);
+    const auto leg = [&](std::size_t walk, std::size_t i) -> const LegSeen& {
+        static const LegSeen none;
+        return i < walks[walk].seen.legs.size() ? walks[walk].seen.legs[i] : none;
+    };
+    for (const std::size_t walk : {1, 2}) {
+        SCOPED_TRACE(walks[walk].name);
+        EXPECT_TRUE(Lists(leg(walk, 0), "Raider") && !Lists(leg(walk, 0), "Raider Lead"))
+            << "the dropped mission replaced mission 3";
+        EXPECT_TRUE(Lists(leg(walk, 1), "Raider Lead")) << "mission 3 flown";
+        ExpectSameFlight(leg(walk, 1), leg(0, 0));
+    }
+}
+
+namespace {
+
 // A flight of the evening as a leg of a walk, with the looks at what a
 // player reads on the way: the first minute, each mission's glances at NAV
 // (its order line) and at the star map (the star selected and the jump

@@ -506,6 +506,48 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
     ExpectNothingCarried(scratch, checked);
 }
 
+// Mission 3 after the suite's statement mission (every state of the
+// script's statements that lives outside the item pools written; its ships
+// ignored by the target searches among them), dropped on mission 3's
+// flight and left after a while, and after mission 1 with one line added
+// that has its raider ignored: at its first frame mission 3 holds the same
+// values as alone.
+TEST(MissionStartState, AMissionAfterTheStatementMissionStartsAsAlone)
+{
+    ScratchFolder scratch{"missionstartstate_statements"};
+    std::string patrol = Slurp(fs::path(KV_SOURCE_DIR) / "data/zqk/resource/scripts/missions/mission01.scr");
+    const std::string order = "ORDER 1 0 raider \"FixedAttack\" 0 0 50 hero 0\n";
+    const std::size_t at = patrol.find(order);
+    ASSERT_NE(at, std::string::npos);
+    patrol.insert(at + order.size(), "IGNORE_WEP raider\n");
+    const std::string statements = Slurp(fs::path(KV_SOURCE_DIR) / "tests/e2e/missions/statements.scr");
+    ASSERT_FALSE(statements.empty());
+
+    const std::string career = CareerBefore(3);
+    std::vector<Walk> walks = {{"alone_3", "", career, {LeftWithQAt(Launch::Play, 20)}}};
+    for (const auto& [name, script] : {std::pair{"statements.scr", statements}, std::pair{"ignoring.scr", patrol}}) {
+        Flight dropped = LeftWithQAt(Launch::Dropped, 600);
+        dropped.dropped = name;
+        dropped.droppedAfter = 60;
+        const std::string walk = std::string("after_") + name;
+        walks.push_back({walk, "", career, {Replaced(Launch::Play), dropped, LeftWithQAt(Launch::Play, 20)}});
+        const fs::path missions = scratch / walk / "zqk/resource/scripts/missions";
+        fs::create_directories(missions);
+        std::ofstream(missions / name, std::ios::binary) << script;
+    }
+    std::vector<GameRun> runs(walks.size());
+    FourAtATime(static_cast<uint32_t>(walks.size()),
+                [&](uint32_t i) { runs[i] = FlyWalk(scratch / walks[i].name, walks[i]); });
+    std::vector<Checked> checked;
+    for (std::size_t i = 0; i < walks.size(); ++i) {
+        SCOPED_TRACE(walks[i].name);
+        ExpectEveryFlightStarted(runs[i], scratch / walks[i].name, walks[i]);
+        if (i > 0)
+            checked.push_back({walks[i].name, 3, "alone_3", 1});
+    }
+    ExpectNothingCarried(scratch, checked);
+}
+
 namespace {
 
 // A flight of the evening as a flight of a walk.
