@@ -789,7 +789,7 @@ void HandleDroppedFile(const char* path)
         return;
     }
     if (mission) {
-        if (const std::string fault = CheckScriptCompiles(name.c_str()); !fault.empty()) {
+        if (const std::string fault = CheckScriptCompiles(name.c_str(), kStockScript); !fault.empty()) {
             DebugPrintf("Kelvandrist: cannot use the dropped %s %s: %s; the mission flown goes on\n", kind, path,
                         fault.c_str());
             TellDroppedFileTrouble("Not flown: " + LeafOf(fault));
