@@ -4,13 +4,17 @@
 // made a data path as a drop makes it, and the file goes to the reader a
 // drop of that kind reaches: the shape loader through the resource manager,
 // the film player (which looks in the film folder), the script tokeniser
-// (a check aside first, then the compile itself).
+// (a check aside after the stock definitions first, then, as a mission's
+// start does, the stock definitions compiled and run and the script
+// compiled after them). A script the check passes compiles for real.
 // Whatever the file holds, the data path is the file's own and every reader
 // gives up cleanly.
 #include "framework/scene.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/hx_scene_fuzz.h"
 #include "platform/files.h"
+#include "script/interpreter.h"
+#include "script/scriptbase.h"
 #include "script/symbols.h"
 #include "script/tokenise.h"
 #include "system/film.h"
@@ -38,13 +42,30 @@ constexpr DropKind kKinds[] = {
     {"zqk/resource/scripts/missions/dropped.Scr", Reader::Script},
 };
 
+// Stock definitions of our own: a variable, a label that a stock script
+// stands at and a label that it calls, which a mission may define.
+constexpr const char* kStockScript = "zqk\\resource\\scripts\\init\\stock.scr";
+constexpr const char kStockText[] = "VAR kills\nSET kills 0\nEND\nDRONE_0:\nCALL HOOK\nEND\n";
+
 bool Start()
 {
     if (!HxFuzzCoreBegun() || !ResInit())
         return false;
-    fuzz::StartScriptScratch({"zqk/resource/video", "zqk/resource/scripts/missions"});
+    fuzz::StartScriptScratch({"zqk/resource/video", "zqk/resource/scripts/missions", "zqk/resource/scripts/init"});
+    fuzz::WriteFile("zqk/resource/scripts/init/stock.scr", reinterpret_cast<const uint8_t*>(kStockText),
+                    sizeof kStockText - 1);
     ResMark();
     return true;
+}
+
+// The stock definitions compiled and run, as a mission's start has them.
+void RunStockScript()
+{
+    ScriptToken* start = TokeniseScript(kStockScript);
+    if (!start)
+        __builtin_trap();
+    uint32_t position = static_cast<uint32_t>(start - gScriptBuffers.tokens);
+    RunScript(&position, false);
 }
 
 } // namespace
@@ -73,9 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case Reader::Script:
             // A drop compiles the script aside first, and for real only when
-            // that found no fault.
-            if (CheckScriptCompiles(path.c_str()).empty())
-                TokeniseScript(path.c_str());
+            // that found no fault: then it compiles after the stock
+            // definitions' run without fault too.
+            if (CheckScriptCompiles(path.c_str(), kStockScript).empty()) {
+                RunStockScript();
+                try {
+                    TokeniseScript(path.c_str());
+                } catch (const fuzz::Stopped&) {
+                    __builtin_trap();
+                }
+            }
             break;
         }
     } catch (const fuzz::Stopped&) {

@@ -93,7 +93,7 @@ void PausedPass()
 // went without, runs at the next idle pass (not inside a message pump that
 // a modal wait may be running), and the demo mission follows.
 bool gFullStartupPending = false;
-bool gStartupFailed = false; // the loop then ends with a failure
+bool gRunFailed = false; // the loop then ends with a failure
 
 // The introduction is over, by a key or because its film ended. In demo
 // mode the game goes on; otherwise a key ends the program.
@@ -118,7 +118,7 @@ void RunPendingStartup()
     gLoopFlags.mciFilmPlaying = 0;
     if (StartFullGame() == 0) {
         DebugPrint("Kelvandrist: start-up failed\n");
-        gStartupFailed = true;
+        gRunFailed = true;
         gLoopFlags.quitRequest = 255;
     }
 }
@@ -398,11 +398,16 @@ bool RunFrameLoopPass(int& exitCode)
         IdlePass();
         PaceIdlePass();
     }
-    if (gStartupFailed) {
-        gStartupFailed = false;
+    if (gRunFailed) {
+        gRunFailed = false;
         exitCode = kExitFailure;
     }
     return !gLoopFlags.quitRequest;
+}
+
+void FailRun()
+{
+    gRunFailed = true;
 }
 
 int RunFrameLoop()

@@ -49,6 +49,12 @@ bool SeedFromEnvironment();
 // (its exit code is stored) or the quit request.
 bool RunFrameLoopPass(int& exitCode);
 
+// Makes the loop end with a failure exit code (kExitFailure) when it ends,
+// as it does after a start-up that could not complete: a run whose end is
+// a failure (a dropped mission that could not be flown on a run that ends
+// with its mission) is never reported as a success.
+void FailRun();
+
 // The loop at the end of the entry: runs until a quit message or the quit
 // request, shuts the program down (ShutDown) and returns the last message's
 // parameter: the quit message's exit code, else 0.

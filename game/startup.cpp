@@ -664,15 +664,6 @@ void TellDroppedFileTrouble(const std::string& text)
         guiDisplayMessage(text.c_str(), kDroppedFileMessageTicks);
 }
 
-// A path, or a problem's "path(line): why" or "path: why", from the path's
-// last folder on: what the player knows the file by.
-std::string LeafOf(std::string_view text)
-{
-    const std::size_t end = std::min(text.find(": "), text.size());
-    const std::size_t folder = text.substr(0, end).find_last_of("\\/");
-    return std::string(folder == std::string_view::npos ? text : text.substr(folder + 1));
-}
-
 // Whether the path ends in the three letters, ignoring case.
 bool EndsWith(const char* path, const char* ending)
 {
@@ -785,14 +776,14 @@ void HandleDroppedFile(const char* path)
         TellDroppedFileTrouble(std::string("Not used (") +
                                (tooLong ? "path too long" : outside ? "outside the data folder"
                                                                     : failure) +
-                               "): " + LeafOf(path));
+                               "): " + FileLeafOf(path));
         return;
     }
     if (mission) {
-        if (const std::string fault = CheckScriptCompiles(name.c_str()); !fault.empty()) {
+        if (const std::string fault = CheckScriptCompiles(name.c_str(), kStockScript); !fault.empty()) {
             DebugPrintf("Kelvandrist: cannot use the dropped %s %s: %s; the mission flown goes on\n", kind, path,
                         fault.c_str());
-            TellDroppedFileTrouble("Not flown: " + LeafOf(fault));
+            TellDroppedFileTrouble("Not flown: " + FileLeafOf(fault));
             return;
         }
     }
@@ -804,6 +795,7 @@ void HandleDroppedFile(const char* path)
         if (PlayFilm(name.c_str()))
             gLoopFlags.filmMode = 1;
     } else {
+        EndFileTrouble(kMissionScriptNotice);
         // The mission flown ends as at its end screen, less its result and
         // the front end: its films, its world and script, and the 3D view.
         // The dropped one then starts as a mission named on the command
@@ -827,14 +819,18 @@ void HandleDroppedFile(const char* path)
         BeginMissionView();
         LeaveFrontEndPalette();
         // Compiled for real, the script may still meet what the check could
-        // not see (a name the stock definitions took, the file changed
-        // since): the flight is gone by then, so the mission ends at once,
-        // to the front end, where its fault is named.
+        // not see (the file changed since): the flight is gone by then, so
+        // the mission ends at once, to the front end, where its fault is
+        // named. On a run that ends with its mission (one named on the
+        // command line) the run ends with it, as a failure: the error's box
+        // has named it, as a command-line mission's error is named.
         ScriptToken* start = nullptr;
         std::string fault;
         const uint32_t namedBefore = ProblemsNamed().count;
+        bool boxed = true;
         if (!RunForgivingScriptErrors([&] { return (start = TokeniseScript(name.c_str())) != nullptr; })) {
-            fault = ProblemsNamed().count != namedBefore ? ProblemsNamed().last : name + ": cannot be read";
+            boxed = ProblemsNamed().count != namedBefore;
+            fault = boxed ? ProblemsNamed().last : name + ": cannot be read";
             DebugPrintf("Kelvandrist: cannot fly the dropped mission %s: %s\n", path, fault.c_str());
         } else {
             gMissionScriptPosition = static_cast<uint32_t>(start - gScriptBuffers.tokens);
@@ -844,8 +840,13 @@ void HandleDroppedFile(const char* path)
         StartFlight();
         gFrontEndActive = 0;
         if (!fault.empty()) {
-            TellFileTrouble(kDroppedFileNotice, "Not flown: " + LeafOf(fault));
+            TellFileTrouble(kDroppedFileNotice, "Not flown: " + FileLeafOf(fault));
             gLoopFlags.endOfMissionRequest = 255;
+            if (!gSettings.missionName.empty() && !gSettings.noCommandLineMission) {
+                if (!boxed)
+                    DebugMessageBox(("Not flown: " + fault).c_str(), "Dropped mission");
+                FailRun();
+            }
         }
     }
 }

@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -397,6 +398,13 @@ void EndFileTrouble(const std::string& file)
 void ResetFileTrouble()
 {
     gSaveFailures = {};
+}
+
+std::string FileLeafOf(std::string_view text)
+{
+    const std::size_t end = std::min(text.find(": "), text.size());
+    const std::size_t folder = text.substr(0, end).find_last_of("\\/");
+    return std::string(folder == std::string_view::npos ? text : text.substr(folder + 1));
 }
 
 const char* CareerSaveNotice()
@@ -851,6 +859,7 @@ void StartMission(int32_t)
         ReportDataFileFailure(ScriptFilePath(selected.c_str()).c_str(), failure);
         return;
     }
+    EndFileTrouble(kMissionScriptNotice);
     DrawLoadingNote();
     DisplayPresent(gScreenMode);
 
@@ -904,6 +913,7 @@ void RunMissionScriptStep(const std::function<void()>& step)
         return;
     }
     bool erred = true;
+    const uint32_t namedBefore = ProblemsNamed().count;
     RunForgivingScriptErrors([&] {
         step();
         erred = false;
@@ -912,6 +922,9 @@ void RunMissionScriptStep(const std::function<void()>& step)
     if (erred) {
         gMissionScriptPosition = kNoScriptPosition;
         gLoopFlags.endOfMissionRequest = 255;
+        const std::string fault =
+            ProblemsNamed().count != namedBefore ? FileLeafOf(ProblemsNamed().last) : "its script cannot be run";
+        TellFileTrouble(kMissionScriptNotice, "Mission stopped: " + fault);
     }
 }
 

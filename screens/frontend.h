@@ -19,9 +19,12 @@ void LoadFrontEndPalette();
 // unless something else has been shown since.
 void LeaveFrontEndPalette();
 void ReturnToFrontEnd();
-// Runs a step of the mission script (`step` compiles or runs it). A mission launched from the front end whose script is in error
-// (a file cut short; the error is named) ends at once and the player is
-// back on the front end; a command-line mission's error ends the process.
+// Runs a step of the mission script (`step` compiles or runs it). A mission
+// launched from the front end or dropped on the window whose script is in
+// error (a file cut short, a statement that cannot run; the error is named
+// as ever) ends at once: the player is back on the front end, which names
+// the error along its foot ("Mission stopped: file(line): why") until a
+// mission next starts. A command-line mission's error ends the process.
 void RunMissionScriptStep(const std::function<void()>& step);
 
 // --- Career files -----------------------------------------------------------
@@ -119,6 +122,12 @@ void DrawCareerSaveNotice(const Canvas& screen);
 // saved after all).
 void TellFileTrouble(const std::string& file, std::string notice);
 void EndFileTrouble(const std::string& file);
+// The notice of a mission that ended at once on an error in its script
+// (RunMissionScriptStep); it goes when a mission next starts.
+constexpr const char* kMissionScriptNotice = "mission script";
+// What the player knows a file by: a path, or a problem's "path(line): why"
+// or "path: why", from the path's last folder on.
+std::string FileLeafOf(std::string_view text);
 // Forgets every file's notice and every kept file (tests).
 void ResetFileTrouble();
 // Clears the career but its name, and writes it.

@@ -8,6 +8,7 @@
 #include "script/symbols.h"
 #include "system/errors.h"
 
+#include <bitset>
 #include <cfloat>
 #include <charconv>
 #include <cstdio>
@@ -88,6 +89,28 @@ ScriptSymbol* FindOrAddSymbol(std::string_view name)
     return AddScriptSymbol(name, &zero, sizeof zero);
 }
 
+// While TokeniseScript compiles a script, the first symbol it made:
+// symbols below it came from scripts compiled before, such as the stock
+// definitions that every mission is compiled after.
+uint32_t gFirstSymbolOfScript = 0;
+
+// A check aside compiles the stock definitions without running them, so
+// the symbols that their statements would make variables, resources or
+// objects are still plain: while the stock definitions are compiled aside
+// the symbols they use as words are recorded, and a label may then not take
+// one (compiled for real, it meets the kind the stock run gave it).
+struct StockWordsAside {
+    bool recording = false;
+    std::bitset<kSymbolCapacity> taken;
+};
+StockWordsAside gStockWords;
+
+void RecordStockWord(const ScriptSymbol* symbol)
+{
+    if (gStockWords.recording)
+        gStockWords.taken.set(ScriptSymbolIndex(symbol));
+}
+
 // "name:" names the position of the next token. A label used before its
 // definition already has a symbol, which the definition completes.
 void DefineLabel(const LineContext& line, std::string_view name)
@@ -97,10 +120,12 @@ void DefineLabel(const LineContext& line, std::string_view name)
     if (!symbol) {
         symbol = AddScriptSymbol(name, &position, sizeof position);
     } else {
+        const uint32_t index = ScriptSymbolIndex(symbol);
         if (symbol->labelDefined)
-            FailLine(line, "Label defined twice");
+            FailLine(line, index < gFirstSymbolOfScript ? "Label defined in an earlier script"
+                                                        : "Label defined twice");
         // A label must not overwrite a variable, object or built-in value.
-        if (symbol->type != 0 || symbol->size < 4)
+        if (symbol->type != 0 || symbol->size < 4 || gStockWords.taken.test(index))
             FailLine(line, "Label has the name of another symbol");
         WriteSymbolInt(symbol, static_cast<int32_t>(position));
     }
@@ -193,10 +218,13 @@ void TokeniseWords(const LineContext& line, std::string_view text)
         } else if (float number; ScanScriptNumber(word.data(), word.size(), &number)) {
             EmitNumberToken(number);
         } else if (ScriptSymbol* symbol = FindScriptSymbol(word)) {
+            RecordStockWord(symbol);
             EmitToken(kw::SYMBOL, ScriptSymbolIndex(symbol));
         } else {
             const int32_t zero = 0;
-            EmitToken(kw::NEW_SYMBOL, ScriptSymbolIndex(AddScriptSymbol(word, &zero, sizeof zero)));
+            ScriptSymbol* added = AddScriptSymbol(word, &zero, sizeof zero);
+            RecordStockWord(added);
+            EmitToken(kw::NEW_SYMBOL, ScriptSymbolIndex(added));
         }
     }
 }
@@ -373,23 +401,41 @@ ScriptToken* TokeniseScript(const char* name)
         return nullptr;
     reader.file = file.get();
     PrintTokenising(name);
+    // Only while the script is compiled, however that ends.
+    struct FirstSymbol {
+        FirstSymbol() { gFirstSymbolOfScript = gSymbols.count; }
+        ~FirstSymbol() { gFirstSymbolOfScript = 0; }
+        FirstSymbol(const FirstSymbol&) = delete;
+        FirstSymbol& operator=(const FirstSymbol&) = delete;
+    } first;
     const uint32_t start = gScriptBuffers.tokenCursor;
     TokeniseStream(reader, 0);
     EmitKeywordToken(kw::END);
     return &gScriptBuffers.tokens[start];
 }
 
-std::string CheckScriptCompiles(const char* name)
+std::string CheckScriptCompiles(const char* name, const char* stockScript)
 {
     std::string fault;
     CompileAside([&] {
         struct Checking {
             Checking() { gCheckingAside = true; }
-            ~Checking() { gCheckingAside = false; }
+            ~Checking()
+            {
+                gCheckingAside = false;
+                gStockWords = {};
+            }
         } checking;
         const uint32_t namedBefore = ProblemsNamed().count;
         const bool compiled = RunForgivingScriptErrors(
             [&] {
+                // The stock definitions first, as a mission's start compiles
+                // them (one that is not there is left out, as there).
+                if (stockScript) {
+                    gStockWords.recording = true;
+                    TokeniseScript(stockScript);
+                    gStockWords.recording = false;
+                }
                 TokeniseScript(name);
                 return true;
             },

@@ -37,15 +37,16 @@ struct ScriptReader {
 ScriptToken* TokeniseScript(const char* name);
 
 // Compiles the named script aside (CompileAside), as a mission's script is
-// compiled after the roll-back to the mark, with its faults forgiven, and
-// keeps nothing of it: empty when it compiles, else its first fault as
-// "file(line): why" (the file an include's when the fault is there), named
-// on the debug output as ever. A buffer or the symbol table filled up is a
-// fault of the script too. The caller checks first that the file opens
-// (ScriptFileFailure). Scripts compiled before it in the mission (the stock
-// definitions) are not there: a name the script shares with one of theirs
-// shows only when it is compiled for real.
-std::string CheckScriptCompiles(const char* name);
+// compiled after the roll-back to the mark and the stock definitions
+// (`stockScript`, compiled first; null for none), with its faults forgiven,
+// and keeps nothing of either: empty when it compiles, else its first fault
+// as "file(line): why" (the file an include's when the fault is there),
+// named on the debug output as ever. A buffer or the symbol table filled up
+// is a fault of the script too, and so is a label that the stock
+// definitions define or whose name they use for anything else (run before
+// the mission, they make those names variables, resources and objects). The
+// caller checks first that the file opens (ScriptFileFailure).
+std::string CheckScriptCompiles(const char* name, const char* stockScript);
 
 // Compiles an open file at the write cursor (no END appended).
 void TokeniseStream(ScriptReader& reader, int includeDepth);

@@ -268,6 +268,118 @@ TEST(DroppedFiles, FilesNotUsedOnTheFrontEndAreNamedAtItsFootAndItGoesOn)
     EXPECT_NE(lines.states.at(700).screen.rfind("Front", 0), 0u) << "Instant Action is flown";
 }
 
+// A copy of mission 2's script with `lines` put in after its camera for the
+// pilot's eye (its ships and cameras are made by then), as "name" in the
+// missions folder; returns the line number of the first line put in (0 when
+// mission 2 no longer has that line).
+int WriteMissionTwoWith(const fs::path& folder, const std::string& name, const std::string& lines)
+{
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    std::string script = Slurp(missions / "mission02.scr");
+    const std::string camera = "CAMERA CamPly CAM_PLAYER hero 0 0 0\n";
+    const std::size_t at = script.find(camera);
+    if (at == std::string::npos)
+        return 0;
+    script.insert(at + camera.size(), lines);
+    std::ofstream(missions / name, std::ios::binary) << script;
+    return 2 + static_cast<int>(std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// Mission 2 defining a label that a stock script stands at, mission 2 with
+// a label named as the stock definitions' kill count, and mission 2 whose
+// script fails a moment after it starts (a RETURN without a CALL), each
+// written into the folder; the texts that name them.
+struct ClashingScripts {
+    std::string droneNamed, killsNamed, stoppedFault;
+};
+ClashingScripts WriteClashingScripts(const fs::path& folder)
+{
+    const int drone = WriteMissionTwoWith(folder, "clashdrone.scr", "DRONE_0:\n");
+    const int kills = WriteMissionTwoWith(folder, "clashkills.scr", "kills: SET kills 0\n");
+    const int stopped = WriteMissionTwoWith(folder, "stopped.scr", "WAIT_TIME 20\nRETURN\n") + 1;
+    if (drone == 0 || kills == 0 || stopped == 1)
+        return {};
+    return {"Not flown: clashdrone.scr(" + std::to_string(drone) + "): Label defined in an earlier script",
+            "Not flown: clashkills.scr(" + std::to_string(kills) + "): Label has the name of another symbol",
+            "stopped.scr(" + std::to_string(stopped) + "): Underflow of subroutine stack."};
+}
+
+// Mission 1 in flight (started on the command line) gets two scripts that
+// clash with the stock definitions dropped on it: each is named on the
+// message line and mission 1 flies on. Then a mission whose script fails a
+// moment after it starts: on this run, which ends with its mission, the
+// error's box names it (on the dummy drivers, on standard error) and the
+// run ends at once as a failure, never with 0.
+TEST(DroppedFiles, ScriptsClashingWithTheStockDefinitionsInFlightAreNamedAndAFailingOneEndsTheRunAsAFailure)
+{
+    ScratchFolder scratch{"droppedfiles_clash"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const ClashingScripts scripts = WriteClashingScripts(folder);
+    ASSERT_FALSE(scripts.droneNamed.empty());
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    std::ofstream(folder / "table.txt") << "610 click CMDObjv\n650 ships\n700 drop " << (missions / "clashdrone.scr").string()
+                                        << "\n760 drop " << (missions / "clashkills.scr").string()
+                                        << "\n820 ships\n880 drop " << (missions / "stopped.scr").string()
+                                        << "\n940 ships\n960 quit\n";
+    const GameRun run = RunGame({"-w", "mission01.scr"}, WalkEnvironment(folder, true, 1), folder);
+    EXPECT_EQ(run.hung, "") << run.output;
+    const std::string trace = scratch.Read("trace.txt");
+    EXPECT_TRUE(DrawnText(trace, scripts.droneNamed)) << scripts.droneNamed;
+    EXPECT_TRUE(DrawnText(trace, scripts.killsNamed)) << scripts.killsNamed;
+
+    const WalkLines ships = ReadWalkLines(run.output);
+    EXPECT_EQ(ships.Count(820, "Escort"), 1) << run.output;
+    EXPECT_EQ(ships.Count(820, "Hauler"), 0) << "neither clashing script is flown";
+    const std::map<long, ShipLine> raider = ships.Track("Raider");
+    ASSERT_EQ(raider.count(650), 1u) << run.output;
+    ASSERT_EQ(raider.count(820), 1u) << run.output;
+    EXPECT_GT(std::abs(raider.at(820).z - raider.at(650).z), 1000.0) << "the raider flies on";
+
+    // The failing mission was flown, its error boxed, and the run ended
+    // with it, before the table's end.
+    const std::size_t box = run.output.find("SCRIPT Syntax Error: ");
+    ASSERT_NE(box, std::string::npos) << run.output;
+    const std::string boxed = run.output.substr(box, 300);
+    const std::string where = scripts.stoppedFault.substr(0, scripts.stoppedFault.find(')') + 1);
+    EXPECT_NE(boxed.find(where), std::string::npos) << boxed;
+    EXPECT_NE(boxed.find("Underflow of subroutine stack."), std::string::npos) << boxed;
+    EXPECT_EQ(ships.Count(940, "Escort") + ships.Count(940, "Hauler"), 0) << "the run ended with the failing mission";
+    EXPECT_NE(run.exitCode, 0) << run.output;
+}
+
+// The front end gets a script that clashes with the stock definitions: it is
+// named along the foot and the home screen stays. Then a mission whose
+// script fails a moment after it starts: it is flown, ends, and the front
+// end it returns to names its error along its foot.
+TEST(DroppedFiles, OnTheFrontEndAClashingScriptIsNamedAndAMissionThatFailsIsNamedOnReturn)
+{
+    ScratchFolder scratch{"droppedfiles_clash_front"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const ClashingScripts scripts = WriteClashingScripts(folder);
+    ASSERT_FALSE(scripts.droneNamed.empty());
+    const fs::path missions = folder / "zqk/resource/scripts/missions";
+    std::ofstream(folder / "table.txt") << "150 drop " << (missions / "clashdrone.scr").string()
+                                        << "\n200 state\n250 drop " << (missions / "stopped.scr").string()
+                                        << "\n400 state\n420 quit\n";
+    const GameRun run = RunGame({"-w"}, WalkEnvironment(folder, true, 1), folder);
+    EXPECT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string trace = scratch.Read("trace.txt");
+    EXPECT_TRUE(DrawnText(trace, scripts.droneNamed)) << scripts.droneNamed;
+    const std::string stoppedNamed = "Mission stopped: " + scripts.stoppedFault;
+    EXPECT_TRUE(DrawnText(trace, stoppedNamed)) << stoppedNamed;
+    // Named as dropped; the failing mission flown (from NAV) before its
+    // error is named.
+    const long clashNamed = FirstPassWith(trace, scripts.droneNamed), flown = FirstPassWith(trace, " screen \"NAV\"");
+    EXPECT_LT(clashNamed, flown);
+    EXPECT_LT(flown, FirstPassWith(trace, stoppedNamed));
+
+    const WalkLines lines = ReadWalkLines(run.output);
+    ASSERT_EQ(lines.states.count(400), 1u) << run.output;
+    EXPECT_EQ(lines.states.at(200).screen, "FrontHome") << "the front end stays";
+    EXPECT_EQ(lines.states.at(400).screen.rfind("Front", 0), 0u) << "the failing mission ends to the front end";
+}
+
 // The lines a walk prints for its "ships" events ("ship" and "player"),
 // each without its pass, by pass.
 std::map<long, std::vector<std::string>> ShipReports(const std::string& output)

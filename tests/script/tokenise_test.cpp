@@ -3,6 +3,7 @@
 // reported with file and line, and its bounds.
 #include "script_test_support.h"
 
+#include "script/interpreter.h"
 #include "script/keywords.h"
 #include "script/scriptfiles.h"
 
@@ -321,7 +322,7 @@ TEST_F(ScriptTest, AScriptCheckedAsideNamesItsFaultAndKeepsNothing)
         SCOPED_TRACE(c.name);
         WriteMission(c.name, c.text);
         shown.clear();
-        EXPECT_EQ(CheckScriptCompiles(c.name), c.fault);
+        EXPECT_EQ(CheckScriptCompiles(c.name, nullptr), c.fault);
         EXPECT_EQ(shown.empty(), c.fault.empty()) << "a fault is named as ever";
         EXPECT_EQ(std::memcmp(buffers.get(), &gScriptBuffers, sizeof gScriptBuffers), 0);
         EXPECT_EQ(gSymbols.count, symbols);
@@ -333,4 +334,63 @@ TEST_F(ScriptTest, AScriptCheckedAsideNamesItsFaultAndKeepsNothing)
     // mission's label compiles too.
     ResetMissionScript();
     EXPECT_NE(TokeniseScript("same.scr"), nullptr);
+}
+
+// Stock definitions that every mission is compiled after: a variable, an
+// object, a stock script's label, and a label they call that a mission may
+// define. Run, they make the variable and the object what they are.
+constexpr const char* kStockScript = "zqk\\resource\\scripts\\init\\stock.scr";
+constexpr const char* kStockText = "VAR kills\nSET kills 0\nSCENEITEM STOCKSHIP\nEND\n"
+                                   "DRONE_0:\nCALL HOOK\nEND\n";
+
+// A dropped script checked aside after the stock definitions: one whose
+// label the stock definitions define, or name a variable or object with,
+// is named with its line, as the same script compiled for real after the
+// stock definitions' run stops; one that only calls a stock label, or
+// defines the label the stock definitions call, passes both. The stock
+// definitions are not kept.
+TEST_F(ScriptTest, AScriptCheckedAsideClashingWithTheStockDefinitionsIsNamed)
+{
+    WriteFile("zqk/resource/scripts/init/stock.scr", kStockText);
+    const std::string folder = "zqk\\resource\\scripts\\missions\\";
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* why; // empty when it compiles
+    };
+    const Case cases[] = {
+        {"drone.scr", "SET a 1\nDRONE_0:\nEND\n", "(2): Label defined in an earlier script"},
+        {"kills.scr", "kills: SET a 1\n", "(1): Label has the name of another symbol"},
+        {"ship.scr", "SET a 1\nBRA STOCKSHIP\nSTOCKSHIP:\n", "(3): Label has the name of another symbol"},
+        {"hook.scr", "CALL DRONE_0\nHOOK: SET kills 2\nRETURN\n", ""},
+    };
+    const uint32_t symbols = gSymbols.count;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteMission(c.name, c.text);
+        const std::string fault = *c.why ? folder + c.name + c.why : "";
+        SetMessageBoxHook([](const char*, const char*) {}); // named aside, as in the game
+        EXPECT_EQ(CheckScriptCompiles(c.name, kStockScript), fault);
+        SetMessageBoxHook(ThrowScriptStop);
+        EXPECT_EQ(gSymbols.count, symbols);
+        EXPECT_EQ(FindScriptSymbol("kills"), nullptr) << "the stock definitions are not kept";
+
+        // For real: the stock definitions compiled and run, then the script.
+        ResetMissionScript();
+        ScriptToken* stock = TokeniseScript(kStockScript);
+        ASSERT_NE(stock, nullptr);
+        uint32_t position = static_cast<uint32_t>(stock - gScriptBuffers.tokens);
+        RunScript(&position, false);
+        std::string stopped;
+        try {
+            TokeniseScript(c.name);
+        } catch (const ScriptStop& stop) {
+            stopped = stop.text;
+        }
+        EXPECT_EQ(stopped.empty(), fault.empty()) << stopped;
+        if (*c.why) {
+            EXPECT_NE(stopped.find(std::strstr(c.why, ": ") + 2), std::string::npos) << stopped;
+        }
+        ResetMissionScript();
+    }
 }
