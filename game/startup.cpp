@@ -555,11 +555,44 @@ namespace {
 
 constexpr uint32_t kSimFlagModelChanged = 0x20;
 
+// The resource records a mission takes above the mark at most, with room
+// to spare, which dropped models never take. The demo's largest, mission 8,
+// holds 40 at its peak (the stock definitions' models and texts, its own
+// models, schematics and texts, the stations' pictures and the star map's
+// icons); twice that leaves room for a modded mission's few more and for
+// the document pictures and speech that a flight may load late.
+constexpr int kMissionResourceRecords = 80;
+
+// Records that dropped models have taken since the resources were last
+// released to the mark: on the front end, or in the flight.
+int gDroppedModelRecords = 0;
+
+// Why a dropped model is not used when the table has no room for it.
+constexpr const char* kNoRoomForModels = "too many models dropped";
+
+// Whether a dropped model may be loaded. One already registered takes no
+// record. A new one takes one only when the records left after it still
+// hold what a mission may take beside the drops (the mission flown counts
+// what it holds already, the drops aside), so that no number of drops ends
+// the game for want of a record, on the front end or in flight.
+bool RoomForDroppedModel(const char* name)
+{
+    if (ResFind(name, ResType::LwoModel))
+        return true;
+    const int missionHolds = ResRecordCount() - ResMarkedRecordCount() - gDroppedModelRecords;
+    const int missionMayTake = std::max(0, kMissionResourceRecords - missionHolds);
+    return ResRecordCount() + 1 + missionMayTake <= kResRecords;
+}
+
 // A LightWave object dropped on the window (its data path) becomes the
-// model of the player's ship.
+// model of the player's ship. Its record lives until the resources are
+// released to the mark: at the flight's end, or, dropped on the front end,
+// when the next mission starts.
 void DropModel(const char* name)
 {
+    const int recordsBefore = ResRecordCount();
     Resource* r = ResRegisterLoad(name, ResType::LwoModel);
+    gDroppedModelRecords += ResRecordCount() - recordsBefore;
     auto* model = static_cast<hx_model*>(r ? r->data : nullptr);
     if (!model || !gPlayerItem)
         return;
@@ -618,6 +651,7 @@ void TearDownMission()
     // screen's sequence, as the run's first mission does.
     ForgetJitterTable();
     ResReleaseToMark();
+    gDroppedModelRecords = 0;
     gMissionScriptPosition = kNoScriptPosition;
     FreeP3DWorlds();
     ForgetLightEffects();
@@ -720,6 +754,9 @@ void StartFlight()
     // The notice of a dropped file that was not used was about the flight or
     // front end that the player has left.
     EndFileTrouble(kDroppedFileNotice);
+    // The mission's start released the resources to the mark, the front
+    // end's dropped models with them.
+    gDroppedModelRecords = 0;
     // Engineering opens on the reactor in every flight, as in the first.
     if (gSettings.engineering)
         SelectReactorSystem();
@@ -759,9 +796,10 @@ void HandleDroppedFile(const char* path)
     // A file the game cannot use is named with why, and the mission being
     // flown goes on: one whose path the file system cannot take, one from
     // outside the game's data folder (every data path is read below it),
-    // or a mission script that cannot be read or compiled. The script is
-    // compiled aside before anything of the flight goes, so that one with
-    // an error leaves the flight as it was.
+    // a mission script that cannot be read or compiled, or a model that
+    // would leave the resource table too few records for a mission. The
+    // script is compiled aside before anything of the flight goes, so that
+    // one with an error leaves the flight as it was.
     const std::string name = platform::DataPathOfHostFile(path);
     const char* kind = object ? "object" : film ? "film"
                                                 : "mission";
@@ -771,6 +809,8 @@ void HandleDroppedFile(const char* path)
                           : outside ? kOutsideDataFolder
                           : mission ? ScriptFileFailure(name.c_str())
                                     : nullptr;
+    if (!failure && object && !RoomForDroppedModel(name.c_str()))
+        failure = kNoRoomForModels;
     if (failure) {
         DebugPrintf("Kelvandrist: cannot use the dropped %s %s: %s; the mission flown goes on\n", kind, path, failure);
         TellDroppedFileTrouble(std::string("Not used (") +

@@ -874,6 +874,10 @@ void StartMission(int32_t)
     // The front end's time is not the mission's.
     StartMissionClock();
     SeedMissionRandom();
+    // The mission loads above the mark from the mark itself, as one named
+    // on the command line does: what the front end took above it (models
+    // dropped on it) goes now.
+    ResReleaseToMark();
     InitializeP3D();
     uint32_t stockPosition = kNoScriptPosition;
     if (!RunScriptNamed(kStockScript, &stockPosition))

@@ -393,6 +393,15 @@ Resource* ResRegister(const char* name, ResType type)
     return &r;
 }
 
+Resource* ResFind(const char* name, ResType type)
+{
+    if (!name || type == ResType::FntFont || type == ResType::FonFont)
+        return nullptr;
+    name = platform::SkipLeadingSeparator(name);
+    const std::size_t length = std::strlen(name);
+    return length < kResNameSize ? IndexFind(name, length, type) : nullptr;
+}
+
 void* ResGet(Resource* r)
 {
     if (!r)
@@ -540,6 +549,7 @@ void ResClearModelFlag(Resource* r)
 }
 
 int ResRecordCount() { return gCount; }
+int ResMarkedRecordCount() { return gMark.count; }
 std::size_t ResPoolUsed() { return gPool.taken; }
 std::size_t ResPoolSize() { return gPool.size; }
 uint8_t* ResBackdropPixels() { return gBackdrop; }

@@ -71,6 +71,10 @@ void ResShutdown();
 // The record of that name and type, found or new. Null (after a report) when
 // the name is too long, the type is unknown or all records are in use.
 Resource* ResRegister(const char* name, ResType type);
+// The record that ResRegister would hand back for that name and type
+// without taking a new one, or null when registering it would take a new
+// record (a name not registered, or a bitmap-font type). Takes nothing.
+Resource* ResFind(const char* name, ResType type);
 // The data, loading it when needed; null on failure or for a null record.
 void* ResGet(Resource* record);
 Resource* ResRegisterLoad(const char* name, ResType type);
@@ -91,8 +95,10 @@ void ResClearModelFlag(Resource* record);
 // The name hash (case and '/' folded; the caller drops a leading '\').
 uint32_t ResNameHash(const char* name);
 
-// State for tests, benchmarks and diagnostics.
+// State for tests, benchmarks and diagnostics, and for callers that keep
+// records free: the records in use, and those below the mark (the run's).
 int ResRecordCount();
+int ResMarkedRecordCount();
 std::size_t ResPoolUsed();
 std::size_t ResPoolSize();
 

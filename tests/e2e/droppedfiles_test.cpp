@@ -9,6 +9,7 @@
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
+#include "tools/lwob_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -520,6 +521,100 @@ TEST(DroppedFiles, AMissionDroppedFliesAsTheSameMissionNamedOnTheCommandLine)
     EXPECT_TRUE(differ.first == seen.end() && differ.second == seenDropped.end())
         << "first difference: " << (differ.first == seen.end() ? "(none)" : *differ.first) << " from the command line, "
         << (differ.second == seenDropped.end() ? "(none)" : *differ.second) << " dropped";
+}
+
+// Distinct small models, a box each of its own size, written with our
+// object writer below the data folder as "zqk/resource/shapes/drops/mNNN.lwo".
+std::vector<fs::path> WriteDistinctModels(const fs::path& folder, int count)
+{
+    const fs::path drops = folder / "zqk/resource/shapes/drops";
+    fs::create_directories(drops);
+    std::vector<fs::path> models;
+    for (int i = 0; i < count; ++i) {
+        lwob::Object box;
+        const int16_t hull = box.AddSurface({"Hull", {lwob::Colour(200, 200, 200)}});
+        const float side = 100.0f + static_cast<float>(i);
+        lwob::AddBox(box, {-side, -side, -side}, {side, side, side}, hull);
+        char name[16];
+        std::snprintf(name, sizeof name, "m%03d.lwo", i);
+        const std::vector<uint8_t> bytes = lwob::Write(box);
+        std::ofstream(drops / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        models.push_back(drops / name);
+    }
+    return models;
+}
+
+// Of the models dropped, in order, those named on screen as refused for
+// want of room in the resource table.
+std::vector<int> RefusedModels(const std::string& trace, int count)
+{
+    std::vector<int> refused;
+    for (int i = 0; i < count; ++i) {
+        char named[64];
+        std::snprintf(named, sizeof named, "Not used (too many models dropped): m%03d.lwo", i);
+        if (DrawnText(trace, named))
+            refused.push_back(i);
+    }
+    return refused;
+}
+
+// 300 distinct models dropped on the front end, one a pass, then Instant
+// Action, and the same 300 dropped again in its flight. Each model takes a
+// resource record; those that would leave a mission too few are refused
+// and named (at the front end's foot, then on the message line), and the
+// game goes on: Instant Action starts and flies, with the front end's
+// records given back at its start (its first drops are taken again), and
+// its flight goes on after the drops.
+TEST(DroppedFiles, ManyModelsDroppedAreRefusedNamedOnceTheResourceTableIsShortAndTheGameFliesOn)
+{
+    constexpr int kModels = 300;
+    constexpr long kFrontDrops = 150, kLaunch = 520, kFlightDrops = 1000, kAfter = kFlightDrops + kModels + 40;
+    ScratchFolder scratch{"droppedfiles_manymodels"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const std::vector<fs::path> models = WriteDistinctModels(folder, kModels);
+    std::string table;
+    for (int i = 0; i < kModels; ++i)
+        table += std::to_string(kFrontDrops + i) + " drop " + models[static_cast<std::size_t>(i)].string() + "\n";
+    table += std::to_string(kFrontDrops + kModels + 10) + " state\n" + std::to_string(kLaunch) + " click FrActSq\n" +
+             std::to_string(kFlightDrops - 10) + " state\n";
+    for (int i = 0; i < kModels; ++i)
+        table += std::to_string(kFlightDrops + i) + " drop " + models[static_cast<std::size_t>(i)].string() + "\n";
+    table += std::to_string(kAfter) + " state\n" + std::to_string(kAfter) + " ships\n" + std::to_string(kAfter + 200) +
+             " state\n" + std::to_string(kAfter + 200) + " ships\n" + std::to_string(kAfter + 210) + " quit\n";
+    std::ofstream(folder / "table.txt") << table;
+    const GameRun run = RunGame({"-w"}, WalkEnvironment(folder, true, 1), folder);
+    EXPECT_EQ(run.hung, "") << run.output;
+    EXPECT_EQ(run.output.find("Out of Resource Handles"), std::string::npos) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    const std::string trace = scratch.Read("trace.txt");
+    const WalkLines lines = ReadWalkLines(run.output);
+    const long frontChecked = kFrontDrops + kModels + 10;
+    ASSERT_EQ(lines.states.count(frontChecked), 1u) << run.output;
+    EXPECT_EQ(lines.states.at(frontChecked).screen, "FrontHome") << "the front end goes on";
+
+    // On the front end and in flight alike, a first run of models is taken
+    // and every one after is refused and named. The flight's drops are
+    // counted in the trace from the launch on.
+    const std::size_t flying = trace.find(" pass " + std::to_string(kFlightDrops - 10) + "\n");
+    ASSERT_NE(flying, std::string::npos);
+    const std::vector<int> onFrontEnd = RefusedModels(trace.substr(0, flying), kModels);
+    const std::vector<int> inFlight = RefusedModels(trace.substr(flying), kModels);
+    for (const auto& [where, refused] : {std::pair{"on the front end", onFrontEnd}, std::pair{"in flight", inFlight}}) {
+        SCOPED_TRACE(where);
+        ASSERT_FALSE(refused.empty()) << "some models are refused";
+        EXPECT_GT(refused.front(), 0) << "the first models are taken";
+        EXPECT_EQ(refused.back(), kModels - 1);
+        EXPECT_EQ(refused.size(), static_cast<std::size_t>(kModels - refused.front())) << "every model after the first refused is refused";
+    }
+    EXPECT_EQ(inFlight.front(), onFrontEnd.front()) << "the front end's records were given back at the mission's start";
+
+    // Instant Action flies on after the drops.
+    ASSERT_EQ(lines.states.count(kAfter + 200), 1u) << run.output;
+    EXPECT_NE(lines.states.at(kAfter + 200).screen.rfind("Front", 0), 0u) << "in flight, not on the front end";
+    const auto ships = ShipReports(run.output);
+    ASSERT_EQ(ships.count(kAfter), 1u) << run.output;
+    ASSERT_EQ(ships.count(kAfter + 200), 1u);
+    EXPECT_NE(ships.at(kAfter), ships.at(kAfter + 200)) << "the ships move";
 }
 
 } // namespace

@@ -243,6 +243,8 @@ struct Flight {
     std::string pick; // "Play again": the lines that pick the mission, passes from the timeline reached
     long pickedBy = 0;
     long wonBy = 0; // a won flight: the pass by which its debrief shows
+    // A file of the data tree dropped on the front end before a launch there.
+    std::string droppedOnFrontEnd;
 };
 
 // Q in flight ends the flight, the second Q the mission (not won); the
@@ -324,6 +326,8 @@ GameRun FlyWalk(const fs::path& folder, const Walk& walk, Passes* passes = nullp
             const char* button = flight.launch == Launch::Play        ? "click TimPlayMN"
                                  : flight.launch == Launch::PlayAgain ? "click TimPlayMA"
                                                                       : "click FrActSq";
+            if (!flight.droppedOnFrontEnd.empty())
+                table += At(start - 30, "drop " + (folder / flight.droppedOnFrontEnd).string());
             table += At(start - 20, "move 1 1") + At(start - 10, "align 200") + At(start, button);
             if (flight.launch == Launch::InstantAction)
                 onHome = true;
@@ -435,9 +439,10 @@ void ExpectNothingCarried(const ScratchFolder& scratch, const std::vector<Checke
 
 // Every demo mission and Instant Action, each after Instant Action left at
 // once, after itself left during its briefing, after itself left at once,
-// and after a mission that replaced it by a dropped file was left; mission
-// 2 after mission 1 won; mission 6 after itself lost; mission 3 dropped on
-// Instant Action started from the command line.
+// and after a mission that replaced it by a dropped file was left; Instant
+// Action after a model was dropped on the front end; mission 2 after
+// mission 1 won; mission 6 after itself lost; mission 3 dropped on Instant
+// Action started from the command line.
 TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAsAlone)
 {
     ScratchFolder scratch{"missionstartstate"};
@@ -457,6 +462,12 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
         for (const int flight : {2, 3, 4, 6})
             checked.push_back({"after_" + name, flight, "alone_" + name, 1});
     }
+    // Instant Action after a model that it does not use was dropped on the
+    // front end: the model's resource record went as the mission started.
+    Flight afterModelDropped = LeftWithQAt(Launch::InstantAction, 20);
+    afterModelDropped.droppedOnFrontEnd = "zqk/resource/shapes/netrelay.lwo";
+    walks.push_back({"model_dropped_99", "", CareerBefore(kInstantAction), {afterModelDropped}});
+    checked.push_back({"model_dropped_99", 1, "alone_99", 1});
     // Mission 1 won by the README's fight (the raider falls some 800 passes
     // after the launch; Escape leads from the debrief to the timeline),
     // then mission 2, which the win makes the next.

@@ -129,6 +129,31 @@ TEST_F(Resman, RunningOutOfRecordsStopsWithoutWritingPastTheTable)
     EXPECT_NE(ResRegister("zqk\\n0.txt", ResType::Video), nullptr);
 }
 
+// A lookup tells whether registering a name would take a record, and
+// takes none itself; what the release to the mark freed is not found.
+TEST_F(Resman, FindHandsBackWhatRegistrationWouldWithoutTakingARecord)
+{
+    EXPECT_EQ(ResFind("zqk\\shapes\\a.lwo", ResType::LwoModel), nullptr);
+    EXPECT_EQ(ResRecordCount(), 0);
+    Resource* a = ResRegister("zqk\\shapes\\a.lwo", ResType::LwoModel);
+    ResRegister("zqk\\f.fnt", ResType::FntFont);
+    ResMark();
+    EXPECT_EQ(ResMarkedRecordCount(), 2);
+    Resource* b = ResRegister("zqk\\shapes\\b.lwo", ResType::LwoModel);
+    const int count = ResRecordCount();
+    EXPECT_EQ(ResFind("\\ZQK\\Shapes\\A.LWO", ResType::LwoModel), a);
+    EXPECT_EQ(ResFind("zqk/shapes/b.lwo", ResType::LwoModel), b);
+    EXPECT_EQ(ResFind("zqk\\shapes\\a.lwo", ResType::LwoWire), nullptr) << "another type is another record";
+    EXPECT_EQ(ResFind("zqk\\f.fnt", ResType::FntFont), nullptr) << "a bitmap font always takes a new record";
+    EXPECT_EQ(ResFind(std::string(200, 'x').c_str(), ResType::LwoModel), nullptr);
+    EXPECT_EQ(ResRecordCount(), count);
+
+    ResReleaseToMark();
+    EXPECT_EQ(ResFind("zqk\\shapes\\b.lwo", ResType::LwoModel), nullptr);
+    EXPECT_EQ(ResFind("zqk\\shapes\\a.lwo", ResType::LwoModel), a);
+    EXPECT_EQ(ResMarkedRecordCount(), 2);
+}
+
 TEST_F(Resman, ReleaseToMarkRestoresRecordCountAndPoolTop)
 {
     WritePcx("zqk\\art\\a.pcx", 5, 3);
