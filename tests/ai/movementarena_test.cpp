@@ -1,5 +1,6 @@
 // Whole journeys in the world's frame: ships flown by SIM_MAIN under
 // CONTROL_AI in fixed 5-tick frames, their states run by the real stack.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -179,6 +180,58 @@ TEST_F(MovementArenaTest, ThePlayersAutopilotApproachesMatchesAndHandsBackContro
     }
     EXPECT_NEAR(player->sim->velocity.z, target->sim->velocity.z, 100.0f);
     gPlayerItem = nullptr;
+}
+
+// The approach order's state on the corvette's engines (top speed 20000,
+// a stop from it takes some 67000): a small target far ahead, with the
+// ship at rest, already at top speed toward it, or the target drifting
+// across; and a large one nearer. Each time the ship comes into the
+// default range, stops there with the target's motion, and hands back,
+// never touching the target on the way. Steered at the target at top
+// speed, it came into the range of a small target too fast to stop.
+TEST_F(MovementArenaTest, AnApproachStopsWithinRangeAndNeverTouchesItsTarget)
+{
+    struct Case {
+        const char* name;
+        double distance;
+        float targetRadius;
+        float shipSpeed;   // toward the target, at the order
+        float targetDrift; // across the line
+    };
+    const Case cases[] = {
+        {"small, from rest", 1000000.0, 1000.0f, 0.0f, 0.0f},
+        {"small, from top speed", 1000000.0, 1000.0f, 20000.0f, 0.0f},
+        {"small, drifting across", 1000000.0, 1000.0f, 20000.0f, 3000.0f},
+        {"large, from rest", 600000.0, 150000.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSimulation();
+        // A ship without control: it drifts on as it is set going.
+        SceneItem* target = MakeItem(SIM_MAIN);
+        MakeShip(target);
+        target->avatar->renderSync = CopySimToAvatar;
+        Place(target, c.distance);
+        target->sim->radius = c.targetRadius;
+        target->sim->velocity = {c.targetDrift, 0.0f, 0.0f};
+        SceneItem* ship = AiShip(0.0);
+        InitFlightModel(&ship->sim->shipInfo->flightModel, 3000, 300, 150, 2e9f, 45, 30, 30, 200);
+        ship->sim->velocity = {0.0f, 0.0f, c.shipSpeed};
+        ship->sim->target = target;
+        Start(ship, 47, 0, static_cast<int32_t>(ItemHandle(target)), 0);
+        const double range = DefaultApproachRange(ship, target);
+        double nearest = Gap(ship, target);
+        int frames = 0;
+        for (; frames < 20000 && ship->sim->shipInfo->stateStack[0].stateId == 47; ++frames) {
+            RunFrame(5);
+            nearest = std::min(nearest, Gap(ship, target));
+        }
+        EXPECT_EQ(ship->sim->shipInfo->stateStack[0].stateId, 0) << "the approach is over";
+        EXPECT_GT(nearest, 0.8 * range) << "never nearer than most of the range";
+        EXPECT_LE(Gap(ship, target), range);
+        const Vector3 v = ship->sim->velocity, w = target->sim->velocity;
+        EXPECT_LT(std::hypot(v.x - w.x, v.y - w.y, v.z - w.z), 1500.0) << "moving with the target";
+    }
 }
 
 TEST_F(MovementArenaTest, AMixedEncounterGivesTheSameDigestOnASecondRun)
