@@ -50,6 +50,9 @@ constexpr double kMaxApproachRange = 825105408.0;
 // so that the ship, slowing as it nears that point, crosses into the range
 // rather than creeping up on its edge.
 constexpr float kRangeAimShare = 0.9f;
+// Collision avoidance turns a ship from an item it closes on straight
+// within this many times the two radii.
+constexpr double kAvoidanceReach = 4.0;
 // LagrangeState: the stand-off beyond the own radius, the alignment with
 // the gate's axis and the closeness at which the ship is in the gate.
 constexpr float kGateStandOff = 300000.0f;
@@ -108,10 +111,22 @@ float SteerToVelocityOf(SceneItem* item, const Vector3& velocity)
 // engines than they can give), so it enters the range slowly and the hold
 // that follows stops it there. Steered at the target itself at top speed,
 // a ship entered the range too fast to stop short of a small target.
+// The range an approach closes to: the one given (0 for the default), but
+// never nearer than four times the two radii, where collision avoidance
+// begins to turn a ship away from an item it closes on straight. Within
+// that a ship that slows to stop at the range is held off and never
+// arrives; only one coming in too fast to be turned got there.
+int32_t ApproachRangeOf(const SceneItem* item, const SceneItem* target, int32_t given)
+{
+    const int32_t range = given ? given : DefaultApproachRange(item, target);
+    const double held = kAvoidanceReach * (static_cast<double>(item->sim->radius) + target->sim->radius);
+    return range < held ? CutToInt(std::min(held, kMaxApproachRange)) : range;
+}
+
 void SteerIntoRange(SceneItem* item, const SceneItem* target, int32_t range)
 {
     const Vector3 centre = Translation(target->sim);
-    const Vector3 outward = Offset(target->sim->position, item->sim->position);
+    const Vector3 outward = Sub(Translation(item->sim), centre);
     const float length = VecLength(outward);
     const float aimAt = kRangeAimShare * static_cast<float>(std::max(range, 0));
     const Vector3 aim = length > 0.0f ? Add(centre, Scale(outward, aimAt / length)) : centre;
@@ -312,7 +327,7 @@ AIStateResult* AchieveRange(AIStateResult* r, SceneItem* item, int16_t sub, floa
     SceneItem* target = sim->target;
     if (!IsLiveItem(target))
         return Pop(r, 0.0f);
-    const int32_t range = p1 ? p1 : DefaultApproachRange(item, target);
+    const int32_t range = ApproachRangeOf(item, target, p1);
     switch (sub) {
     case 0:
     case 1:
@@ -349,7 +364,7 @@ AIStateResult* AchieveFieldRangeState(AIStateResult* r, SceneItem* item, int16_t
     SceneItem* target = item->sim->target;
     if (!IsLiveItem(target))
         return Pop(r, 0.0f);
-    const int32_t range = p1 ? p1 : DefaultApproachRange(item, target);
+    const int32_t range = ApproachRangeOf(item, target, p1);
     if (Distance(item, target) <= range)
         return Pop(r, 1.0f);
     SteerIntoRange(item, target, range);

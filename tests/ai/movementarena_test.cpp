@@ -185,10 +185,12 @@ TEST_F(MovementArenaTest, ThePlayersAutopilotApproachesMatchesAndHandsBackContro
 // The approach order's state on the corvette's engines (top speed 20000,
 // a stop from it takes some 67000): a small target far ahead, with the
 // ship at rest, already at top speed toward it, or the target drifting
-// across; and a large one nearer. Each time the ship comes into the
-// default range, stops there with the target's motion, and hands back,
-// never touching the target on the way. Steered at the target at top
-// speed, it came into the range of a small target too fast to stop.
+// across; a larger one nearer; and one given a range so small that the
+// ship's collision avoidance would hold it off short of it, which the ship
+// closes to no nearer than four times the two radii. Each time
+// the ship comes into the range, stops there with the target's motion, and
+// hands back, never touching the target on the way. Steered at the target
+// at top speed, it came into the range of a small target too fast to stop.
 TEST_F(MovementArenaTest, AnApproachStopsWithinRangeAndNeverTouchesItsTarget)
 {
     struct Case {
@@ -197,12 +199,14 @@ TEST_F(MovementArenaTest, AnApproachStopsWithinRangeAndNeverTouchesItsTarget)
         float targetRadius;
         float shipSpeed;   // toward the target, at the order
         float targetDrift; // across the line
+        int32_t range;     // the order's; 0 for the default
     };
     const Case cases[] = {
-        {"small, from rest", 1000000.0, 1000.0f, 0.0f, 0.0f},
-        {"small, from top speed", 1000000.0, 1000.0f, 20000.0f, 0.0f},
-        {"small, drifting across", 1000000.0, 1000.0f, 20000.0f, 3000.0f},
-        {"large, from rest", 600000.0, 150000.0f, 0.0f, 0.0f},
+        {"small, from rest", 1000000.0, 1000.0f, 0.0f, 0.0f, 0},
+        {"small, from top speed", 1000000.0, 1000.0f, 20000.0f, 0.0f, 0},
+        {"small, drifting across", 1000000.0, 1000.0f, 20000.0f, 3000.0f, 0},
+        {"large, from rest", 600000.0, 20000.0f, 0.0f, 0.0f, 0},
+        {"a range within avoidance", 1000000.0, 5000.0f, 20000.0f, 0.0f, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,8 +222,8 @@ TEST_F(MovementArenaTest, AnApproachStopsWithinRangeAndNeverTouchesItsTarget)
         InitFlightModel(&ship->sim->shipInfo->flightModel, 3000, 300, 150, 2e9f, 45, 30, 30, 200);
         ship->sim->velocity = {0.0f, 0.0f, c.shipSpeed};
         ship->sim->target = target;
-        Start(ship, 47, 0, static_cast<int32_t>(ItemHandle(target)), 0);
-        const double range = DefaultApproachRange(ship, target);
+        Start(ship, 47, c.range, static_cast<int32_t>(ItemHandle(target)), 0);
+        const double range = c.range ? 4.0 * (1000.0 + c.targetRadius) : DefaultApproachRange(ship, target);
         double nearest = Gap(ship, target);
         int frames = 0;
         for (; frames < 20000 && ship->sim->shipInfo->stateStack[0].stateId == 47; ++frames) {
