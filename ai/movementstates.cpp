@@ -50,9 +50,6 @@ constexpr double kMaxApproachRange = 825105408.0;
 // so that the ship, slowing as it nears that point, crosses into the range
 // rather than creeping up on its edge.
 constexpr float kRangeAimShare = 0.9f;
-// Collision avoidance turns a ship from an item it closes on straight
-// within this many times the two radii.
-constexpr double kAvoidanceReach = 4.0;
 // LagrangeState: the stand-off beyond the own radius, the alignment with
 // the gate's axis and the closeness at which the ship is in the gate.
 constexpr float kGateStandOff = 300000.0f;
@@ -110,21 +107,14 @@ float SteerToVelocityOf(SceneItem* item, const Vector3& velocity)
 // point nears, in time for its braking (the profile asks less of the
 // engines than they can give), so it enters the range slowly and the hold
 // that follows stops it there. Steered at the target itself at top speed,
-// a ship entered the range too fast to stop short of a small target.
-// The range an approach closes to: the one given (0 for the default), but
-// never nearer than four times the two radii, where collision avoidance
-// begins to turn a ship away from an item it closes on straight. Within
-// that a ship that slows to stop at the range is held off and never
-// arrives; only one coming in too fast to be turned got there.
-int32_t ApproachRangeOf(const SceneItem* item, const SceneItem* target, int32_t given)
+// a ship entered the range too fast to stop short of a small target. As
+// its own braking keeps it off the target, the target is its collision
+// exemption meanwhile (the hold clears it on arrival): collision avoidance
+// would turn a ship that comes in slowly away short of a near range.
+void SteerIntoRange(SceneItem* item, SceneItem* target, int32_t range)
 {
-    const int32_t range = given ? given : DefaultApproachRange(item, target);
-    const double held = kAvoidanceReach * (static_cast<double>(item->sim->radius) + target->sim->radius);
-    return range < held ? CutToInt(std::min(held, kMaxApproachRange)) : range;
-}
-
-void SteerIntoRange(SceneItem* item, const SceneItem* target, int32_t range)
-{
+    if (item->avatar)
+        item->avatar->escort = target;
     const Vector3 centre = Translation(target->sim);
     const Vector3 outward = Sub(Translation(item->sim), centre);
     const float length = VecLength(outward);
@@ -327,7 +317,7 @@ AIStateResult* AchieveRange(AIStateResult* r, SceneItem* item, int16_t sub, floa
     SceneItem* target = sim->target;
     if (!IsLiveItem(target))
         return Pop(r, 0.0f);
-    const int32_t range = ApproachRangeOf(item, target, p1);
+    const int32_t range = p1 ? p1 : DefaultApproachRange(item, target);
     switch (sub) {
     case 0:
     case 1:
@@ -364,9 +354,13 @@ AIStateResult* AchieveFieldRangeState(AIStateResult* r, SceneItem* item, int16_t
     SceneItem* target = item->sim->target;
     if (!IsLiveItem(target))
         return Pop(r, 0.0f);
-    const int32_t range = ApproachRangeOf(item, target, p1);
-    if (Distance(item, target) <= range)
+    const int32_t range = p1 ? p1 : DefaultApproachRange(item, target);
+    if (Distance(item, target) <= range) {
+        // Arrived: collision avoidance minds the target again.
+        if (item->avatar && item->avatar->escort.Get() == target)
+            item->avatar->escort = nullptr;
         return Pop(r, 1.0f);
+    }
     SteerIntoRange(item, target, range);
     return Stay(r, 1);
 }

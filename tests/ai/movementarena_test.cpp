@@ -185,9 +185,9 @@ TEST_F(MovementArenaTest, ThePlayersAutopilotApproachesMatchesAndHandsBackContro
 // The approach order's state on the corvette's engines (top speed 20000,
 // a stop from it takes some 67000): a small target far ahead, with the
 // ship at rest, already at top speed toward it, or the target drifting
-// across; a larger one nearer; and one given a range so small that the
-// ship's collision avoidance would hold it off short of it, which the ship
-// closes to no nearer than four times the two radii. Each time
+// across; a larger one nearer; and one given a range so near its hull
+// that collision avoidance, left to itself, would turn the ship away short
+// of it. Each time
 // the ship comes into the range, stops there with the target's motion, and
 // hands back, never touching the target on the way. Steered at the target
 // at top speed, it came into the range of a small target too fast to stop.
@@ -223,7 +223,7 @@ TEST_F(MovementArenaTest, AnApproachStopsWithinRangeAndNeverTouchesItsTarget)
         ship->sim->velocity = {0.0f, 0.0f, c.shipSpeed};
         ship->sim->target = target;
         Start(ship, 47, c.range, static_cast<int32_t>(ItemHandle(target)), 0);
-        const double range = c.range ? 4.0 * (1000.0 + c.targetRadius) : DefaultApproachRange(ship, target);
+        const double range = c.range ? c.range : DefaultApproachRange(ship, target);
         double nearest = Gap(ship, target);
         int frames = 0;
         for (; frames < 20000 && ship->sim->shipInfo->stateStack[0].stateId == 47; ++frames) {
@@ -231,7 +231,7 @@ TEST_F(MovementArenaTest, AnApproachStopsWithinRangeAndNeverTouchesItsTarget)
             nearest = std::min(nearest, Gap(ship, target));
         }
         EXPECT_EQ(ship->sim->shipInfo->stateStack[0].stateId, 0) << "the approach is over";
-        EXPECT_GT(nearest, 0.8 * range) << "never nearer than most of the range";
+        EXPECT_GT(nearest, std::max(0.8 * range, 1000.0 + c.targetRadius)) << "never nearer than most of the range";
         EXPECT_LE(Gap(ship, target), range);
         const Vector3 v = ship->sim->velocity, w = target->sim->velocity;
         EXPECT_LT(std::hypot(v.x - w.x, v.y - w.y, v.z - w.z), 1500.0) << "moving with the target";
