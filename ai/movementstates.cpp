@@ -46,6 +46,10 @@ constexpr float kMatchThrustShare = 0.75f;
 // AchieveRange steers this many calls before it looks at the LDS again.
 constexpr int32_t kSteerCalls = 11;
 constexpr double kMaxApproachRange = 825105408.0;
+// An approach aims at the point this share of the range from the target,
+// so that the ship, slowing as it nears that point, crosses into the range
+// rather than creeping up on its edge.
+constexpr float kRangeAimShare = 0.9f;
 // LagrangeState: the stand-off beyond the own radius, the alignment with
 // the gate's axis and the closeness at which the ship is in the gate.
 constexpr float kGateStandOff = 300000.0f;
@@ -95,6 +99,29 @@ Vector3 PointInFrameOf(const SceneItem* target, float x, float y, float z)
 float SteerToVelocityOf(SceneItem* item, const Vector3& velocity)
 {
     return SteerToVelocity(item, velocity, ModelOf(item));
+}
+
+// Closes on the target, moving with it, to come into the range. The ship
+// steers for a point just inside the range on the line from the target to
+// itself, on the approach speed profile: its speed falls away as that
+// point nears, in time for its braking (the profile asks less of the
+// engines than they can give), so it enters the range slowly and the hold
+// that follows stops it there. Steered at the target itself at top speed,
+// a ship entered the range too fast to stop short of a small target. As
+// its own braking keeps it off the target, the target is its collision
+// exemption meanwhile (the hold clears it on arrival): collision avoidance
+// would turn a ship that comes in slowly away short of a near range.
+void SteerIntoRange(SceneItem* item, SceneItem* target, int32_t range)
+{
+    if (item->avatar)
+        item->avatar->escort = target;
+    const Vector3 centre = Translation(target->sim);
+    const Vector3 outward = Sub(Translation(item->sim), centre);
+    const float length = VecLength(outward);
+    const float aimAt = kRangeAimShare * static_cast<float>(std::max(range, 0));
+    const Vector3 aim = length > 0.0f ? Add(centre, Scale(outward, aimAt / length)) : centre;
+    const Vector3 velocity = target->sim->velocity;
+    SteerToPoint(item, aim.x, aim.y, aim.z, &velocity, nullptr, ApproachSpeed);
 }
 
 } // namespace
@@ -308,9 +335,7 @@ AIStateResult* AchieveRange(AIStateResult* r, SceneItem* item, int16_t sub, floa
             const Vector3 at = IntoFrame(Offset(target->sim->position, sim->position), target->sim->matrix);
             return Push(r, 11, CutToInt(at.x), CutToInt(at.y), CutToInt(at.z), 3);
         }
-        const Vector3 p = Translation(target->sim);
-        const Vector3 velocity = target->sim->velocity;
-        SteerToPoint(item, p.x, p.y, p.z, &velocity, nullptr, nullptr);
+        SteerIntoRange(item, target, range);
         return Stay(r, ++timers[0] >= kSteerCalls ? 1 : 2);
     }
     case 3:
@@ -330,11 +355,13 @@ AIStateResult* AchieveFieldRangeState(AIStateResult* r, SceneItem* item, int16_t
     if (!IsLiveItem(target))
         return Pop(r, 0.0f);
     const int32_t range = p1 ? p1 : DefaultApproachRange(item, target);
-    if (Distance(item, target) <= range)
+    if (Distance(item, target) <= range) {
+        // Arrived: collision avoidance minds the target again.
+        if (item->avatar && item->avatar->escort.Get() == target)
+            item->avatar->escort = nullptr;
         return Pop(r, 1.0f);
-    const Vector3 p = Translation(target->sim);
-    const Vector3 velocity = target->sim->velocity;
-    SteerToPoint(item, p.x, p.y, p.z, &velocity, nullptr, nullptr);
+    }
+    SteerIntoRange(item, target, range);
     return Stay(r, 1);
 }
 

@@ -1,5 +1,6 @@
 // Whole journeys in the world's frame: ships flown by SIM_MAIN under
 // CONTROL_AI in fixed 5-tick frames, their states run by the real stack.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -179,6 +180,62 @@ TEST_F(MovementArenaTest, ThePlayersAutopilotApproachesMatchesAndHandsBackContro
     }
     EXPECT_NEAR(player->sim->velocity.z, target->sim->velocity.z, 100.0f);
     gPlayerItem = nullptr;
+}
+
+// The approach order's state on the corvette's engines (top speed 20000,
+// a stop from it takes some 67000): a small target far ahead, with the
+// ship at rest, already at top speed toward it, or the target drifting
+// across; a larger one nearer; and one given a range so near its hull
+// that collision avoidance, left to itself, would turn the ship away short
+// of it. Each time
+// the ship comes into the range, stops there with the target's motion, and
+// hands back, never touching the target on the way. Steered at the target
+// at top speed, it came into the range of a small target too fast to stop.
+TEST_F(MovementArenaTest, AnApproachStopsWithinRangeAndNeverTouchesItsTarget)
+{
+    struct Case {
+        const char* name;
+        double distance;
+        float targetRadius;
+        float shipSpeed;   // toward the target, at the order
+        float targetDrift; // across the line
+        int32_t range;     // the order's; 0 for the default
+    };
+    const Case cases[] = {
+        {"small, from rest", 1000000.0, 1000.0f, 0.0f, 0.0f, 0},
+        {"small, from top speed", 1000000.0, 1000.0f, 20000.0f, 0.0f, 0},
+        {"small, drifting across", 1000000.0, 1000.0f, 20000.0f, 3000.0f, 0},
+        {"large, from rest", 600000.0, 20000.0f, 0.0f, 0.0f, 0},
+        {"a range within avoidance", 1000000.0, 5000.0f, 20000.0f, 0.0f, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSimulation();
+        // A ship without control: it drifts on as it is set going.
+        SceneItem* target = MakeItem(SIM_MAIN);
+        MakeShip(target);
+        target->avatar->renderSync = CopySimToAvatar;
+        Place(target, c.distance);
+        target->sim->radius = c.targetRadius;
+        target->sim->velocity = {c.targetDrift, 0.0f, 0.0f};
+        SceneItem* ship = AiShip(0.0);
+        InitFlightModel(&ship->sim->shipInfo->flightModel, 3000, 300, 150, 2e9f, 45, 30, 30, 200);
+        ship->sim->velocity = {0.0f, 0.0f, c.shipSpeed};
+        ship->sim->target = target;
+        Start(ship, 47, c.range, static_cast<int32_t>(ItemHandle(target)), 0);
+        const double range = c.range ? c.range : DefaultApproachRange(ship, target);
+        double nearest = Gap(ship, target);
+        int frames = 0;
+        for (; frames < 20000 && ship->sim->shipInfo->stateStack[0].stateId == 47; ++frames) {
+            RunFrame(5);
+            nearest = std::min(nearest, Gap(ship, target));
+        }
+        EXPECT_EQ(ship->sim->shipInfo->stateStack[0].stateId, 0) << "the approach is over";
+        EXPECT_GT(nearest, std::max(0.8 * range, 1000.0 + c.targetRadius)) << "never nearer than most of the range";
+        EXPECT_LE(Gap(ship, target), range);
+        const Vector3 v = ship->sim->velocity, w = target->sim->velocity;
+        EXPECT_LT(std::hypot(v.x - w.x, v.y - w.y, v.z - w.z), 1500.0) << "moving with the target";
+    }
 }
 
 TEST_F(MovementArenaTest, AMixedEncounterGivesTheSameDigestOnASecondRun)

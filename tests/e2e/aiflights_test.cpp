@@ -132,7 +132,9 @@ TEST(AiFlights, TheMissionsNavigationTargetIsFlownToAndItsCounterShown)
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(ship 800 Vorn [^\n]* at=(-?\d+),(-?\d+),(-?\d+) )")))
         << run.output;
-    EXPECT_LT(std::stol(m[3]), -150000) << "the corvette flew to the beacon:\n"
+    // The beacon is 200000 behind; the approach holds within its range of
+    // it, some 60000.
+    EXPECT_LT(std::stol(m[3]), -130000) << "the corvette flew to the beacon:\n"
                                         << run.output;
 
     // The counter's frames: the first number, then the second, then none.

@@ -52,7 +52,7 @@ struct Recipe {
 };
 
 const Recipe kRecipes[] = {
-    {"MissionTwo", "mission02.scr", EscortRecipe, 1200, {"Hauler", "Outpost"}, {"Raider One", "Raider Two"}, true, 10},
+    {"MissionTwo", "mission02.scr", EscortRecipe, 1700, {"Hauler", "Outpost"}, {"Raider One", "Raider Two"}, true, 10},
     // A raider badly hit runs from the fight; the mission counts one a
     // million units off, or beyond 300 000 for half a minute, as gone.
     {"MissionThree",
