@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/joystick.h"
 #include "platform/window.h"
+#include "screens/comstation.h"
 #include "screens/engineering.h"
 #include "screens/frontend.h"
 #include "screens/navstation.h"
@@ -617,8 +618,9 @@ void DropModel(const char* name)
 // that the next mission's loads take over. The bridge's state of the flight
 // goes too (the message line, the viewer panel's items and models, the
 // vessel orders' choice, NAV's order record, the weapons station's modes
-// and slots, the comms arm's talk and the station it remembers, where the
-// scrolling texts stood), so that the next mission starts with none of it.
+// and slots, the comms arm's talk and the station it remembers, what the
+// stations' contact rows and target panels show, where the scrolling texts
+// stood), so that the next mission starts with none of it.
 void TearDownMission()
 {
     // The command screen's overlays and the briefing close with the flight.
@@ -634,6 +636,7 @@ void TearDownMission()
     ResetMessageLog();
     ResetCommsSpeaker();
     ForgetStationScreen();
+    ResetStationContacts();
     ResetViewerPanel();
     ResetVesselOrders();
     ResetNavStation();

@@ -2,7 +2,9 @@
 #include "game/statedump.h"
 
 #include "game/statehandles.h"
+#include "screens/comstation.h"
 #include "system/errors.h"
+#include "ui/windows.h"
 #include "world/universe.h"
 
 #include <algorithm>
@@ -548,6 +550,31 @@ std::string UniverseFieldLines(Describer& describer)
     return lines;
 }
 
+// ---- The stations' contact windows --------------------------------------------------
+
+// The window pool is the run's: its windows are the layout's, made once.
+// What the stations' contact rows and target panels show, and a panel's
+// countdown, are the flight's: each bound one is written as
+// "gWindows.<element> <size> <value>", its value field, then its subject's
+// kind and row.
+std::string StationWindowLines(Describer& describer)
+{
+    std::string lines;
+    for (const StationContactWindow& kept : StationContactWindows()) {
+        const WindowHandle* window = kept.window;
+        if (!window)
+            continue;
+        std::string value;
+        const auto field = [&](const auto& member) {
+            AppendWhole(describer, reinterpret_cast<uintptr_t>(&member), sizeof member, value);
+            return sizeof member;
+        };
+        const std::size_t size = field(window->value) + field(window->subject.kind) + field(window->subject.row);
+        lines += "gWindows." + std::string(kept.name) + " " + std::to_string(size) + " " + value + "\n";
+    }
+    return lines;
+}
+
 void WriteStateDump(const char* path)
 {
     const std::vector<Module> modules = LoadedModules();
@@ -572,6 +599,7 @@ void WriteStateDump(const char* path)
                 " " + ValueText(describer, variable) + "\n";
     }
     text += UniverseFieldLines(describer);
+    text += StationWindowLines(describer);
     const std::string name = std::string(path) + "." + std::to_string(gFlightsDumped);
     const std::string temporary = name + ".tmp";
     if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {

@@ -17,6 +17,10 @@
 // field holds what the catalogue as loaded holds there written as "=", so
 // that only what a mission changed is compared, named by its field.
 //
+// The window pool is left to the run, but the stations' contact rows and
+// target panels, whose subjects and countdown are the flight's, are written
+// one line each, "gWindows.CInfC" and so on.
+//
 // Flight n of the run (counting from 1) writes "<path>.<n>", one line a
 // variable:
 //

@@ -498,6 +498,46 @@ void guiContactRowClick(WindowHandle* window)
     gCom.lastClickTime = gFrameClock.gameClock;
 }
 
+namespace {
+
+// The contact rows and the target panel that each station bound, "C", "N"
+// and "W" in turn: what they show and the panel's countdown are the
+// flight's, though their windows are the layout's, made once in the run.
+constexpr const char kStationLetters[] = "CNW";
+constexpr int kWindowsPerStation = kContactLines + 1; // the rows, then the panel
+StationContactWindow gStationContactWindows[(sizeof kStationLetters - 1) * kWindowsPerStation] = {};
+
+// Notes a bound row (0-6) or panel (kContactLines) of the station.
+void KeepStationContactWindow(const char* letter, int place, const char* name, WindowHandle* window)
+{
+    const char* at = letter && letter[0] && !letter[1] ? std::strchr(kStationLetters, letter[0]) : nullptr;
+    if (!at || !window)
+        return;
+    StationContactWindow& kept = gStationContactWindows[(at - kStationLetters) * kWindowsPerStation + place];
+    std::snprintf(kept.name, sizeof kept.name, "%s", name);
+    kept.window = window;
+}
+
+} // namespace
+
+std::span<const StationContactWindow> StationContactWindows()
+{
+    return gStationContactWindows;
+}
+
+void ResetStationContacts()
+{
+    for (const StationContactWindow& kept : gStationContactWindows) {
+        if (!kept.window)
+            continue;
+        SetSubjectRow(kept.window, nullptr);
+        // A panel's countdown starts again as bound; a row's value is its
+        // line number, which stays.
+        if (kept.window->frameHandler == guiTargetPanelFrame)
+            kept.window->value = 0;
+    }
+}
+
 void guiBindContactRow(int32_t i, const char* letter)
 {
     char name[16];
@@ -508,6 +548,8 @@ void guiBindContactRow(int32_t i, const char* letter)
     w->clickHandler = guiContactRowClick;
     w->value = static_cast<float>(i);
     SetSubjectRow(w, nullptr);
+    if (i >= 0 && i < kContactLines)
+        KeepStationContactWindow(letter, i, name, w);
 }
 
 void guiTargetPanelFrame(WindowHandle* window)
@@ -570,6 +612,7 @@ void BindStationContacts(const char* letter)
         guiBindContactRow(i, letter);
     std::snprintf(name, sizeof name, "CInf%s", letter);
     if (WindowHandle* w = guiBindFrameHandler(name, guiTargetPanelFrame)) {
+        KeepStationContactWindow(letter, kContactLines, name, w);
         w->draw = guiDrawTargetPanelWindow;
         SetSubjectRow(w, nullptr);
         // The panel writes in the cards' font, whose lines fit its 59-pixel

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 struct WindowHandle;
 struct SceneItem;
@@ -61,6 +62,20 @@ void guiDrawLampButton(WindowHandle* window, bool lit);
 // The contact rows, panel, filter, sort and scroll bar of a station:
 // "Cd<l>0".."Cd<l>6", "CInf<l>", "Cd<l>M", "Cd<l>Sor", "Cd<l>SBar".
 void BindStationContacts(const char* letter);
+// A contact row or target panel that a station bound, by its element's
+// name; what it shows (its subject) and a panel's countdown (its value)
+// are the flight's.
+struct StationContactWindow {
+    char name[8];
+    WindowHandle* window;
+};
+// Every station's rows and panel as bound, COM's, NAV's, then WEP's; an
+// entry whose element the layout lacks holds no window.
+std::span<const StationContactWindow> StationContactWindows();
+// The rows and panels show nothing and each panel's countdown starts again,
+// as when they were bound: a mission's end, so that the next flight's
+// cards redraw as in a flight that is the run's first.
+void ResetStationContacts();
 // The comms elements of a station with the prefix ("Cm", "Nv", "Wp", "Eg").
 void BindStationComms(const char* prefix);
 // Frame handlers of the readouts: mouse x and y less the bridge's origin.

@@ -146,26 +146,24 @@ void DriveModeLabelFrame(WindowHandle* window)
     guiTickWindow(window);
 }
 
-// What the order row shows while no order is in force once the last one
-// has ended: no order name, as the status line says.
-constexpr const char* kNoOrderRow = "----";
-
 struct Ticker {
     int32_t endedCountdown; // ticks the "order ended" text still shows
     uint8_t underOrder;     // as last seen
     SceneItem* navTarget;   // as the target element last showed it
     int16_t separation;     // the command section's separation: 0, armed (55), done (62)
     uint32_t ordersSeen;    // gOrdersGiven as last seen
-    uint8_t rowEnded;       // the order row's order has ended since it was chosen
 } gNav;
 
+// The navigation target line ("NTarget"), whose subject is the item it
+// last showed; null until bound.
+WindowHandle* gNavTargetLine = nullptr;
+
 // "NAuto1" steps through the first eight rows only: MATCH VEL has its own
-// button. It steps on from the last order's row, shown again.
+// button. It steps on from the last order's row.
 void NextOrderRowClick(WindowHandle*)
 {
     constexpr int16_t kSteppedRows = 8;
     CurrentOrderIndex = static_cast<int16_t>(CurrentOrderIndex + 1 >= kSteppedRows ? 0 : CurrentOrderIndex + 1);
-    gNav.rowEnded = 0;
 }
 
 Resource* FontNamed(const char* name)
@@ -176,14 +174,12 @@ Resource* FontNamed(const char* name)
     return static_cast<Resource*>(symbol->value);
 }
 
-// The row's name, or, while no order is in force after one ended, no name:
-// the row keeps the ended order's place for the next step and for "NAutoX".
+// The name of the row that "NAutoX" gives, in every state of the order:
+// before any, under it, once it has ended (Go gives it again) and after a
+// step. That no order is in force is the status line's to say.
 void OrderRowFrame(WindowHandle* window)
 {
-    const Sim* sim = ControlledSim();
-    if (gNav.rowEnded && !(sim && (sim->flags & kSimAiControl))) {
-        guiSetWindowText(window, kNoOrderRow);
-    } else if (CurrentOrderIndex >= 0 && CurrentOrderIndex < kCommandOrders) {
+    if (CurrentOrderIndex >= 0 && CurrentOrderIndex < kCommandOrders) {
         const CommandOrderRow& row = kCommandOrderTable[CurrentOrderIndex];
         const bool flyable = LdsOn(ControlledSim()) ? row.lds != nullptr : row.normal != nullptr;
         guiSetWindowText(window, row.name);
@@ -572,10 +568,8 @@ void guiOrderStatusFrame(WindowHandle* window)
         window->text = GameText(CurrentOrderButton);
         window->value = kOrderStatusValue;
     } else {
-        if (gNav.underOrder || orderGiven) {
+        if (gNav.underOrder || orderGiven)
             gNav.endedCountdown = kEndedOrderTicks;
-            gNav.rowEnded = 1;
-        }
         if (gNav.endedCountdown > 0) {
             gNav.endedCountdown -= gFrameClock.frameTicks;
             window->text = GameText(kTextOrderEnded);
@@ -617,6 +611,11 @@ void guiDropNavTarget(WindowHandle*, WindowHandle* dropped)
 void ResetNavStation()
 {
     gNav = {};
+    // The target line shows no item of the last flight: its frame redraws
+    // it only when the target changes from none, so a flight that sets none
+    // would show the last flight's target, or whatever took its slot.
+    if (gNavTargetLine)
+        guiSetViewedItems(gNavTargetLine, nullptr);
     CurrentOrderButton = 0;
     gUndockBarred = 0;
 }
@@ -646,6 +645,7 @@ void guiSetupNavStation()
         Bind(b.name, guiOrderButton, DrawLitButton, b.hint, b.row, kLitOrderRow);
     Bind("NvMd8", guiCancelOrder, DrawLitButton, kTextOrderEnded, 0, kLitNoOrder);
     if (WindowHandle* w = guiBindFrameHandler("NTarget", guiNavTargetFrame)) {
+        gNavTargetLine = w;
         w->draw = guiDrawTargetLabelWindow;
         w->dropHandler = guiDropNavTarget;
     }

@@ -25,8 +25,9 @@ extern uint8_t gUndockBarred;
 void guiSetupNavStation();
 // Forgets what NAV kept of a mission's flight: the order button last
 // selected, the order status as last seen (so that no "order ended" runs
-// on into the next flight), the navigation target last shown, the
-// separation's arming and the mission's undocking bar.
+// on into the next flight), the navigation target last shown and the item
+// its target line shows, the separation's arming and the mission's
+// undocking bar.
 void ResetNavStation();
 
 // Speed setpoint steps: by decades under LDS, by 5000 otherwise.

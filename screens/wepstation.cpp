@@ -34,6 +34,10 @@ uint8_t& RapidMode = gPlayerInput.componentAiming;
 
 namespace {
 
+// The weapons target's line ("WEPTarget"), whose subject is the item it
+// last showed; null until bound.
+WindowHandle* gWeaponsTargetLine = nullptr;
+
 constexpr int32_t kMessageTime = 200;
 constexpr int32_t kPositionCodes = 10;
 constexpr int32_t kHardPointTargetMask = 260;
@@ -359,6 +363,9 @@ void ResetWeaponStation()
     reset.slotRefresh = 255;
     gWeaponStation = reset;
     RapidMode = 0;
+    // The target's line names no item of the last flight.
+    if (gWeaponsTargetLine)
+        guiSetViewedItems(gWeaponsTargetLine, nullptr);
 }
 
 void LoadWeaponSlotIcons()
@@ -575,7 +582,7 @@ void guiSetupWepStation()
     for (const Readout& r : kReadouts)
         guiBindFrameHandler(r.name, r.frame);
     guiBindDraw("WEPStatL", guiDrawLevelHBarWindow);
-    guiBindDraw("WEPTarget", guiDrawTargetNameWindow);
+    gWeaponsTargetLine = guiBindDraw("WEPTarget", guiDrawTargetNameWindow);
     // A contact's tag let go over the target's name makes it the target.
     guiBindDrop("WEPTarget", [](WindowHandle*, WindowHandle* dropped) {
         if (SceneItem* item = DroppedContactItem(dropped)) {

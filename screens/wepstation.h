@@ -49,8 +49,8 @@ extern WeaponStation gWeaponStation;
 // Aiming at the target's selected component, and the HUD's aim markers.
 extern uint8_t& RapidMode;
 
-// Forgets the modes, the slots (the mission's mounts) and the last
-// announcement; the icons stay.
+// Forgets the modes, the slots (the mission's mounts), the last
+// announcement and the item the target's line shows; the icons stay.
 void ResetWeaponStation();
 // Loads the slot icons ("zqk\resource\art\icons\wp_*.bbm") that exist.
 void LoadWeaponSlotIcons();

@@ -54,8 +54,8 @@ HudState gHud = [] {
     h.colour = kHudColour;
     return h;
 }();
-double gGridSpacing = 100000.0;
-double gGridSpacingTen = 1000000.0;
+double gGridSpacing = kFinestGridSpacing;
+double gGridSpacingTen = kFinestGridSpacing * 10;
 namespace {
 
 // The sight with no mount, its icon at rest.
@@ -327,6 +327,11 @@ void ClearHudList()
     std::fill(std::begin(gHud.lastBounds), std::end(gHud.lastBounds), int16_t{0});
     gHud.forceTargetChange = 0;
     gWeaponSight = FreshWeaponSight();
+    // The space grid and the orb's blips start at the finest spacing, as
+    // in the run's first flight: a spacing kept from an LDS flight would
+    // draw the next flight's grid at the LDS scale until its ship moves.
+    gGridSpacing = kFinestGridSpacing;
+    gGridSpacingTen = kFinestGridSpacing * 10;
 }
 
 void RemoveOtherSystemHuds()

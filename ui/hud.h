@@ -88,7 +88,10 @@ extern WeaponSightElement gWeaponSight;
 // Takes the controlled item's current mount and its arc into the sight.
 void SyncWeaponSight();
 
-// The space grid's spacing and ten times it; kept from frame to frame.
+// The space grid's spacing and ten times it; kept from frame to frame
+// within a flight (a ship at rest keeps the last), and back to the finest
+// with the list.
+constexpr double kFinestGridSpacing = 100000.0;
 extern double gGridSpacing;
 extern double gGridSpacingTen;
 
@@ -101,7 +104,8 @@ void RegisterHud(HUD* element);
 void UnregisterHudAt(int position);
 // Unregisters the element; nothing when it is not listed.
 void UnregisterHud(HUD* element);
-// Frees every listed element; single-trail mode and contact flash off.
+// Frees every listed element; single-trail mode and contact flash off, the
+// weapon sight at rest and the space grid at its finest spacing.
 void ClearHudList();
 // Drops the cubes whose subject is dead or in another star-system group.
 void RemoveOtherSystemHuds();

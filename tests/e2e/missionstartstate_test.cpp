@@ -122,6 +122,8 @@ constexpr RunValue kRunValues[] = {
     {"gOrientateAim", "a by-product of the last orientation toward a dock, written by every call"},
     {"gBoltViewCosines", "the last bolt drawn, written before each bolt is drawn"},
     {"gBodyRenderStats", "counts of bodies drawn, which the game never reads"},
+    // (The stations' contact rows and target panels are written apart, as
+    // "gWindows.CInfC" and so on, and compared.)
     {"gWindows", "the window pool: a screen's windows are made as it is entered, in slots the run's changes chose"},
     {"gMissionResult", "the last flight's result, written at each flight's end before it is read"},
     // Caches of what is drawn, each made again when what it is made from
@@ -441,8 +443,10 @@ void ExpectNothingCarried(const ScratchFolder& scratch, const std::vector<Checke
 // once, after itself left during its briefing, after itself left at once,
 // and after a mission that replaced it by a dropped file was left; Instant
 // Action after a model was dropped on the front end; mission 2 after
-// mission 1 won; mission 6 after itself lost; mission 3 dropped on Instant
-// Action started from the command line.
+// mission 1 won; mission 6 after itself lost; mission 1 after itself flown
+// on the LDS drive and after itself left at WEP, with COM's and WEP's
+// target panels drawing; mission 3 dropped on Instant Action started from
+// the command line.
 TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAsAlone)
 {
     ScratchFolder scratch{"missionstartstate"};
@@ -485,6 +489,26 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
     farPassageLost.length = kLostBy + 410;
     walks.push_back({"lost_6", "", CareerBefore(6), {farPassageLost, LeftWithQAt(Launch::Play, 20)}});
     checked.push_back({"lost_6", 2, "alone_6", 1});
+    // Mission 1 flown on the LDS drive (NAV, L, "=" ten times for a million
+    // a second), then again: its space grid and orb start at the finest
+    // spacing, as alone.
+    Flight ldsFlown;
+    ldsFlown.flight = At(kObjectivesClosed, "click CMDObjv") + At(650, "key F2") + At(670, "key L");
+    for (long pass = 700; pass < 740; pass += 4)
+        ldsFlown.flight += At(pass, "key =");
+    ldsFlown.flight += At(900, "key Q") + At(1000, "key Q");
+    ldsFlown.length = 1300;
+    walks.push_back({"lds_1", "", CareerBefore(1), {ldsFlown, LeftWithQAt(Launch::Play, 20)}});
+    checked.push_back({"lds_1", 2, "alone_1", 1});
+    // Mission 1 left at WEP after COM, a target picked (T) at each so that
+    // both target panels draw and count down, then again: its panels and
+    // contact rows start as alone.
+    Flight panelsDrawn;
+    panelsDrawn.flight = At(kObjectivesClosed, "click CMDObjv") + At(640, "key T") + At(700, "key F3") +
+                         At(720, "key T") + At(777, "key Q") + At(877, "key Q");
+    panelsDrawn.length = 1177;
+    walks.push_back({"panels_1", "", CareerBefore(1), {panelsDrawn, LeftWithQAt(Launch::Play, 20)}});
+    checked.push_back({"panels_1", 2, "alone_1", 1});
     // A mission started from the command line ends the run with it, so a
     // mission after it is one dropped on it, which starts as no mission
     // alone does: mission 3 dropped on Instant Action started from the

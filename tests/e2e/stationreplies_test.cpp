@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -22,42 +23,74 @@ protected:
 // their stations.
 constexpr int kLineLeft = -640, kLineTop = 278, kLineRight = 335, kLineBottom = 300;
 
-// Mission 1: MATCH VEL on the nearest contact ends at once (the ship is at
-// rest beside it), FORMATE flies on until 6 cancels it, and = follows. The
-// line names the order under way, and says the order has ended after each;
-// the order row above it names the order while it runs and none once it
-// has ended.
+// Mission 1 at NAV, the corvette set moving ("=" four times). The order row
+// ("NAuto1") names the row that Go ("NAutoX") gives, in every state of the
+// order, and Go gives that order: what the ship flies shows on the order
+// label ("NavMd2", the name of the order it flies) and in its AI state. The
+// status line below the row says the order under way, and that none is in
+// force once it has ended.
 TEST_F(StationReplies, NavShowsTheOrdersStatusUnderAndAfterIt)
 {
     CopyDemoData(folder);
-    // A "state" line marks the pass in the trace just before each key.
+    // A "state" line marks the pass in the trace just before each step.
     const ControlsRun walk = Run("45 key F2\n"
-                                 "60 state\n"
-                                 "62 state\n62 key 5\n"
-                                 "80 state\n80 key 3\n"
+                                 "52 key =\n54 key =\n56 key =\n58 key =\n"
+                                 "70 state\n72 click NAutoX\n"
+                                 "80 ships\n"
                                  "90 state\n"
-                                 "100 state\n100 key 6\n"
-                                 "110 key =\n"
-                                 "120 state\n"
-                                 "125 quit\n",
+                                 "140 state\n142 key 3\n"
+                                 "160 ships\n160 state\n162 key 6\n"
+                                 "170 state\n172 click NAutoX\n"
+                                 "180 ships\n"
+                                 "190 state\n192 key 6\n"
+                                 "200 state\n202 click NAuto1\n206 click NAuto1\n210 click NAuto1\n"
+                                 "220 state\n222 click NAutoX\n"
+                                 "240 ships\n"
+                                 "250 state\n"
+                                 "255 quit\n",
                                  {"-w", "mission01.scr"});
-    ASSERT_EQ(walk.screens.at(120), "NAV") << walk.run.output;
-    const std::string ended = "No order: the helm is yours", formate = "FORMATE: fly in formation with the target";
-    EXPECT_FALSE(walk.Drew(ended, 60, 62, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "no order yet";
-    EXPECT_TRUE(walk.Drew(ended, 62, 80, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "an order ended at once";
-    EXPECT_TRUE(walk.Drew(formate, 80, 100, kLineLeft, kLineTop, kLineRight, kLineBottom));
-    EXPECT_FALSE(walk.Drew(ended, 90, 100, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "while it runs";
-    EXPECT_TRUE(walk.Drew(ended, 100, 120, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "cancelled";
-    // The order row ("NAuto1"), not the caption of the Go button beside it.
+    ASSERT_EQ(walk.screens.at(250), "NAV") << walk.run.output;
+    // The state of the order at a mark, the row named there, and what the
+    // ship then flies up to the next mark: the order's name on the label
+    // and its AI state (65 FullStop, 49 EscortState, 46 SimplePursuit) at
+    // the ships line between, given by Go where `go` is set, else by a key.
+    struct Case {
+        const char* order;
+        long at;
+        const char* row;
+        bool go;
+        long until, ships;
+        int ai;
+    };
+    const Case cases[] = {
+        {"none given yet", 70, "STOP", true, 90, 80, 65},
+        {"FORMATE in force, given by 3", 160, "FORMATE", false, 170, 160, 49},
+        {"FORMATE ended, cancelled by 6", 170, "FORMATE", true, 190, 180, 49},
+        {"a row picked after it ended: three steps on", 220, "PURSUE", true, 250, 240, 46},
+    };
+    // The order row, not the caption of the Go button beside it.
     const auto row = [&](long to) { return walk.LastIn(to, 20, 266, 170, 282); };
-    EXPECT_EQ(row(62), "STOP") << "the first row, before any order";
-    EXPECT_EQ(row(80), "----") << "MATCH VEL ended at once";
-    EXPECT_TRUE(walk.Drew("FORMATE", 80, 100, 20, 266, 170, 282));
-    EXPECT_EQ(row(120), "----") << "cancelled, then faster";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        EXPECT_EQ(row(c.at), c.row) << "the order row";
+        const long from = c.go ? c.at : c.at - 20;
+        EXPECT_TRUE(walk.Drew(c.row, from, c.until, 510, 256, 639, 282)) << "the ship flies the row's order";
+        const auto ai = walk.ai.find({c.ships, "Vorn"});
+        ASSERT_NE(ai, walk.ai.end());
+        EXPECT_EQ(ai->second, c.ai);
+    }
+    const std::string ended = "No order: the helm is yours";
+    EXPECT_FALSE(walk.Drew(ended, 0, 70, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "no order yet";
+    EXPECT_TRUE(walk.Drew("STOP: bring the ship to rest", 70, 90, kLineLeft, kLineTop, kLineRight, kLineBottom));
+    EXPECT_TRUE(walk.Drew("FORMATE: fly in formation with the target", 140, 160, kLineLeft, kLineTop, kLineRight,
+                          kLineBottom));
+    EXPECT_FALSE(walk.Drew(ended, 140, 160, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "while it runs";
+    EXPECT_TRUE(walk.Drew(ended, 160, 190, kLineLeft, kLineTop, kLineRight, kLineBottom)) << "cancelled";
 }
 
 // Instant Action left under an order (APPROACH on the nearest raider, at
-// NAV) and flown again: NAV's line says nothing of the last flight's order.
+// NAV) and flown again: NAV's line says nothing of the last flight's order,
+// nor its target line of the last flight's target.
 TEST_F(StationReplies, AnOrderInForceWhenAFlightEndsIsNotSaidToEndInTheNext)
 {
     CopyDemoData(folder);
@@ -75,6 +108,13 @@ TEST_F(StationReplies, AnOrderInForceWhenAFlightEndsIsNotSaidToEndInTheNext)
         << "under the order as the flight ends";
     EXPECT_FALSE(walk.Drew("No order: the helm is yours", 790, 1000, kLineLeft, kLineTop, kLineRight, kLineBottom));
     EXPECT_EQ(walk.LastIn(1000, 20, 266, 170, 282), "STOP") << "the order row starts on its first row";
+    // The navigation target line ("NTarget"), drawn as NAV comes up, names
+    // no target: none is set in this flight.
+    std::set<std::string> targetLines;
+    for (const DrawnText& t : walk.texts)
+        if (t.pass >= 790 && t.x >= 340 && t.x <= 500 && t.y >= 216 && t.y <= 234 && t.text.starts_with("TARGET:"))
+            targetLines.insert(t.text.substr(0, t.text.find_last_not_of(' ') + 1));
+    EXPECT_EQ(targetLines, std::set<std::string>{"TARGET: ----"});
 }
 
 // Mission 1's corvette: G first goes RAPID on its first gun (FWD PBC), the
