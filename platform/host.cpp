@@ -116,13 +116,90 @@ bool EnvironmentSet(const char* name)
 // tell SDL to stay headless.
 bool DisplayReachable()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        return driver && !HeadlessVideoDriver(driver);
-    }
+    if (const char* driver = SDL_GetCurrentVideoDriver())
+        return !HeadlessVideoDriver(driver);
     if (HeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
         return false;
     return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY");
+}
+
+// The display a box goes to, for the failure's text.
+std::string DisplayName()
+{
+    const char* name = EnvironmentSet("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+    return name ? name : "the display";
+}
+
+// SDL's video, started for the life of one box in a program that has not
+// started it (the installer that loads the install-check library), and
+// stopped again with the object; where the program runs SDL's video, that
+// is used and left alone.
+//
+// Why: SDL shows a box on X from a child process with a connection of its
+// own. A bare X server (Xvfb, or any server with no window manager or
+// session client) resets when its last client leaves, and drops every
+// connection still being set up at that moment: a box whose connection
+// was the only one was dropped whenever another client had just left, and
+// the question went unasked. Our own connection, held while the box is up,
+// keeps the server from resetting under the box. That connection may be
+// dropped the same way while it is set up, so it is tried again, for a
+// little over a second in all: a server that is resetting takes
+// connections again once it has reset.
+class BoxVideo {
+public:
+    BoxVideo()
+    {
+        if (SDL_GetCurrentVideoDriver())
+            return;
+        // The driver the environment asks for, else the one for the display
+        // that it names; SDL's own order could settle on a driver that shows
+        // no box when X drops the connection.
+        const char* driver = nullptr;
+        if (!EnvironmentSet("SDL_VIDEODRIVER"))
+            driver = EnvironmentSet("DISPLAY") ? "x11" : "wayland";
+        // Starting the video starts SDL's event loop, which takes Ctrl+C and
+        // termination for itself unless told not to: the program's signals
+        // stay the program's.
+        const char* hint = SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+        const std::string previous = hint ? hint : "";
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        constexpr int kAttempts = 8; // pauses of 10, 20, ... 640 ms between them
+        for (int attempt = 1;; ++attempt) {
+            if (SDL_VideoInit(driver) == 0) {
+                started_ = true;
+                break;
+            }
+            if (attempt == kAttempts) {
+                problem_ = SDL_GetError();
+                break;
+            }
+            SDL_Delay(10u << (attempt - 1));
+        }
+        if (hint)
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, previous.c_str());
+        else
+            SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+    }
+    ~BoxVideo()
+    {
+        if (started_)
+            SDL_VideoQuit();
+    }
+    BoxVideo(const BoxVideo&) = delete;
+    BoxVideo& operator=(const BoxVideo&) = delete;
+
+    // Empty when a box can be tried; otherwise SDL's reason why not.
+    const std::string& Problem() const { return problem_; }
+
+private:
+    bool started_ = false;
+    std::string problem_;
+};
+
+// What failed when a box was not shown on the display there is.
+std::string UnshownBoxReason(const std::string& problem)
+{
+    return "the box could not be shown on " + DisplayName() + ": " + (problem.empty() ? "no reason given" : problem);
 }
 
 // Code page 1252's characters 0x80 to 0x9F; 0 where the page has none.
@@ -452,38 +529,53 @@ void ShowMessageBox(const char* text, const char* title, MessageBoxIcon icon)
 {
     std::string utf8Text = Cp1252ToUtf8(text ? text : "");
     std::string utf8Title = Cp1252ToUtf8(title ? title : "");
-    if (DisplayReachable()) {
+    if (!DisplayReachable()) {
+        std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
+        return;
+    }
+    BoxVideo video;
+    std::string problem = video.Problem();
+    if (problem.empty()) {
         constexpr Uint32 kFlags[] = {SDL_MESSAGEBOX_INFORMATION, SDL_MESSAGEBOX_WARNING, SDL_MESSAGEBOX_ERROR};
         if (SDL_ShowSimpleMessageBox(kFlags[static_cast<int>(icon)], utf8Title.c_str(), utf8Text.c_str(), nullptr) == 0)
             return;
+        problem = SDL_GetError();
     }
-    std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
+    std::fprintf(stderr, "%s: %s (%s)\n", utf8Title.c_str(), utf8Text.c_str(), UnshownBoxReason(problem).c_str());
 }
 
 bool AskYesNo(const char* text, const char* title)
 {
     std::string utf8Text = Cp1252ToUtf8(text ? text : "");
     std::string utf8Title = Cp1252ToUtf8(title ? title : "");
-    if (DisplayReachable()) {
-        enum {
-            kNo,
-            kYes
-        };
-        const SDL_MessageBoxButtonData buttons[] = {
-            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kNo, "No"},
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kYes, "Yes"},
-        };
-        SDL_MessageBoxData box{};
-        box.flags = SDL_MESSAGEBOX_INFORMATION;
-        box.title = utf8Title.c_str();
-        box.message = utf8Text.c_str();
-        box.numbuttons = 2;
-        box.buttons = buttons;
-        int pressed = kNo;
-        if (SDL_ShowMessageBox(&box, &pressed) == 0)
-            return pressed == kYes;
+    const bool reachable = DisplayReachable();
+    std::string problem;
+    if (reachable) {
+        BoxVideo video;
+        problem = video.Problem();
+        if (problem.empty()) {
+            enum {
+                kNo,
+                kYes
+            };
+            const SDL_MessageBoxButtonData buttons[] = {
+                {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kNo, "No"},
+                {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kYes, "Yes"},
+            };
+            SDL_MessageBoxData box{};
+            box.flags = SDL_MESSAGEBOX_INFORMATION;
+            box.title = utf8Title.c_str();
+            box.message = utf8Text.c_str();
+            box.numbuttons = 2;
+            box.buttons = buttons;
+            int pressed = kNo;
+            if (SDL_ShowMessageBox(&box, &pressed) == 0)
+                return pressed == kYes;
+            problem = SDL_GetError();
+        }
     }
-    std::fprintf(stderr, "%s: %s (no display: answered No)\n", utf8Title.c_str(), utf8Text.c_str());
+    const std::string reason = reachable ? UnshownBoxReason(problem) + ";" : "no display:";
+    std::fprintf(stderr, "%s: %s (%s answered No)\n", utf8Title.c_str(), utf8Text.c_str(), reason.c_str());
     return false;
 }
 

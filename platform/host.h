@@ -95,7 +95,9 @@ void DebuggerBreak(); // raises SIGTRAP
 
 // A modal message box with one OK button: SDL's when a display is reachable
 // (SDL's video runs on a real one, or it is not started and the environment
-// names one), standard error otherwise.
+// names one), standard error otherwise. A program that has not started
+// SDL's video gets it started for the box's life: its connection keeps a
+// bare X server from resetting, and dropping the box's, while the box is up.
 enum class MessageBoxIcon {
     Information,
     Warning,
@@ -103,9 +105,10 @@ enum class MessageBoxIcon {
 };
 void ShowMessageBox(const char* text, const char* title, MessageBoxIcon icon);
 // A box with Yes and No: SDL's box when a display is reachable, also in a
-// program that never started SDL's video. True only when Yes was chosen;
-// without a display the question goes to standard error and the answer is
-// No.
+// program that never started SDL's video. True only when Yes was chosen.
+// A question that is not shown goes to standard error, answered No, with
+// the reason: "no display" when none is named, else what failed (SDL's
+// error) on the display that is.
 bool AskYesNo(const char* text, const char* title);
 
 // Plain text on the clipboard; false when there is no clipboard.

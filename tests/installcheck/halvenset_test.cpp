@@ -1,21 +1,34 @@
 // The install-check library: the dialogues and host calls of each entry
-// point against a fake host, the POSIX host's film start, and the built
-// library's exports loaded as the installer loads them.
+// point against a fake host, the POSIX host's film start and question
+// boxes, and the built library's exports loaded as the installer loads them.
 #include "installcheck/halvenset.h"
+#include "tests/support/leak_check.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/virtual_x.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <poll.h>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -323,6 +336,340 @@ TEST_F(PosixFilm, GluedOrMissingPlayerStartsNothing)
     EXPECT_EQ(PlayIntroMovie(0, reinterpret_cast<uintptr_t>(dir.c_str()), 0, 0, 0), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder / "ran"));
     EXPECT_FALSE(std::filesystem::exists(root / "split"));
+}
+
+// The environment variables named, set or unset for the object's life.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::vector<std::pair<std::string, std::optional<std::string>>> values)
+    {
+        for (auto& [name, value] : values) {
+            const char* now = std::getenv(name.c_str());
+            saved_.emplace_back(name, now ? std::optional<std::string>(now) : std::nullopt);
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto& [name, value] : saved_)
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The abstract socket an X client on this machine tries first for ":N".
+sockaddr_un XSocketAddress(int display, socklen_t& length)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(display);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+// A socket bound to a display number that no server on this machine uses
+// (neither its abstract socket nor its socket file), listening or not;
+// -1 when none is found. `number` receives the display's number. While a
+// socket that does not listen holds the number, a client is refused there
+// and no other test can take it.
+int BindFreeDisplay(int& number, bool listening)
+{
+    for (number = 180; number < 400; ++number) {
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+            continue;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        socklen_t length = 0;
+        const sockaddr_un address = XSocketAddress(number, length);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+            (!listening || ::listen(fd, 16) == 0))
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+// A display in front of a virtual X server that drops the first connection
+// made to it once the client has sent its setup, as a bare X server drops
+// every connection being set up when it resets after its last client has
+// left; every later connection passes through. It notes the first window
+// that the server reports exposed to a client: a window on the screen.
+class DroppingFront {
+public:
+    explicit DroppingFront(const std::string& serverDisplay) : serverSocket_("/tmp/.X11-unix/X" + serverDisplay.substr(1))
+    {
+        listener_ = BindFreeDisplay(number_, true);
+        if (listener_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0)
+            thread_ = std::thread([this] { Run(); });
+    }
+    ~DroppingFront()
+    {
+        if (thread_.joinable()) {
+            ::write(stop_[1], "x", 1);
+            thread_.join();
+            ::close(stop_[0]);
+            ::close(stop_[1]);
+        }
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    DroppingFront(const DroppingFront&) = delete;
+    DroppingFront& operator=(const DroppingFront&) = delete;
+
+    bool Running() const { return thread_.joinable(); }
+    std::string Display() const { return ":" + std::to_string(number_); }
+
+    // The exposed window, or 0 once `gaveUp` answers true (checked each time
+    // Notify is called) or after two minutes.
+    uint32_t WaitForExposedWindow(const std::function<bool()>& gaveUp)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::minutes(2), [&] { return exposed_ != 0 || gaveUp(); });
+        return exposed_;
+    }
+    // Wakes WaitForExposedWindow to check its condition again.
+    void Notify()
+    {
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    }
+    int Dropped() const
+    {
+        std::lock_guard lock(mutex_);
+        return dropped_;
+    }
+
+private:
+    // One client passed through: its socket, the server's, and the server's
+    // messages not yet read whole.
+    struct Link {
+        int client = -1, server = -1;
+        bool bigEndian = false, setUp = false, orderKnown = false;
+        std::string fromServer;
+    };
+
+    uint32_t Word(const Link& link, std::size_t at, int bytes) const
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const uint32_t byte = static_cast<uint8_t>(link.fromServer[at + i]);
+            value |= link.bigEndian ? byte << (8 * (bytes - 1 - i)) : byte << (8 * i);
+        }
+        return value;
+    }
+
+    // Reads the server's messages: the setup reply, then replies and
+    // errors and events (32 bytes, replies and generic events longer).
+    void Scan(Link& link)
+    {
+        for (;;) {
+            std::size_t size = link.setUp ? 32 : 8;
+            if (link.fromServer.size() < size)
+                return;
+            if (!link.setUp)
+                size += 4 * std::size_t(Word(link, 6, 2));
+            else if (const int type = link.fromServer[0] & 0x7F; type == 1 || type == 35)
+                size += 4 * std::size_t(Word(link, 4, 4));
+            if (link.fromServer.size() < size)
+                return;
+            constexpr int kExpose = 12;
+            if (link.setUp && (link.fromServer[0] & 0x7F) == kExpose) {
+                std::lock_guard lock(mutex_);
+                if (!exposed_)
+                    exposed_ = Word(link, 4, 4);
+                changed_.notify_all();
+            }
+            link.setUp = true;
+            link.fromServer.erase(0, size);
+        }
+    }
+
+    int ConnectToServer() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, serverSocket_.data(), serverSocket_.size());
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    static bool Pass(int from, int to, std::string* copy)
+    {
+        char buffer[65536];
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        if (copy)
+            copy->append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t sent = 0; sent < n;) {
+            // A peer that has gone ends the link, not the test (no SIGPIPE).
+            const ssize_t step = ::send(to, buffer + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL);
+            if (step <= 0)
+                return false;
+            sent += step;
+        }
+        return true;
+    }
+
+    void Run()
+    {
+        std::vector<Link> links;
+        bool droppedOne = false;
+        for (;;) {
+            std::vector<pollfd> watch = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            for (const Link& link : links) {
+                watch.push_back({link.client, POLLIN, 0});
+                watch.push_back({link.server, POLLIN, 0});
+            }
+            if (::poll(watch.data(), watch.size(), -1) < 0)
+                continue;
+            if (watch[0].revents)
+                break;
+            if (watch[1].revents & POLLIN) {
+                const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0 && !droppedOne) {
+                    // Taken, its setup read, and closed: the client sees its
+                    // connection reset.
+                    pollfd setup{client, POLLIN, 0};
+                    char buffer[4096];
+                    if (::poll(&setup, 1, 120000) == 1)
+                        (void)::read(client, buffer, sizeof buffer);
+                    ::close(client);
+                    droppedOne = true;
+                    std::lock_guard lock(mutex_);
+                    ++dropped_;
+                } else if (client >= 0) {
+                    const int server = ConnectToServer();
+                    if (server >= 0) {
+                        Link link;
+                        link.client = client;
+                        link.server = server;
+                        links.push_back(std::move(link));
+                    } else
+                        ::close(client);
+                }
+            }
+            // The links polled (one accepted just now waits for the next poll).
+            const std::size_t polled = (watch.size() - 2) / 2;
+            for (std::size_t i = 0; i < polled; ++i) {
+                Link& link = links[i];
+                bool open = true;
+                if (watch[2 + 2 * i].revents) {
+                    std::string request;
+                    open = Pass(link.client, link.server, &request);
+                    if (open && !link.orderKnown && !request.empty()) {
+                        link.bigEndian = request[0] == 'B'; // the setup's byte-order byte
+                        link.orderKnown = true;
+                    }
+                }
+                if (open && watch[3 + 2 * i].revents) {
+                    open = Pass(link.server, link.client, &link.fromServer);
+                    if (open)
+                        Scan(link);
+                }
+                if (!open) {
+                    ::close(link.client);
+                    ::close(link.server);
+                    link.client = link.server = -1;
+                }
+            }
+            std::erase_if(links, [](const Link& link) { return link.client < 0; });
+        }
+        for (const Link& link : links) {
+            ::close(link.client);
+            ::close(link.server);
+        }
+    }
+
+    std::string serverSocket_;
+    int number_ = -1, listener_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    uint32_t exposed_ = 0;
+    int dropped_ = 0;
+};
+
+// The question boxes through the POSIX host, as the installer's process
+// asks them: SDL's video not started.
+TEST(HalvensetQuestionBox, OpensWhenTheServerDropsAConnectionAsItResets)
+{
+    VirtualXServer x;
+    if (!x.CanSendInput())
+        GTEST_SKIP() << "Xvfb, xwd or xdotool is not installed";
+    ASSERT_TRUE(x.Start(640, 480));
+    DroppingFront front(x.Display());
+    ASSERT_TRUE(front.Running());
+    ScopedEnvironment environment({{"DISPLAY", front.Display()},
+                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                   {"SDL_VIDEODRIVER", std::nullopt}});
+
+    std::atomic<bool> asked = false;
+    Answer answer = Answer::Ok;
+    testing::internal::CaptureStderr();
+    std::thread asking([&] {
+        LeakCheckPause pause; // the X and D-Bus libraries keep what they allocate for the process's life
+        answer = PosixHost().messageBox(nullptr, "Voulez-vous voir le Film d'Introduction?",
+                                        "Vorn - Film d'Introduction", Buttons::YesNo);
+        asked = true;
+        front.Notify();
+    });
+    const uint32_t box = front.WaitForExposedWindow([&] { return asked.load(); });
+    if (box) {
+        // With no window manager the keyboard follows the pointer.
+        EXPECT_TRUE(x.SendInput("mousemove --window " + std::to_string(box) + " 10 10"));
+        EXPECT_TRUE(x.SendInput("key Return"));
+    }
+    asking.join();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(front.Dropped(), 1) << "the front dropped a connection as a resetting server does";
+    EXPECT_NE(box, 0u) << "the box never showed; the terminal said: " << said;
+    EXPECT_EQ(answer, Answer::Yes) << said;
+}
+
+TEST(HalvensetQuestionBox, AQuestionNotShownSaysWhy)
+{
+    // A display number with no server behind it.
+    int unserved = -1;
+    const int held = BindFreeDisplay(unserved, false);
+    ASSERT_GE(held, 0);
+    const std::string nowhere = ":" + std::to_string(unserved);
+    struct Case {
+        const char* what;
+        std::optional<std::string> display, driver;
+        std::string said;
+    } cases[] = {
+        {"no display named", std::nullopt, std::nullopt, "(no display: answered No)"},
+        {"SDL told to stay headless", ":0", "dummy", "(no display: answered No)"},
+        {"a display with no server", nowhere, std::nullopt,
+         "(the box could not be shown on " + nowhere + ": x11 not available; answered No)"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironment environment(
+            {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", c.driver}});
+        testing::internal::CaptureStderr();
+        LeakCheckPause pause; // the X and D-Bus libraries keep what they allocate for the process's life
+        const Answer answer = PosixHost().messageBox(nullptr, "Question?", "Title", Buttons::YesNo);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, Answer::No) << c.what;
+        EXPECT_EQ(said, "Title: Question? " + c.said + "\n") << c.what;
+    }
+    ::close(held);
 }
 
 // The built library, loaded and called as the installer does, with the
