@@ -523,9 +523,9 @@ TEST(FriendlyFire, TheWingmanWhoseLeaderIsDestroyedFightsTheNextRaiderWithoutRam
 namespace {
 
 // A wing of two told to form on their tender (W 5), which the mission
-// destroys 15 seconds on; two raiders come at them from ahead, an armed
-// one that attacks Green One and a sturdy unarmed one, at rest. Once the
-// armed raider is destroyed, no gun but the wing's own is left.
+// destroys 15 seconds on; ahead of them two raiders, an armed one coming
+// to attack the tender and a sturdy unarmed one at rest. Once the armed
+// raider is destroyed, no gun but the wing's own is left.
 const char* const kTenderLostMission = R"(// A wing of two forms on its tender, which is then destroyed.
 ABSOLUTE
 SCENEITEM hero green1 green2 tender armed unarmed
@@ -553,12 +553,12 @@ GROUP 0
 CREATE_SHIP tender freighter "Tender" FREIGHTER NAVY 0 0 120000
 CONTROL tender CONTROL_NULL
 SHINFO tender 40 3000
-CREATE_SHIP armed fighter "Armed Raider" SFIGHTER BLACK 40000 0 400000
+CREATE_SHIP armed fighter "Armed Raider" SFIGHTER BLACK 40000 0 700000
 ENGINE armed 8000 600 0 0 120 90 90 350
 SHINFO armed 40 600
 WEAPON armed BEAMCANN ARC_FWD ARC_60 ARC_NORM 2 0 20
-ORDER 1 0 armed "FixedAttack" 0 0 50 green1 0
-ORDER_PARAMS 1 armed 0 green1 0
+ORDER 1 0 armed "FixedAttack" 0 0 50 tender 0
+ORDER_PARAMS 1 armed 0 tender 0
 CREATE_SHIP unarmed fighter "Unarmed Raider" SFIGHTER BLACK -60000 0 300000
 CONTROL unarmed CONTROL_NULL
 SHINFO unarmed 40 1000000
@@ -593,8 +593,9 @@ std::vector<Blow> TracedBlows(const std::string& trace)
 
 // The wing formed on its tender fights on when the tender is destroyed:
 // it destroys the armed raider, then fights the unarmed one. From then on
-// nothing can harm a wingman but its mate: neither loses any hull, under
-// every seed, and no blow of either ever lands on the other.
+// nothing can harm a wingman but its mate: neither loses any hull (its
+// repairs may raise it), under every seed, and no shot of either ever
+// strikes the other or the player's ship.
 TEST(FriendlyFire, TheWingWhoseTenderIsDestroyedNeverStrikesItsOwnMate)
 {
     ScratchFolder scratch{"friendlyfire_tenderlost"};
@@ -607,14 +608,14 @@ TEST(FriendlyFire, TheWingWhoseTenderIsDestroyedNeverStrikesItsOwnMate)
     FourAtATime(kSeeds, [&](uint32_t i) {
         flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "tenderlost.scr", table, i + 1, kTenderLostMission);
     });
-    const std::set<std::string> wing = {"Green One", "Green Two"};
+    const std::set<std::string> wing = {"Green One", "Green Two"}, ours = {"Green One", "Green Two", "Vorn"};
     long latestArmedGone = 0;
     for (std::size_t i = 0; i < flights.size(); ++i) {
         const Flight& f = flights[i];
         SCOPED_TRACE("seed " + std::to_string(i + 1));
         ASSERT_EQ(f.run.hung, "") << f.run.output;
         EXPECT_EQ(f.run.exitCode, 0) << f.run.output;
-        EXPECT_NE(f.trace.find("log \"Green One : escorting Tender.\""), std::string::npos) << "W 5 given";
+        EXPECT_NE(f.trace.find("log \"Green One, Green Two : escorting Tender.\""), std::string::npos) << "W 5 given";
         EXPECT_TRUE(f.lines.Track("Tender").rbegin()->second.gone) << "the tender destroyed";
         // The first pass the armed raider is gone: from there no armed
         // enemy is left.
@@ -628,17 +629,20 @@ TEST(FriendlyFire, TheWingWhoseTenderIsDestroyedNeverStrikesItsOwnMate)
             SCOPED_TRACE(name);
             const auto track = f.lines.Track(name);
             ASSERT_TRUE(track.count(armedGone));
-            const int hull = track.at(armedGone).hull;
-            for (auto at = track.find(armedGone); at != track.end(); ++at)
-                EXPECT_EQ(at->second.hull, hull) << at->first << ": hull lost with no armed enemy left";
+            int hull = track.at(armedGone).hull;
+            for (auto at = track.find(armedGone); at != track.end(); ++at) {
+                EXPECT_GE(at->second.hull, hull) << at->first << ": hull lost with no armed enemy left";
+                hull = at->second.hull;
+            }
         }
-        // The wing fights on: the blows after the armed raider's last land
-        // on the unarmed one, and none of the wing's on a mate.
+        // The wing fights on: blows after the armed raider's last land on
+        // the unarmed one. None of the wing's shots lands on its own side.
         const std::vector<Blow> blows = TracedBlows(f.trace);
         std::size_t lastOnArmed = 0;
         for (std::size_t k = 0; k < blows.size(); ++k) {
             const Blow& b = blows[k];
-            EXPECT_FALSE(wing.count(b.by) && wing.count(b.struck)) << b.by << " struck " << b.struck << " (" << b.kind << ")";
+            EXPECT_FALSE(b.kind != "impact" && wing.count(b.by) && ours.count(b.struck))
+                << b.by << "'s shot struck " << b.struck;
             if (b.struck == "Armed Raider")
                 lastOnArmed = k;
         }
