@@ -637,21 +637,22 @@ Aim AimAtTarget(SceneItem* shooter, const Weapon* mount, SceneItem* target, int 
 }
 
 // Whether an unguided shot from the shooter would pass a ship of its own
-// side (a wing mate, the ship it escorts, the player's) other than its
-// target: each such ship's nearest approach to the shot over the shot's
-// life, both flying straight on, within the width the collision test
-// looks at (1.2 x the ship's radius) and as much again for a ship that
-// turns meanwhile. `start` and `velocity` are the shot's, in world terms.
+// wing (its group, the player's ship with the player's wing) other than
+// its target: each such ship's nearest approach to the shot over the
+// shot's life, both flying straight on, within the width the collision
+// test looks at (1.2 x the ship's radius) and as much again for a ship
+// that turns meanwhile. `start` and `velocity` are the shot's, in world
+// terms. A ship in no group (0) has no wing.
 bool OwnSideInLineOfFire(const SceneItem* shooter, const SceneItem* target, const WorldPosition& start,
                          const Vector3& velocity, float seconds)
 {
     constexpr float kClearance = 2.4f;
-    const uint32_t side = shooter->avatar->classFlags & kClassSides;
-    if (!side)
+    const ShipInfo* own = shooter->sim->shipInfo;
+    if (!own || own->group == 0)
         return false;
     for (const SceneItem* other = gSceneList.next; other != &gSceneList; other = other->next) {
         if (other == shooter || other == target || !other->sim || !other->avatar || !other->sim->shipInfo ||
-            !(other->avatar->classFlags & side))
+            other->sim->shipInfo->group != own->group)
             continue;
         const Sim* o = other->sim;
         const Vector3 d = Between(start, o->position);
@@ -1069,7 +1070,7 @@ int16_t FireWeapon(SceneItem* target, float, float, float, SceneItem* ship, Weap
     if (mount->kind != kGroupLdsi && (s->flags & kSimLdsEngaged))
         return kFireInLds;
     // A ship under the game's hands holds an unguided shot that its own
-    // side's ships stand in the way of; the mount stays ready. A guided
+    // wing stands in the way of; the mount stays ready. A guided
     // munition steers round on its own. The player's shots are the
     // player's to place.
     if (!controlled && !guided) {
