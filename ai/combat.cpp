@@ -24,6 +24,7 @@
 #include "system/crand.h"
 #include "system/joystick.h"
 #include "system/sound.h"
+#include "system/trace.h"
 #include "ui/hud.h"
 #include "view/cameras.h"
 #include "view/explosions.h"
@@ -275,6 +276,23 @@ void AssignHardPointTarget(SceneItem* ship, int32_t n, uint32_t includeMask, uin
 // penetration, the striker's mass and the striker.
 namespace {
 
+// The trace's line for a blow as it lands: its kind ("shot", "deflected",
+// "impact"), who struck (the shooter of a shot, else the striking item),
+// the item struck, and the damage the blow carries. Items without a ship's
+// name are "".
+void TraceHit(const char* kind, const SceneItem* striker, const SceneItem* struck, int32_t amount)
+{
+    if (!TraceOn())
+        return;
+    const auto name = [](const SceneItem* item) {
+        const ShipInfo* info = item && item->sim ? item->sim->shipInfo : nullptr;
+        return info && info->name ? info->name : "";
+    };
+    char by[96], hit[96];
+    TraceLine("hit", "%s %s %s %d", kind, TraceQuoted(name(striker), by, sizeof by),
+              TraceQuoted(name(struck), hit, sizeof hit), static_cast<int>(amount));
+}
+
 void PostImpact(SceneItem* striker, SceneItem* struck, int32_t penetration, int32_t damage, bool named)
 {
     if (!striker || !struck || !striker->sim || !struck->sim)
@@ -292,6 +310,7 @@ void PostImpact(SceneItem* striker, SceneItem* struck, int32_t penetration, int3
     record.armour = penetration;
     record.mass = a.mass;
     record.attacker = named ? ItemHandle(striker) : SceneItemHandle{};
+    TraceHit("impact", striker, struck, damage);
     PostItemMessage(striker->receiver, struck->receiver, 0, kMsgImpact, record);
 }
 
@@ -450,6 +469,7 @@ void ProjectileHit(SceneItem* self, TDP* selfPart, SceneItem* other, TDP*, int16
             gHitIndicators.deflections[1] += (halves & kLowerHalf) != 0;
         }
         SetFlashPoint(other, kFlashDeflectedColour, 0, &offset);
+        TraceHit("deflected", shooter, other, record.amount);
         if (!trail)
             RemoveSelf(self);
         PostImpactTorque(self, other, record, kFlashDeflected);
@@ -462,6 +482,7 @@ void ProjectileHit(SceneItem* self, TDP* selfPart, SceneItem* other, TDP*, int16
             selfPart->flags &= ~kTdpCollides;
     }
     PostImpactTorque(self, other, record, kFlashHullHit);
+    TraceHit("shot", shooter, other, record.amount);
     PostItemMessage(self->receiver, other->receiver, 0, kMsgImpact, record);
     if (other == gControlledItem)
         FFPlayHitEffect2(record.amount * 200, offset.x, offset.y);

@@ -66,6 +66,9 @@ constexpr int16_t kWepStation = 3;
 constexpr int32_t kMessageLineTicks = 200;
 constexpr float kMaxReload = 300.0f;
 constexpr float kFullCircle = 360.0f;
+// How long a shot that is never deleted is looked along for ships of the
+// shooter's side in its way.
+constexpr float kUnlimitedShotSeconds = 10.0f;
 constexpr int32_t kDirectorBoltShot = 3;
 constexpr int32_t kDirectorLaunchShot = 4;
 
@@ -633,6 +636,36 @@ Aim AimAtTarget(SceneItem* shooter, const Weapon* mount, SceneItem* target, int 
     return aim;
 }
 
+// Whether an unguided shot from the shooter would pass a ship of its own
+// wing (its group, the player's ship with the player's wing) other than
+// its target: each such ship's nearest approach to the shot over the
+// shot's life, both flying straight on, within the width the collision
+// test looks at (1.2 x the ship's radius) and as much again for a ship
+// that turns meanwhile. `start` and `velocity` are the shot's, in world
+// terms. A ship in no group (0) has no wing.
+bool OwnSideInLineOfFire(const SceneItem* shooter, const SceneItem* target, const WorldPosition& start,
+                         const Vector3& velocity, float seconds)
+{
+    constexpr float kClearance = 2.4f;
+    const ShipInfo* own = shooter->sim->shipInfo;
+    if (!own || own->group == 0)
+        return false;
+    for (const SceneItem* other = gSceneList.next; other != &gSceneList; other = other->next) {
+        if (other == shooter || other == target || !other->sim || !other->avatar || !other->sim->shipInfo ||
+            other->sim->shipInfo->group != own->group)
+            continue;
+        const Sim* o = other->sim;
+        const Vector3 d = Between(start, o->position);
+        const Vector3 w{o->velocity.x - velocity.x, o->velocity.y - velocity.y, o->velocity.z - velocity.z};
+        const float ww = VecDot(w, w);
+        const float t = ww > 0.0f ? std::clamp(-VecDot(d, w) / ww, 0.0f, seconds) : 0.0f;
+        const Vector3 nearest{d.x + w.x * t, d.y + w.y * t, d.z + w.z * t};
+        if (VecLength(nearest) < o->radius * kClearance)
+            return true;
+    }
+    return false;
+}
+
 // The motion the shooter lends a bolt when it rides a carrier.
 Vector3 CarrierMotion(const Sim* shooter)
 {
@@ -1036,6 +1069,26 @@ int16_t FireWeapon(SceneItem* target, float, float, float, SceneItem* ship, Weap
     }
     if (mount->kind != kGroupLdsi && (s->flags & kSimLdsEngaged))
         return kFireInLds;
+    // A ship under the game's hands holds an unguided shot that its own
+    // wing stands in the way of; the mount stays ready. A guided
+    // munition steers round on its own. The player's shots are the
+    // player's to place.
+    if (!controlled && !guided) {
+        Vector3 along, muzzle;
+        MatRotateVec(s->matrix, aim.direction, along);
+        VecNormalise(along);
+        MatRotateVec(s->matrix, mount->mountPosition, muzzle);
+        Vector3 velocity{along.x * aim.speed + s->velocity.x, along.y * aim.speed + s->velocity.y,
+                         along.z * aim.speed + s->velocity.z};
+        if (bolt) {
+            const Vector3 carried = CarrierMotion(s);
+            velocity = {velocity.x + carried.x, velocity.y + carried.y, velocity.z + carried.z};
+        }
+        const WorldPosition start{s->position.x + muzzle.x, s->position.y + muzzle.y, s->position.z + muzzle.z};
+        const float seconds = mount->life > 0 ? static_cast<float>(mount->life) / 1000.0f : kUnlimitedShotSeconds;
+        if (OwnSideInLineOfFire(ship, target, start, velocity, seconds))
+            return kFireNoAim;
+    }
     s->flags |= kSimHasFired;
 
     SceneItem* shot = SpawnShot();

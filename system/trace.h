@@ -22,6 +22,10 @@
 //     <frame> sight <clock> <scale>  (WEP drew the weapon sight at the
 //                                     game clock, at the icon scale: 100
 //                                     at rest, 1000 on a new target)
+//     <frame> hit <kind> "<by>" "<struck>" <damage>
+//                                    (a blow landed: kind shot, deflected
+//                                     or impact; by the shooter or the
+//                                     striking item; "" for a nameless one)
 //
 // Off by default: every call costs one test of a pointer while it is off.
 #pragma once

@@ -1,6 +1,7 @@
 // Ray and proximity queries. See rayqueries.h.
 #include "world/rayqueries.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/docking.h"
@@ -39,6 +40,16 @@ void WalkParts(TDP* part, uint32_t include, uint32_t exclude, const Vector3& poi
     }
 }
 
+// How far the item moved since the frame began: from its place in the last
+// frame's matrix to its place now.
+float CameThisFrame(const Sim* sim)
+{
+    const Matrix4& now = sim->matrix;
+    const Matrix4& was = sim->previousMatrix;
+    const Vector3 d{now.m[12] - was.m[12], now.m[13] - was.m[13], now.m[14] - was.m[14]};
+    return VecLength(d);
+}
+
 } // namespace
 
 TDP* SweptPointHitsTDP(SceneItem* moving, TDP* part, Vector3* contact)
@@ -54,8 +65,16 @@ TDP* SweptPointHitsTDP(SceneItem* moving, TDP* part, Vector3* contact)
     Vector3 local;
     VecMulMat3T(local, r, sim->matrix);
     const float lateral = VecFastLength2(local.x, local.y);
-    const float along = std::fabs(local.z);
-    if (!(VecFastLength(sim->velocity) / kSweepSeconds > along && part->radius * kSweepWidth > lateral))
+    // Ahead (local z below 0) the reach is a sixth of a second of travel.
+    // Behind, only the way the point came this frame counts: a shot fired
+    // this frame has come no further than its muzzle, so nothing behind the
+    // muzzle (the shooter's wing mate, the ship it escorts) lies on its
+    // path. The way back to the last frame's place is at most the reach (a
+    // shift of the floating origin moves the place but not the last one).
+    const float reach = VecFastLength(sim->velocity) / kSweepSeconds;
+    const float came = std::min(reach, CameThisFrame(sim));
+    const bool near = local.z < 0.0f ? reach > -local.z : came + part->radius > local.z;
+    if (!(near && part->radius * kSweepWidth > lateral))
         return nullptr;
     const Matrix4& partFrame = part->owner->sim->matrix;
     Vector3 origin;
@@ -66,7 +85,19 @@ TDP* SweptPointHitsTDP(SceneItem* moving, TDP* part, Vector3* contact)
             *contact = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
         return part;
     }
-    return RayHitsHullBounds(sim->matrix, partFrame, part, origin, contact) ? part : nullptr;
+    Vector3 crossing;
+    if (!RayHitsHullBounds(sim->matrix, partFrame, part, origin, &crossing))
+        return nullptr;
+    // The line crosses the part, but behind the way the point came: its path
+    // never met the hull.
+    const Vector3 forward{sim->matrix.m[8], sim->matrix.m[9], sim->matrix.m[10]};
+    const Vector3 fromPoint{static_cast<float>(crossing.x - p.x), static_cast<float>(crossing.y - p.y),
+                            static_cast<float>(crossing.z - p.z)};
+    if (VecDot(fromPoint, forward) < -came)
+        return nullptr;
+    if (contact)
+        *contact = crossing;
+    return part;
 }
 
 bool RayHitsHullBounds(const Matrix4& rayFrame, const Matrix4& partFrame, TDP* part,

@@ -15,8 +15,10 @@ struct SceneItem;
 struct TDP;
 
 // The part when the moving item strikes it this frame (it lies within a
-// sixth of a second of the item's travel, ahead or behind, and within 1.2 x
-// its radius of the item's line), else null; *contact gets the world point.
+// sixth of a second of the item's travel ahead, or on the way the item came
+// this frame, and within 1.2 x its radius of the item's line, and the line
+// crosses its boxes no further back than where the item began the frame),
+// else null; *contact gets the world point.
 TDP* SweptPointHitsTDP(SceneItem* moving, TDP* part, Vector3* contact);
 
 // True when the ray from `origin` (in the part item's frame, from the

@@ -751,6 +751,54 @@ TEST_F(WeaponsTest, WithSkill100TheBoltFlysAtTheLeadPointWithoutError)
     EXPECT_NEAR(Shots().back()->sim->velocity.x, 300000.0f * 200.0f / length, 0.05);
 }
 
+// A bolt at a target 60 000 ahead flies at 300 000 a second for 0.4 s:
+// 120 000 in all. A ship of the shooter's own wing (group) in its way holds
+// the shot (the mount stays ready), wherever along the way it stands,
+// beyond the target too; one clear of the way, one behind the muzzle, one
+// that crosses the way only after the shot has gone by, or a ship of
+// another group in the way lets it fire. The player's shot is never held.
+TEST_F(WeaponsTest, AnAiShotThatItsOwnWingStandsInTheWayOfIsHeld)
+{
+    constexpr int16_t kWing = 3;
+    struct Case {
+        const char* what;
+        Vector3 at, velocity;
+        int16_t group;
+        bool controlled;
+        int16_t result;
+    } cases[] = {
+        {"a mate between", {0, 0, 30000}, {}, kWing, false, kFireNoAim},
+        {"a mate just off the line", {2000, 0, 30000}, {}, kWing, false, kFireNoAim},
+        {"a mate beyond the target", {0, 0, 100000}, {}, kWing, false, kFireNoAim},
+        {"a mate flying into the way", {12000, 0, 60000}, {-60000, 0, 0}, kWing, false, kFireNoAim},
+        {"a mate aside", {20000, 0, 30000}, {}, kWing, false, kFired},
+        {"a mate behind", {0, 0, -30000}, {}, kWing, false, kFired},
+        {"a mate past the shot's reach", {0, 0, 150000}, {}, kWing, false, kFired},
+        {"a mate crossing after the shot", {-60000, 0, 30000}, {60000, 0, 0}, kWing, false, kFired},
+        {"another group between", {0, 0, 30000}, {}, 4, false, kFired},
+        {"the player's shot", {0, 0, 30000}, {}, kWing, true, kFired},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneItem* target = ItemAt(0, 0, 60000);
+        MakeShip(target);
+        target->avatar->classFlags = 0x100;
+        SceneItem* other = ItemAt(c.at.x, c.at.y, c.at.z);
+        MakeShip(other)->group = c.group;
+        other->sim->radius = 2000.0f;
+        other->sim->velocity = c.velocity;
+        ship_->sim->shipInfo->group = kWing;
+        gControlledItem = c.controlled ? ship_ : nullptr;
+        Weapon* w = Mount("PBC");
+        const std::size_t before = Shots().size();
+        EXPECT_EQ(FireWeapon(target, 0, 0, 0, ship_, w), c.result);
+        EXPECT_EQ(Shots().size(), before + (c.result == kFired ? 1u : 0u));
+        EXPECT_EQ(w->reloadTimer > 0.0f, c.result == kFired) << "a held mount stays ready";
+        DeleteSceneItem(other);
+        DeleteSceneItem(target);
+    }
+}
+
 TEST_F(WeaponsTest, ABoltCarriesItsShooterAndEndsFortyHundredthsAfterFiring)
 {
     ship_->sim->shipInfo->side = 2;

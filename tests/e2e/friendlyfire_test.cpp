@@ -22,7 +22,9 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -516,6 +518,139 @@ TEST(FriendlyFire, TheWingmanWhoseLeaderIsDestroyedFightsTheNextRaiderWithoutRam
             EXPECT_NE(player.attacker, "Blue One") << pass << ": the wingman hit the player";
     }
     RecordProperty("NearestApart", static_cast<int>(nearestOfAll));
+}
+
+namespace {
+
+// A wing of two told to form on their tender (W 5), which the mission
+// destroys 15 seconds on; ahead of them two raiders, an armed one coming
+// to attack the tender and a sturdy unarmed one at rest. Once the armed
+// raider is destroyed, no gun but the wing's own is left.
+const char* const kTenderLostMission = R"(// A wing of two forms on its tender, which is then destroyed.
+ABSOLUTE
+SCENEITEM hero green1 green2 tender armed unarmed
+REGISTER corvette "zqk\resource\shapes\CorvAsm.lwo" LWO2HXM
+REGISTER fighter "zqk\resource\shapes\fighter.lwo" LWO2HXM
+REGISTER freighter "zqk\resource\shapes\freighter.lwo" LWO2HXM
+GROUP 1
+CREATE_SHIP hero corvette "Vorn" CORVETTE NAVY 0 0 0
+ENGINE hero 3000 300 150 2000000000 45 30 30 200
+SHINFO hero 60 3000
+PLAYER hero
+CREATE_SHIP green1 fighter "Green One" SFIGHTER NAVY 12000 0 -4000
+ENGINE green1 8000 600 0 0 120 90 90 350
+SHINFO green1 40 900
+WEAPON green1 BEAMCANN ARC_FWD ARC_60 ARC_NORM 2 0 20
+WEAPON green1 BEAMCANN ARC_FWD ARC_60 ARC_NORM -2 0 20
+ORDER 1 0 green1 "WaitForFurtherOrders" 0 0 50 0 0
+CREATE_SHIP green2 fighter "Green Two" SFIGHTER NAVY -12000 0 -4000
+ENGINE green2 8000 600 0 0 120 90 90 350
+SHINFO green2 40 900
+WEAPON green2 BEAMCANN ARC_FWD ARC_60 ARC_NORM 2 0 20
+WEAPON green2 BEAMCANN ARC_FWD ARC_60 ARC_NORM -2 0 20
+ORDER 1 0 green2 "WaitForFurtherOrders" 0 0 50 0 0
+GROUP 0
+CREATE_SHIP tender freighter "Tender" FREIGHTER NAVY 0 0 120000
+CONTROL tender CONTROL_NULL
+SHINFO tender 40 3000
+CREATE_SHIP armed fighter "Armed Raider" SFIGHTER BLACK 40000 0 700000
+ENGINE armed 8000 600 0 0 120 90 90 350
+SHINFO armed 40 600
+WEAPON armed BEAMCANN ARC_FWD ARC_60 ARC_NORM 2 0 20
+ORDER 1 0 armed "FixedAttack" 0 0 50 tender 0
+ORDER_PARAMS 1 armed 0 tender 0
+CREATE_SHIP unarmed fighter "Unarmed Raider" SFIGHTER BLACK -60000 0 300000
+CONTROL unarmed CONTROL_NULL
+SHINFO unarmed 40 1000000
+TARGET hero tender
+NAVTARGET hero tender ON
+WAIT_TIME 1500
+DESTROY tender
+wait:
+WAIT_TIME 100
+BRA wait
+)";
+
+// A blow of the trace's "hit" lines, in the order they landed.
+struct Blow {
+    std::string kind, by, struck;
+};
+
+std::vector<Blow> TracedBlows(const std::string& trace)
+{
+    std::vector<Blow> blows;
+    const std::regex hit(R"re(^\d+ hit (\S+) ("(?:[^"\\]|\\.)*") ("(?:[^"\\]|\\.)*") -?\d+$)re");
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, hit))
+            blows.push_back({m[1], TraceUnquote(m[2]), TraceUnquote(m[3])});
+    }
+    return blows;
+}
+
+} // namespace
+
+// The wing formed on its tender fights on when the tender is destroyed:
+// it destroys the armed raider, then fights the unarmed one. From then on
+// nothing can harm a wingman but its mate: neither loses any hull (its
+// repairs may raise it), under every seed, and no shot of either ever
+// strikes the other or the player's ship.
+TEST(FriendlyFire, TheWingWhoseTenderIsDestroyedNeverStrikesItsOwnMate)
+{
+    ScratchFolder scratch{"friendlyfire_tenderlost"};
+    constexpr long kLast = 2400;
+    std::string table = At(40, "key W") + At(46, "key 5");
+    for (long pass = 50; pass < kLast; pass += 5)
+        table += At(pass, "ships");
+    table = SortedByPass(table + At(kLast, "quit"));
+    std::vector<Flight> flights(kSeeds);
+    FourAtATime(kSeeds, [&](uint32_t i) {
+        flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "tenderlost.scr", table, i + 1, kTenderLostMission);
+    });
+    const std::set<std::string> wing = {"Green One", "Green Two"}, ours = {"Green One", "Green Two", "Vorn"};
+    long latestArmedGone = 0;
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        EXPECT_EQ(f.run.exitCode, 0) << f.run.output;
+        EXPECT_NE(f.trace.find("log \"Green One, Green Two : escorting Tender.\""), std::string::npos) << "W 5 given";
+        EXPECT_TRUE(f.lines.Track("Tender").rbegin()->second.gone) << "the tender destroyed";
+        // The first pass the armed raider is gone: from there no armed
+        // enemy is left.
+        long armedGone = 0;
+        for (const auto& [pass, line] : f.lines.Track("Armed Raider"))
+            if (line.gone && !armedGone)
+                armedGone = pass;
+        ASSERT_GT(armedGone, 0) << "the wing destroyed the armed raider";
+        latestArmedGone = std::max(latestArmedGone, armedGone);
+        for (const std::string& name : wing) {
+            SCOPED_TRACE(name);
+            const auto track = f.lines.Track(name);
+            ASSERT_TRUE(track.count(armedGone));
+            int hull = track.at(armedGone).hull;
+            for (auto at = track.find(armedGone); at != track.end(); ++at) {
+                EXPECT_GE(at->second.hull, hull) << at->first << ": hull lost with no armed enemy left";
+                hull = at->second.hull;
+            }
+        }
+        // The wing fights on: blows after the armed raider's last land on
+        // the unarmed one. None of the wing's shots lands on its own side.
+        const std::vector<Blow> blows = TracedBlows(f.trace);
+        std::size_t lastOnArmed = 0;
+        for (std::size_t k = 0; k < blows.size(); ++k) {
+            const Blow& b = blows[k];
+            EXPECT_FALSE(b.kind != "impact" && wing.count(b.by) && ours.count(b.struck))
+                << b.by << "'s shot struck " << b.struck;
+            if (b.struck == "Armed Raider")
+                lastOnArmed = k;
+        }
+        EXPECT_TRUE(std::any_of(blows.begin() + lastOnArmed, blows.end(), [&](const Blow& b) {
+            return wing.count(b.by) && b.struck == "Unarmed Raider";
+        })) << "the wing fought the unarmed raider";
+    }
+    RecordProperty("LatestArmedRaiderGone", static_cast<int>(latestArmedGone));
 }
 
 namespace {

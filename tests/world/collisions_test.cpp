@@ -330,6 +330,34 @@ TEST_F(CollisionTest, AProjectileAtTheFastestMissileSpeedDoesNotTunnelThroughAMo
     }
 }
 
+// A bolt leaves its muzzle 5 000 ahead of a hull (the shooter's wing mate
+// behind it) at 600 000 a second: flying on away from the hull it never
+// strikes it, though the hull lies within a sixth of a second of its travel
+// behind; turned round toward the hull, it strikes at once.
+TEST_F(CollisionTest, AShotNeverStrikesAHullBehindItsMuzzle)
+{
+    constexpr float kBoltSpeed = 600000.0f;
+    for (int32_t ticks : {5, 20}) {
+        for (float heading : {1.0f, -1.0f}) {
+            SCOPED_TRACE(std::to_string(ticks) + (heading > 0 ? " away" : " toward"));
+            ResetSimulation();
+            ClearContacts();
+            SceneItem* hull = Body({0, 0, 0}, 2000, kTdpCollides);
+            AddBox(Shape(hull, 2000), {-1500, -1500, -1500}, {1500, 1500, 1500}, 0x100);
+            SceneItem* shot = Body({0, 0, 6500}, kBoltSpeed, kTdpCollides | kTdpMovingPoint);
+            MatSetRotY(heading > 0 ? 0.0f : 180.0f, shot->sim->matrix);
+            shot->sim->matrix.m[14] = 6500.0f;
+            shot->sim->previousMatrix = shot->sim->matrix;
+            shot->sim->velocity = {0, 0, heading * kBoltSpeed};
+            shot->perFrame = worldscenario::Drift;
+            for (int frame = 0; frame < 4; ++frame)
+                worldtest::RunFrame(ticks);
+            // The recording response leaves the shot flying: it may strike again.
+            EXPECT_EQ(Contacts().empty(), heading > 0);
+        }
+    }
+}
+
 TEST_F(CollisionTest, WorldCentresFollowTheItemsTurnAndTheParentsTurns)
 {
     SceneItem* item = Body({1000, 0, 0}, 10);
