@@ -790,12 +790,8 @@ void PutMission(const fs::path& walk, const std::string& name, const std::string
 TEST(MissionsInARow, AMissionAfterOneWhoseScriptIgnoredAShipOrSetEveryStatementsStateIsTheMissionFlownAlone)
 {
     ScratchFolder scratch{"missionsinarow_statements"};
-    std::string patrol = Slurp(fs::path(KV_SOURCE_DIR) / "data/zqk/resource/scripts/missions/mission01.scr");
-    const std::string order = "ORDER 1 0 raider \"FixedAttack\" 0 0 50 hero 0\n";
-    const std::size_t at = patrol.find(order);
-    ASSERT_NE(at, std::string::npos);
-    patrol.insert(at + order.size(), "IGNORE_WEP raider\n");
-    const std::string statements = Slurp(fs::path(KV_SOURCE_DIR) / "tests/e2e/missions/statements.scr");
+    const std::string patrol = PatrolIgnoringItsRaider(), statements = StatementMission();
+    ASSERT_FALSE(patrol.empty()) << "mission 1 gives its raider's attack order";
     ASSERT_FALSE(statements.empty());
 
     const Leg strike = StrikeGroupWatched();

@@ -6,13 +6,36 @@
 #pragma once
 
 #include "tests/support/career_file.h"
+#include "tests/support/files.h"
 #include "tests/support/ship_lines.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 constexpr long kObjectivesClosed = 610;
+
+// Mission 1 as a modder might change it: one line added after its raider's
+// attack order has every target search ignore the raider (IGNORE_WEP).
+// Empty when mission 1 no longer gives that order.
+inline std::string PatrolIgnoringItsRaider()
+{
+    std::string patrol =
+        Slurp(std::filesystem::path(KV_SOURCE_DIR) / "data/zqk/resource/scripts/missions/mission01.scr");
+    const std::string order = "ORDER 1 0 raider \"FixedAttack\" 0 0 50 hero 0\n";
+    const std::size_t at = patrol.find(order);
+    if (at == std::string::npos)
+        return {};
+    return patrol.insert(at + order.size(), "IGNORE_WEP raider\n");
+}
+
+// The suite's statement mission: mission 1's scene with every script
+// statement whose state lives outside the item pools.
+inline std::string StatementMission()
+{
+    return Slurp(std::filesystem::path(KV_SOURCE_DIR) / "tests/e2e/missions/statements.scr");
+}
 
 inline std::string RecipeLine(long pass, const std::string& event)
 {
