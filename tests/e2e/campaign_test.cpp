@@ -551,13 +551,15 @@ TEST(FarPassage, TheStarMapJumpTakesTheCorvetteToTarsisWhereMeetingTheCourierWin
         const auto courier = f.lines.Track("Courier"), corvette = f.lines.Track("Vorn");
         ASSERT_TRUE(courier.count(after)) << f.run.output;
         EXPECT_FALSE(courier.at(after).parked);
-        EXPECT_GT(Apart(courier.at(after), corvette.at(after)), 60000.0) << "the courier waits some way off";
-        // The corvette closed on it.
+        // The courier waits beyond NAV's approach range (twice the two radii
+        // and 50 000, some 85 000); the corvette closed on it, into that
+        // range, where the approach holds it.
+        EXPECT_GT(Apart(courier.at(after), corvette.at(after)), 90000.0) << "the courier waits some way off";
         double nearest = 1e12;
         for (const auto& [pass, line] : courier)
             if (corvette.count(pass))
                 nearest = std::min(nearest, Apart(line, corvette.at(pass)));
-        EXPECT_LT(nearest, 60000.0);
+        EXPECT_LT(nearest, 90000.0);
 
         // Won with both objectives scored.
         EXPECT_TRUE(ReachedTheDebrief(f.lines)) << f.run.output;
