@@ -556,6 +556,20 @@ namespace {
 
 constexpr uint32_t kSimFlagModelChanged = 0x20;
 
+// The front end's notice of a dropped file that was not used.
+constexpr const char* kDroppedFileNotice = "dropped file";
+constexpr int32_t kDroppedFileMessageTicks = 800;
+
+// A dropped file that was not used is named where the player looks: the
+// front end's notice along its foot, or in flight the message line.
+void TellDroppedFileTrouble(const std::string& text)
+{
+    if (gFrontEndActive)
+        TellFileTrouble(kDroppedFileNotice, text);
+    else
+        guiDisplayMessage(text.c_str(), kDroppedFileMessageTicks);
+}
+
 // The resource records a mission takes above the mark at most, with room
 // to spare, which dropped models never take. The demo's largest, mission 8,
 // holds 40 at its peak (the stock definitions' models and texts, its own
@@ -588,15 +602,21 @@ bool RoomForDroppedModel(const char* name)
 // A LightWave object dropped on the window (its data path) becomes the
 // model of the player's ship. Its record lives until the resources are
 // released to the mark: at the flight's end, or, dropped on the front end,
-// when the next mission starts.
+// when the next mission starts. In flight, one that cannot be loaded (its
+// loader names why) is named on the message line, and the ship keeps its
+// shape.
 void DropModel(const char* name)
 {
     const int recordsBefore = ResRecordCount();
     Resource* r = ResRegisterLoad(name, ResType::LwoModel);
     gDroppedModelRecords += ResRecordCount() - recordsBefore;
     auto* model = static_cast<hx_model*>(r ? r->data : nullptr);
-    if (!model || !gPlayerItem)
+    if (!gPlayerItem)
         return;
+    if (!model) {
+        TellDroppedFileTrouble("Not used (cannot be loaded): " + FileLeafOf(name));
+        return;
+    }
     SetItemModel(gPlayerItem, model);
     // The bounds follow the new model: the parts' radii and then the item's
     // are computed again.
@@ -685,20 +705,6 @@ bool PathTooLongForFiles(std::string_view path)
         at = end + 1;
     }
     return false;
-}
-
-// The front end's notice of a dropped file that was not used.
-constexpr const char* kDroppedFileNotice = "dropped file";
-constexpr int32_t kDroppedFileMessageTicks = 800;
-
-// A dropped file that was not used is named where the player looks: the
-// front end's notice along its foot, or in flight the message line.
-void TellDroppedFileTrouble(const std::string& text)
-{
-    if (gFrontEndActive)
-        TellFileTrouble(kDroppedFileNotice, text);
-    else
-        guiDisplayMessage(text.c_str(), kDroppedFileMessageTicks);
 }
 
 // Whether the path ends in the three letters, ignoring case.

@@ -192,8 +192,9 @@ bool DrawnText(const std::string& trace, const std::string& part)
 
 // Mission 1 in flight, its objectives closed, gets a script with an error
 // dropped on it, then a mission from outside the data folder, a mission
-// that is not there, and an object whose name is too long for the file
-// system. Each is named on the message line with why; mission 1 flies on
+// that is not there, an object whose name is too long for the file system
+// and one cut short, which cannot be loaded. Each is named on the message
+// line with why; mission 1 flies on
 // with its ships (its raider comes on), and the run ends as asked.
 TEST(DroppedFiles, FilesNotUsedInFlightAreNamedOnTheMessageLineAndTheFlightGoesOn)
 {
@@ -205,13 +206,16 @@ TEST(DroppedFiles, FilesNotUsedInFlightAreNamedOnTheMessageLineAndTheFlightGoesO
     const fs::path missions = folder / "zqk/resource/scripts/missions";
     fs::copy_file(missions / "mission02.scr", elsewhere.Path() / "mission02.scr");
     const std::string tooLong = std::string(300, 'x') + ".lwo";
+    // A LightWave object cut short in its header: its FORM claims 16 bytes.
+    std::ofstream(folder / "zqk/resource/shapes/cutshort.lwo", std::ios::binary) << std::string("FORM\0\0\0\x10LWOB", 12);
     std::ofstream(folder / "table.txt") << "610 click CMDObjv\n"
                                            "650 ships\n"
                                            "700 drop "
                                         << (missions / "escortslip.scr").string() << "\n760 drop "
                                         << (elsewhere.Path() / "mission02.scr").string() << "\n820 drop "
                                         << (missions / "notthere.scr").string() << "\n880 drop "
-                                        << (folder / "zqk/resource/shapes" / tooLong).string()
+                                        << (folder / "zqk/resource/shapes" / tooLong).string() << "\n900 drop "
+                                        << (folder / "zqk/resource/shapes/cutshort.lwo").string()
                                         << "\n940 ships\n960 quit\n";
     const GameRun run = RunGame({"-w", "mission01.scr"}, WalkEnvironment(folder, true, 1), folder);
     EXPECT_EQ(run.hung, "") << run.output;
@@ -220,7 +224,7 @@ TEST(DroppedFiles, FilesNotUsedInFlightAreNamedOnTheMessageLineAndTheFlightGoesO
     for (const std::string& named :
          {"Not flown: escortslip.scr(" + std::to_string(slip) + "): Quoted text does not close on its line",
           std::string("Not used (outside the data folder): mission02.scr"), std::string("Not used (not found): notthere.scr"),
-          std::string("Not used (path too long): xxxxxxxxxx")})
+          std::string("Not used (path too long): xxxxxxxxxx"), std::string("Not used (cannot be loaded): cutshort.lwo")})
         EXPECT_TRUE(DrawnText(trace, named)) << named;
     // The terminal names the dropped script's error with its path.
     const std::vector<std::string> lines = LinesNaming(run.output, (missions / "escortslip.scr").string());
