@@ -388,6 +388,7 @@ int32_t RunAIStateStack(SceneItem* item, ShipInfo* shipInfo)
         }
 
         if (result.action == kAIPop) {
+            EndApproachExemption(item, frame);
             PopFrame(shipInfo, current, result.value);
             continue;
         }

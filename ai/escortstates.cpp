@@ -77,6 +77,12 @@ constexpr int32_t kFollowerLdsRange = 500000;
 constexpr int32_t kFollowerRepickTicks = 150;
 constexpr int32_t kFollowerTellTicks = 3000;
 constexpr float kAggroRange = 100000.0f;
+// Where an escort out of its band aims: the band's near edge (it matches
+// the other's velocity once in the band, and the approach profile has it
+// slow enough by then to stop well inside), and just inside the aggressive
+// escort's range.
+constexpr double kEscortAimShare = 0.5;
+constexpr float kAggroAimShare = 0.9f;
 constexpr float kAggroAligned = 0.9f;
 constexpr uint32_t kClassNotDefended = 0x4000000;
 // The script symbol naming the base a defence net guards.
@@ -89,14 +95,6 @@ constexpr int32_t kWatchRestTicks = 9000;
 constexpr double kDefNetGap = 100000.0;
 
 float RandomBelow(int32_t n) { return static_cast<float>(CRand() % n); }
-
-// The point of an item's Sim, and steering onto it moving with it.
-float SteerOnto(SceneItem* item, SceneItem* other)
-{
-    const Vector3 p = Translation(other->sim);
-    const Vector3 velocity = other->sim->velocity;
-    return SteerToPoint(item, p.x, p.y, p.z, &velocity, nullptr, nullptr);
-}
 
 // The offset from the item to the other in the item's own axes, as the
 // mount choice and the arc test take it.
@@ -178,7 +176,9 @@ int32_t WatchValue(const SceneItem* item) { return item && item->sim ? item->sim
 // ---- Escorts and followers
 
 // Stays in the band between half the range and the range from the escorted
-// item; follows it into LDS unless parameter 3 forbids.
+// item; follows it into LDS unless parameter 3 forbids. Out of the band it
+// closes on the band as an approach closes: flown at the escorted
+// ship's middle at top speed, it rammed a small one before it could brake.
 AIStateResult* EscortState(AIStateResult* r, SceneItem* item, int16_t sub, float, int32_t*, int32_t p1,
                            int32_t p2, int32_t p3)
 {
@@ -194,14 +194,7 @@ AIStateResult* EscortState(AIStateResult* r, SceneItem* item, int16_t sub, float
     switch (sub) {
     case 0:
     case 1: {
-        if (item->avatar) {
-            const float kept = item->avatar->range;
-            item->avatar->range = static_cast<float>(range);
-            SteerOnto(item, escorted);
-            item->avatar->range = kept;
-        } else {
-            SteerOnto(item, escorted);
-        }
+        CloseOnStandOff(item, escorted, static_cast<float>(kEscortAimShare * range));
         if (WantsLdsToTarget(item, escorted)) {
             sim->target = escorted;
             return Stay(r, 3);
@@ -227,8 +220,9 @@ AIStateResult* EscortState(AIStateResult* r, SceneItem* item, int16_t sub, float
     }
 }
 
-// Escorts its leader turned toward it; aligned with it, fires at whoever
-// attacks the leader.
+// Escorts its leader turned toward it, closing on it as an approach does
+// when far; aligned with it, fires at whoever attacks the leader when that
+// is an enemy.
 AIStateResult* AggroEscortState(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t,
                                 int32_t, int32_t)
 {
@@ -241,11 +235,14 @@ AIStateResult* AggroEscortState(AIStateResult* r, SceneItem* item, int16_t, floa
     const Vector3 to = IntoFrame(Offset(sim->position, leader->sim->position), sim->matrix);
     const float aligned = TurnTowardDirection(item, to, sim->flightModel);
     if (Distance(item, leader) > kAggroRange)
-        SteerOnto(item, leader);
+        CloseOnStandOff(item, leader, kAggroAimShare * kAggroRange);
     else
         SteerToVelocity(item, leader->sim->velocity, sim->flightModel);
-    if (aligned >= kAggroAligned)
-        FireAt(item, Attacker(leader));
+    // The leader's attacker is not always an enemy: a ship of the escort's
+    // own side that struck the leader by mischance is left alone.
+    SceneItem* attacker = Attacker(leader);
+    if (aligned >= kAggroAligned && IsEnemyOf(item, attacker))
+        FireAt(item, attacker);
     return Stay(r, 1);
 }
 
@@ -312,8 +309,10 @@ AIStateResult* CombatFollower(AIStateResult* r, SceneItem* item, int16_t, float,
 
 // Follows its commander (parameter 1, else its group leader) and fights
 // whoever attacks it or the commander, else the commander's leader: the
-// same one the wing commands name. Without a commander (it died) the order ends: a debug line,
-// and a pop with 0.
+// same one the wing commands name, and only when the wing may fight it (a
+// ship of its own side the commander chose, to approach it say, is no
+// enemy). Without a commander (it died) the order ends: a debug line, and
+// a pop with 0.
 AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float, int32_t*, int32_t p1,
                               int32_t, int32_t)
 {
@@ -333,11 +332,13 @@ AIStateResult* PlayerFollower(AIStateResult* r, SceneItem* item, int16_t, float,
         item->avatar->range =
             station * kFollowerRangeFactor / (1.0f + (model ? std::fabs(model->turnTime) : 0.0f));
     SceneItem* enemy = CommandersLeader(commander);
+    if (!WingMayFight(item, enemy))
+        enemy = nullptr;
     if (SceneItem* a = Attacker(commander))
         enemy = a;
     if (SceneItem* a = Attacker(item))
         enemy = a;
-    if (enemy != item && enemy != commander)
+    if (enemy && enemy != item && enemy != commander)
         FireAt(item, enemy);
     // Out of station, and inside half of it, the follower flies to its
     // station with the stand-off profile: it arrives there at the

@@ -101,30 +101,53 @@ float SteerToVelocityOf(SceneItem* item, const Vector3& velocity)
     return SteerToVelocity(item, velocity, ModelOf(item));
 }
 
-// Closes on the target, moving with it, to come into the range. The ship
-// steers for a point just inside the range on the line from the target to
-// itself, on the approach speed profile: its speed falls away as that
-// point nears, in time for its braking (the profile asks less of the
-// engines than they can give), so it enters the range slowly and the hold
-// that follows stops it there. Steered at the target itself at top speed,
-// a ship entered the range too fast to stop short of a small target. As
-// its own braking keeps it off the target, the target is its collision
-// exemption meanwhile (the hold clears it on arrival): collision avoidance
-// would turn a ship that comes in slowly away short of a near range.
+// Closes on the target, moving with it, to come into the range: on the
+// approach profile toward a point just inside the range, so that the ship
+// enters the range slowly and the hold that follows stops it there.
+// Steered at the target itself at top speed, a ship entered the range too
+// fast to stop short of a small target. As its own braking keeps it off
+// the target, the target is its collision exemption while the approach
+// flies (EndApproachExemption ends it): collision avoidance would turn a
+// ship that comes in slowly away short of a near range.
 void SteerIntoRange(SceneItem* item, SceneItem* target, int32_t range)
 {
     if (item->avatar)
         item->avatar->escort = target;
+    CloseOnStandOff(item, target, kRangeAimShare * static_cast<float>(std::max(range, 0)));
+}
+
+bool IsApproachState(int32_t stateId) { return stateId == 47 || stateId == 48; }
+
+} // namespace
+
+void CloseOnStandOff(SceneItem* item, SceneItem* target, float standOff)
+{
     const Vector3 centre = Translation(target->sim);
     const Vector3 outward = Sub(Translation(item->sim), centre);
     const float length = VecLength(outward);
-    const float aimAt = kRangeAimShare * static_cast<float>(std::max(range, 0));
-    const Vector3 aim = length > 0.0f ? Add(centre, Scale(outward, aimAt / length)) : centre;
+    const Vector3 aim = length > 0.0f ? Add(centre, Scale(outward, std::max(standOff, 0.0f) / length)) : centre;
     const Vector3 velocity = target->sim->velocity;
     SteerToPoint(item, aim.x, aim.y, aim.z, &velocity, nullptr, ApproachSpeed);
 }
 
-} // namespace
+void EndApproachExemption(SceneItem* item, const AIStateFrame& frame)
+{
+    if (!IsApproachState(frame.stateId) || !item || !item->avatar || !item->sim)
+        return;
+    // The approach's target: the item its parameter 2 names, else the
+    // Sim's target it steered for.
+    SceneItem* exempt = item->avatar->escort.Get();
+    if (exempt && (exempt == ParamItem(frame.parameter2) || exempt == item->sim->target.Get()))
+        item->avatar->escort = nullptr;
+}
+
+void EndApproachExemptions(SceneItem* item)
+{
+    if (!item || !item->sim || !item->sim->shipInfo)
+        return;
+    for (const AIStateFrame& frame : item->sim->shipInfo->stateStack)
+        EndApproachExemption(item, frame);
+}
 
 int32_t DefaultApproachRange(const SceneItem* ship, const SceneItem* target)
 {
@@ -355,12 +378,8 @@ AIStateResult* AchieveFieldRangeState(AIStateResult* r, SceneItem* item, int16_t
     if (!IsLiveItem(target))
         return Pop(r, 0.0f);
     const int32_t range = p1 ? p1 : DefaultApproachRange(item, target);
-    if (Distance(item, target) <= range) {
-        // Arrived: collision avoidance minds the target again.
-        if (item->avatar && item->avatar->escort.Get() == target)
-            item->avatar->escort = nullptr;
+    if (Distance(item, target) <= range)
         return Pop(r, 1.0f);
-    }
     SteerIntoRange(item, target, range);
     return Stay(r, 1);
 }

@@ -35,3 +35,19 @@ AIStateResult* SeekOrbitalSpeed(AIStateResult*, SceneItem*, int16_t, float, int3
 // The range AchieveRange and AchieveFieldRangeState keep when given none:
 // twice the two radii plus 50000, at most 825105408.
 int32_t DefaultApproachRange(const SceneItem* ship, const SceneItem* target);
+
+// Closes on the point `standOff` from the target on the line from the
+// target to the ship, moving with the target, on the approach speed
+// profile: the ship slows as that point nears, in time for its braking,
+// and backs out to it when nearer the target. It never aims at the
+// target itself, so it comes to rest clear of it however fast it was.
+void CloseOnStandOff(SceneItem* item, SceneItem* target, float standOff);
+
+// While an approach (AchieveRange, AchieveFieldRangeState) flies, its
+// target is the ship's collision exemption. These end it as the approach's
+// frame leaves the stack (popped, on arrival at a ship or a body) or
+// stops being flown (replaced by another order, cancelled, the stack
+// reset); a frame of another state is left alone.
+void EndApproachExemption(SceneItem* item, const AIStateFrame& frame);
+// The same for every frame on the ship's stack.
+void EndApproachExemptions(SceneItem* item);

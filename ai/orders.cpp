@@ -14,6 +14,7 @@
 #include "ai/combat.h"
 #include "ai/combathelpers.h"
 #include "ai/docking.h"
+#include "ai/movementstates.h"
 #include "script/configstatements.h"
 #include "script/shiptypes.h"
 #include "system/crand.h"
@@ -248,6 +249,7 @@ void ActivateOrder(SceneItem* item, int32_t slot)
             ReleaseDockReservations(sim->target, shipInfo);
     }
 
+    EndApproachExemptions(item);
     ResetStateStack(shipInfo);
     next->flags &= ~kFlagFinished;
     shipInfo->currentOrder = static_cast<int16_t>(slot);
@@ -640,6 +642,13 @@ bool WingFrozen() { return gPlayerShipLost != 0; }
 
 SceneItem* CommandersLeader(const SceneItem* commander) { return commander->sim->target.Get(); }
 
+bool WingMayFight(SceneItem* wingman, SceneItem* chosen)
+{
+    const ShipInfo* own = ShipInfoOf(wingman);
+    const ShipInfo* other = ShipInfoOf(chosen);
+    return !(own && other && other->side == own->side);
+}
+
 namespace {
 
 SceneItem* CommandersTarget(const SceneItem* commander) { return commander->sim->secondTarget.Get(); }
@@ -764,7 +773,7 @@ bool WingmanReply(SceneItem* commander, SceneItem* wingman, int32_t type)
     SceneItem* leader = CommandersLeader(commander);
     SceneItem* target = CommandersTarget(commander);
     const ShipInfo* leaderInfo = ShipInfoOf(leader);
-    if (type == 2 && leaderInfo && leaderInfo->side == wing->side) {
+    if (type == 2 && !WingMayFight(wingman, leader)) {
         CopyReply(GameText(kTextWingOwnSideLeader));
         return false;
     }

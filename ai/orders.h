@@ -79,6 +79,10 @@ SceneItem* PickBestEnemyRatedBy(SceneItem* item, ThreatRater rate);
 // The leader a commander (the player's ship, or a wing leader) hands on to
 // its wing: its selected target, which the wing attacks or defends against.
 SceneItem* CommandersLeader(const SceneItem* commander);
+// Whether a wingman may fight the ship its commander chose: any ship but
+// one of the wingman's own side (the wing's "attack" refuses that one).
+// An item without a ShipInfo has no side and may be fought.
+bool WingMayFight(SceneItem* wingman, SceneItem* chosen);
 
 // ---- Evaluators (item, parameter 1, parameter 2, slot) -> 0..100 ----------
 

@@ -3,6 +3,7 @@
 #include "screens/navstation.h"
 
 #include "ai/docking.h"
+#include "ai/movementstates.h"
 #include "screens/bridge.h"
 #include "screens/comstation.h"
 #include "screens/stationhints.h"
@@ -528,6 +529,7 @@ void guiCancelOrder(WindowHandle*)
     if (!sim)
         return;
     sim->flags &= ~kSimAiControl;
+    EndApproachExemptions(gControlledItem);
     CommitPlayerTarget();
     DisengageLds(gControlledItem);
     if (CurrentOrderButton == kDockButton)

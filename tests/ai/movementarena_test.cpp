@@ -238,6 +238,125 @@ TEST_F(MovementArenaTest, AnApproachStopsWithinRangeAndNeverTouchesItsTarget)
     }
 }
 
+// An escort out of its band closes on it as an approach closes, from
+// far off at top speed, across a drift or from too near: it comes to rest
+// in the band, moving with the ship it forms on, and never touches it.
+// Flown at the ship's middle at top speed, it rammed a small one.
+TEST_F(MovementArenaTest, AnEscortComesIntoItsBandFromTopSpeedAndNeverTouchesTheShipItFormsOn)
+{
+    struct Case {
+        const char* name;
+        int32_t state;    // EscortState, or the aggressive escort
+        double distance;  // at the start
+        float shipSpeed;  // toward the other ship, at the start
+        float otherDrift; // across the line
+        double nearestAllowed;
+    };
+    constexpr int32_t kRange = 80000;
+    const Case cases[] = {
+        {"escort, from top speed", 49, 600000.0, 20000.0f, 0.0f, kRange / 2 * 0.8},
+        {"escort, drifting across", 49, 600000.0, 20000.0f, 3000.0f, kRange / 2 * 0.8},
+        {"escort, from too near", 49, 12000.0, 0.0f, 0.0f, 10000.0},
+        {"aggressive escort, from top speed", 51, 600000.0, 20000.0f, 0.0f, 80000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSimulation();
+        SceneItem* other = MakeItem(SIM_MAIN);
+        MakeShip(other);
+        other->avatar->renderSync = CopySimToAvatar;
+        Place(other, c.distance);
+        other->sim->radius = 5000.0f;
+        other->sim->velocity = {c.otherDrift, 0.0f, 0.0f};
+        SceneItem* ship = AiShip(0.0);
+        InitFlightModel(&ship->sim->shipInfo->flightModel, 3000, 300, 150, 2e9f, 45, 30, 30, 200);
+        ship->sim->velocity = {0.0f, 0.0f, c.shipSpeed};
+        ship->sim->target = other;
+        ship->sim->secondTarget = other;
+        Start(ship, c.state, kRange, static_cast<int32_t>(ItemHandle(other)), 1);
+        double nearest = Gap(ship, other);
+        for (int frames = 0; frames < 6000; ++frames) {
+            RunFrame(5);
+            nearest = std::min(nearest, Gap(ship, other));
+        }
+        EXPECT_EQ(ship->sim->shipInfo->stateStack[0].stateId, c.state);
+        EXPECT_GT(nearest, c.nearestAllowed) << "never near the other ship";
+        if (c.state == 49) {
+            EXPECT_GT(Gap(ship, other), kRange / 2.0);
+            EXPECT_LT(Gap(ship, other), kRange);
+        }
+        const Vector3 v = ship->sim->velocity, w = other->sim->velocity;
+        EXPECT_LT(std::hypot(v.x - w.x, v.y - w.y, v.z - w.z), 1500.0) << "moving with the other ship";
+    }
+}
+
+// While an approach flies, its target is the ship's collision exemption;
+// the exemption goes with the approach, however the approach ends, and an
+// exemption that some other state gave stays.
+TEST_F(MovementArenaTest, TheApproachsCollisionExemptionEndsWhenTheApproachIsLeft)
+{
+    enum class Ending {
+        ArrivesAtAShip,
+        ArrivesAtABody,
+        ReplacedByAnOrder,
+        Cancelled
+    };
+    struct Case {
+        const char* name;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"arrives at a ship", Ending::ArrivesAtAShip},
+        {"arrives at a body", Ending::ArrivesAtABody},
+        {"replaced by another order", Ending::ReplacedByAnOrder},
+        {"cancelled", Ending::Cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSimulation();
+        SceneItem* target = MakeItem(SIM_MAIN);
+        MakeShip(target);
+        target->avatar->renderSync = CopySimToAvatar;
+        Place(target, 300000.0);
+        if (c.ending == Ending::ArrivesAtABody)
+            target->avatar->flags |= kAvatarBody;
+        SceneItem* ship = AiShip(0.0);
+        InitFlightModel(&ship->sim->shipInfo->flightModel, 3000, 300, 150, 2e9f, 45, 30, 30, 200);
+        ship->sim->target = target;
+        Start(ship, 47, 0, static_cast<int32_t>(ItemHandle(target)), 0);
+        RunFrame(5);
+        ASSERT_EQ(ship->avatar->escort.Get(), target) << "exempt while it approaches";
+        switch (c.ending) {
+        case Ending::ArrivesAtAShip:
+        case Ending::ArrivesAtABody:
+            for (int frames = 0; frames < 20000 && ship->sim->shipInfo->stateStack[0].stateId == 47; ++frames)
+                RunFrame(5);
+            ASSERT_EQ(ship->sim->shipInfo->stateStack[0].stateId, 0) << "arrived";
+            break;
+        case Ending::ReplacedByAnOrder:
+            GiveOrder(ship, "StopDead");
+            RunFrame(5);
+            break;
+        case Ending::Cancelled:
+            EndApproachExemptions(ship);
+            break;
+        }
+        EXPECT_EQ(ship->avatar->escort.Get(), nullptr);
+    }
+
+    // An exemption of another state's (the escort message's) outlives an
+    // order that replaces a state other than the approach.
+    ResetSimulation();
+    SceneItem* partner = AiShip(100000.0);
+    SceneItem* ship = AiShip(0.0);
+    ship->avatar->escort = partner;
+    Start(ship, 49, 80000, static_cast<int32_t>(ItemHandle(partner)), 0);
+    RunFrame(5);
+    GiveOrder(ship, "StopDead");
+    RunFrame(5);
+    EXPECT_EQ(ship->avatar->escort.Get(), partner);
+}
+
 TEST_F(MovementArenaTest, AMixedEncounterGivesTheSameDigestOnASecondRun)
 {
     auto run = [this]() {

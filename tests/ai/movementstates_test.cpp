@@ -280,23 +280,49 @@ TEST_F(MovementStatesTest, PlayerFollowerWithoutItsCommanderPopsWithOneDebugLine
 }
 
 // The follower fights the commander's selected target, the leader the wing
-// commands name: the player's ship keeps no Sim leader of its own, so one
-// set beside it is not the follower's enemy.
-TEST_F(MovementStatesTest, PlayerFollowerFiresAtItsCommandersSelectedTarget)
+// commands name, when the wing may fight it: a ship of its own side the
+// player picked (to approach it, say) is no enemy. The player's ship keeps
+// no Sim leader of its own, so one set beside it is not the follower's
+// enemy either. Whoever attacks the follower is fought whatever its side.
+TEST_F(MovementStatesTest, PlayerFollowerFiresAtItsCommandersSelectedTargetOnlyWhenItIsNotOfItsOwnSide)
 {
-    SceneItem* ship = Ship(0, 0, 0);
-    SceneItem* commander = Ship(0, 0, -5000);
-    SceneItem* picked = Ship(0, 0, 100000);
-    SceneItem* stale = Ship(0, 0, -100000);
-    ship->sim->shipInfo->leader = commander;
-    commander->sim->target = picked;
-    commander->sim->secondTarget = stale;
-    Weapon* gun = NewWeaponPbc(ship, 0, 0, 1500, "PBC", 1); // ahead, at the picked target
-    gun->kind = 0;
-    ship->sim->currentWeapon = gun;
-    Start(ship, 43);
-    EXPECT_EQ(Run(ship), 43);
-    EXPECT_GT(gun->reloadTimer, 0.0f) << "fired at the selected target ahead";
+    struct Case {
+        const char* name;
+        int16_t pickedSide;
+        bool attacksTheFollower;
+        bool fires;
+    };
+    constexpr int16_t kOwnSide = 1;
+    const Case cases[] = {
+        {"a ship of another side", 3, false, true},
+        {"a ship of its own side", kOwnSide, false, false},
+        {"a ship of its own side that attacks it", kOwnSide, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneItem* ship = Ship(0, 0, 0);
+        SceneItem* commander = Ship(0, 0, -5000);
+        SceneItem* picked = Ship(0, 0, 100000);
+        SceneItem* stale = Ship(0, 0, -100000);
+        ship->sim->shipInfo->side = kOwnSide;
+        commander->sim->shipInfo->side = kOwnSide;
+        picked->sim->shipInfo->side = c.pickedSide;
+        ship->sim->shipInfo->leader = commander;
+        commander->sim->target = picked;
+        commander->sim->secondTarget = stale;
+        if (c.attacksTheFollower) {
+            ship->avatar->lockedOn = picked;
+            ship->avatar->lockedAmount = 500;
+        }
+        Weapon* gun = NewWeaponPbc(ship, 0, 0, 1500, "PBC", 1); // ahead, at the picked target
+        gun->kind = 0;
+        ship->sim->currentWeapon = gun;
+        Start(ship, 43);
+        EXPECT_EQ(Run(ship), 43);
+        EXPECT_EQ(gun->reloadTimer > 0.0f, c.fires);
+        for (SceneItem* item : {ship, commander, picked, stale})
+            DeleteSceneItem(item);
+    }
 }
 
 TEST_F(MovementStatesTest, LdsFlightThatArrivedOutOfLdsPopsInsteadOfApproachingForEver)

@@ -1,8 +1,11 @@
-// NAV's approach order flown in the game: the corvette on its autopilot
-// closes on its navigation target, stops within the range and holds there,
-// and never touches the target on the way, however fast it was going. The
-// scenes are tests/e2e/flights/flight_approach_*.scr; the walk reads the
-// ship lines its table asks for every ten passes.
+// NAV's approach and formation orders flown in the game: the corvette on
+// its autopilot closes on its navigation target, stops within the range
+// (or the formation's band) and holds there, and never touches the target
+// on the way, however fast it was going; an approach given up on the way
+// leaves the gun it aimed at no exemption from collision avoidance. The
+// scenes are tests/e2e/flights/flight_approach_*.scr; the walks read the
+// ship lines their tables ask for every ten passes.
+#include "tests/support/files.h"
 #include "tests/support/game_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,6 +51,39 @@ const Row kRows[] = {
 
 double Gap(const ShipLine& a, const ShipLine& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 double Speed(const ShipLine& s) { return std::hypot(s.vx, s.vy, s.vz); }
+
+struct Flight {
+    GameRun run;
+    WalkLines lines;
+    std::string trace;
+};
+
+// The scene flown by the table under seeds 1 and 2, with the trace on.
+std::vector<Flight> FlyTwoSeeds(const std::string& name, const char* scene, const std::string& table)
+{
+    std::vector<Flight> flights(2);
+    FourAtATime(2, [&](uint32_t i) {
+        const ScratchFolder scratch{name + "_" + std::to_string(i + 1)};
+        const fs::path data = CopyDemoData(scratch.Path());
+        fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/flights" / scene,
+                      data / "zqk/resource/scripts/missions" / scene);
+        std::ofstream(data / "table.txt") << table;
+        flights[i].run = RunGame({"-w", scene}, WalkEnvironment(data, true, i + 1), data);
+        flights[i].lines = ReadWalkLines(flights[i].run.output);
+        flights[i].trace = Slurp(data / "trace.txt");
+    });
+    return flights;
+}
+
+// The impacts between the two ships the trace's hit lines name, either way.
+int Impacts(const std::string& trace, const std::string& a, const std::string& b)
+{
+    const std::regex line("hit impact \"([^\"]*)\" \"([^\"]*)\"");
+    int count = 0;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), line); it != std::sregex_iterator(); ++it)
+        count += ((*it)[1] == a && (*it)[2] == b) || ((*it)[1] == b && (*it)[2] == a);
+    return count;
+}
 
 class Approach : public testing::TestWithParam<Row> {};
 
@@ -104,3 +141,81 @@ TEST_P(Approach, TheCorvetteStopsWithinRangeAndNeverTouchesItsTarget)
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Approach, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// FORMATE (NAV 3) on the gun, ordered at the corvette's top speed: it
+// comes into the formation's band (half the range to the range, 40 000 to
+// 80 000) and holds there, never touching the gun. Flown at the gun's
+// middle at top speed, it rammed it.
+TEST(Formate, TheCorvetteFormsOnTheGunFromTopSpeedAndNeverTouchesIt)
+{
+    std::string table = At(100, "key F2");
+    for (long pass = 110; pass <= 140; pass += 10)
+        table += At(pass, "key =");
+    table += At(kOrdered, "key 3");
+    for (long pass = 100; pass < kLast; pass += 10)
+        table += At(pass, "ships");
+    table += At(kLast, "quit");
+    const std::vector<Flight> flights = FlyTwoSeeds("formate_gun", "flight_approach_gun.scr", table);
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        const Flight& f = flights[i];
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        const auto corvette = f.lines.Track("Vorn"), gun = f.lines.Track("Picket Gun");
+        ASSERT_EQ(corvette.size(), gun.size()) << f.run.output;
+        ASSERT_GT(corvette.size(), 100u) << f.run.output;
+        EXPECT_GT(Speed(corvette.lower_bound(kOrdered)->second), 9000.0) << "ordered at speed";
+        double nearest = kStart;
+        for (const auto& [pass, ship] : corvette) {
+            ASSERT_EQ(ship.hull, 100) << pass << ": the corvette struck";
+            ASSERT_EQ(gun.at(pass).hull, 100) << pass << ": the gun was struck";
+            nearest = std::min(nearest, Gap(ship, gun.at(pass)));
+        }
+        EXPECT_EQ(Impacts(f.trace, "Vorn", "Picket Gun"), 0);
+        EXPECT_GT(nearest, 32000.0) << "never much nearer than the band";
+        const double held = Gap(corvette.rbegin()->second, gun.rbegin()->second);
+        EXPECT_GT(held, 40000.0);
+        EXPECT_LT(held, 80000.0);
+        EXPECT_LT(Speed(corvette.rbegin()->second), 500.0);
+    }
+}
+
+// The approach to the gun (NAV 2) given up when the navigation target
+// becomes the outpost beyond it (NAV 3), against the formation alone: the
+// corvette passes the gun on its way either way, and once the approach is
+// given up the gun is no longer its exemption from collision avoidance, so
+// the two ships fare no worse than under the formation alone. Kept exempt,
+// the corvette rammed the gun and pushed it along for seconds.
+TEST(GivenUpApproach, TheCorvetteAndTheGunFareNoWorseThanUnderTheFormationAlone)
+{
+    constexpr long kFormed = 560; // after the outpost became the navigation target
+    constexpr long kEnd = 2000;
+    std::string common = At(100, "key F2") + At(kFormed, "key 3");
+    for (long pass = 100; pass < kEnd; pass += 10)
+        common += At(pass, "ships");
+    common += At(kEnd, "quit");
+    const std::vector<Flight> givenUp =
+        FlyTwoSeeds("approach_given_up", "flight_approach_given_up.scr", At(kOrdered, "key 2") + common);
+    const std::vector<Flight> alone = FlyTwoSeeds("formation_alone", "flight_approach_given_up.scr", common);
+    int worstAloneImpacts = 0, worstAloneCorvette = 100, worstAloneGun = 100;
+    for (const Flight& f : alone) {
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        const auto corvette = f.lines.Track("Vorn"), gun = f.lines.Track("Picket Gun");
+        ASSERT_GT(corvette.size(), 100u) << f.run.output;
+        worstAloneImpacts = std::max(worstAloneImpacts, Impacts(f.trace, "Vorn", "Picket Gun"));
+        worstAloneCorvette = std::min(worstAloneCorvette, corvette.rbegin()->second.hull);
+        worstAloneGun = std::min(worstAloneGun, gun.rbegin()->second.hull);
+    }
+    RecordProperty("FormationAloneImpacts", worstAloneImpacts);
+    for (std::size_t i = 0; i < givenUp.size(); ++i) {
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        const Flight& f = givenUp[i];
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        const auto corvette = f.lines.Track("Vorn"), gun = f.lines.Track("Picket Gun");
+        ASSERT_GT(corvette.size(), 100u) << f.run.output;
+        // The approach was flying when the formation was ordered.
+        EXPECT_EQ(corvette.lower_bound(kFormed - 10)->second.ai, 47);
+        EXPECT_LE(Impacts(f.trace, "Vorn", "Picket Gun"), std::max(worstAloneImpacts, 1));
+        EXPECT_GE(corvette.rbegin()->second.hull, worstAloneCorvette);
+        EXPECT_GE(gun.rbegin()->second.hull, worstAloneGun);
+    }
+}

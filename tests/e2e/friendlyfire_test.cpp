@@ -137,17 +137,6 @@ std::vector<Flight> FlySeeds(const ScratchFolder& scratch, const Recipe& recipe)
     return flights;
 }
 
-// The pass at which the mission's "Mission complete." first showed (the
-// trace's lines start with their pass); 0 when the mission was not won.
-long WonAt(const std::string& trace)
-{
-    const std::size_t won = trace.find("\"Mission complete.");
-    if (won == std::string::npos)
-        return 0;
-    const std::size_t line = trace.rfind('\n', won);
-    return std::atol(trace.c_str() + (line == std::string::npos ? 0 : line + 1));
-}
-
 double ChildCpuSeconds()
 {
     rusage usage{};
@@ -276,6 +265,43 @@ TEST(FriendlyFire, TheWingSentAtAGunRejoinsItsStoppedLeaderWithoutRammingIt)
             EXPECT_GT(nearest, 25000.0);
         }
         EXPECT_EQ(f.trace.find("destroyed a friendly ship"), std::string::npos);
+    }
+}
+
+// The wing told to follow (F6) while the player's weapons and navigation
+// target is our own gun, and the corvette sent to approach it (NAV 2): the
+// wing flies along and fires no shot at the gun, which stays whole and
+// never fires back. A follower took the commander's target as its enemy
+// whatever its side, and shot the gun to pieces.
+TEST(FriendlyFire, AWingFollowingThePlayerNeverFiresOnTheFriendThePlayerPicked)
+{
+    ScratchFolder scratch{"friendlyfire_wingfollowsfriend"};
+    constexpr long kLast = 1600;
+    std::string table = At(100, "key F2") + At(120, "key F6") + At(300, "key 2");
+    for (long pass = 100; pass < kLast; pass += 10)
+        table += At(pass, "ships");
+    table = SortedByPass(table + At(kLast, "quit"));
+    const std::string mission = Slurp(fs::path(KV_SOURCE_DIR) / "tests/e2e/flights/flight_wing_follow_friend.scr");
+    std::vector<Flight> flights(2);
+    FourAtATime(2, [&](uint32_t i) {
+        flights[i] = Fly(scratch / ("seed" + std::to_string(i + 1)), "wingfollow.scr", table, i + 1, mission);
+    });
+    const std::regex shot("hit shot \"(Blue One|Blue Two|Picket Gun)\" \"(Blue One|Blue Two|Picket Gun)\"");
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        const Flight& f = flights[i];
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        ASSERT_EQ(f.run.hung, "") << f.run.output;
+        std::smatch hit;
+        EXPECT_FALSE(std::regex_search(f.trace, hit, shot)) << hit.str();
+        const auto gun = f.lines.Track("Picket Gun"), corvette = f.lines.Track("Vorn");
+        ASSERT_GT(gun.size(), 100u) << f.run.output;
+        for (const char* name : {"Picket Gun", "Blue One", "Blue Two"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(f.lines.Track(name).rbegin()->second.hull, 100);
+        }
+        // The wing came along: the corvette went most of the way to the gun.
+        const ShipLine &a = corvette.rbegin()->second, &b = gun.rbegin()->second;
+        EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), 150000.0);
     }
 }
 

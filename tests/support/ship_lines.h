@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <regex>
@@ -164,6 +165,17 @@ inline WalkLines ReadWalkLines(const std::string& output)
         }
     }
     return walk;
+}
+
+// The pass at which the mission's "Mission complete." first showed (the
+// trace's lines start with their pass); 0 when the mission was not won.
+inline long WonAt(const std::string& trace)
+{
+    const std::size_t won = trace.find("\"Mission complete.");
+    if (won == std::string::npos)
+        return 0;
+    const std::size_t line = trace.rfind('\n', won);
+    return std::atol(trace.c_str() + (line == std::string::npos ? 0 : line + 1));
 }
 
 // An input table's lines sorted by pass, as the game reads them; lines of
