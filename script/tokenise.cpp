@@ -257,7 +257,8 @@ void TokeniseDirective(const LineContext& line, std::string_view text)
         FailLine(line, "INCLUDE nested too deeply");
 
     const std::string name(target);
-    if (platform::DataPathLeavesDataFolder(ScriptFilePath(name.c_str())))
+    const bool absolute = name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':');
+    if (absolute || platform::DataPathLeavesDataFolder(ScriptFilePath(name.c_str())))
         FailLine(line, ("INCLUDE of a file outside the data folder: " + name).c_str());
     const uint32_t savedName = gScriptNames.current;
     ScriptReader included{nullptr, 0, 0};

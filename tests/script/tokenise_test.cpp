@@ -172,7 +172,7 @@ TEST_F(ScriptTest, IncludedFilesCarryTheirOwnNamesAndLines)
 TEST_F(ScriptTest, IncludesFromOutsideTheDataFolderStopTheScriptNamingTheFile)
 {
     // A readable script outside the data folder, by its absolute path.
-    const std::filesystem::path outside = root_.parent_path() / (root_.filename().string() + "_outside.scr");
+    const std::filesystem::path outside = root_.parent_path() / (root_.filename().string() + "_outside.inc");
     std::ofstream(outside, std::ios::binary) << "SET outside 1\n";
     const std::string absolute = outside.string();
     WriteFile("outside.scr", "SET outside 1\n"); // what the climb below would reach within the folder
