@@ -7,6 +7,7 @@
 // a path too long) is named where the player looks, and the game goes on.
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
+#include "tests/support/mission_recipes.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
 #include "tools/lwob_writer.h"
@@ -280,9 +281,12 @@ TEST(DroppedFiles, FilesNotUsedOnTheFrontEndAreNamedAtItsFootAndItGoesOn)
 // objectives are set (the fonts RFont, GFont and CardFont, the palettes,
 // and the blend tables locked), dropped on mission 1 launched from the
 // timeline and left with Q; then mission 1, the same modded script,
-// launched from the timeline again, its objectives closed, and left. Each
+// launched from the timeline again and won by the README's fight. Each
 // unload is named as not done, the timeline comes back after each flight
-// with its texts drawn, and the run ends as asked.
+// with its texts drawn, and the run ends as asked. Unloaded, a start-up
+// font was loaded again into the mission's part of the pool, given back at
+// its end while the font still pointed there: the timeline after the won
+// flight drew its career history from freed memory and the game died.
 TEST(DroppedFiles, AMissionUnloadingWhatStartUpLoadedLeavesTheGameAsItWas)
 {
     ScratchFolder scratch{"droppedfiles_unload"};
@@ -294,21 +298,17 @@ TEST(DroppedFiles, AMissionUnloadingWhatStartUpLoadedLeavesTheGameAsItWas)
     text.insert(objectives, "UNLOAD RFont\nUNLOAD GFont\nUNLOAD CardFont\nUNLOAD FRNPalette\nUNLOAD GamePalette\n"
                             "LOCK BlendTables\n");
     std::ofstream(script, std::ios::binary) << text;
-    constexpr long kFirst = 550, kSecond = 1600, kEnd = 2800;
-    std::ofstream(folder / "table.txt") << "100 state\n120 click FrRosSq\n260 click RosSlot\n400 state\n"
-                                        << kFirst << " click TimPlayMN\n"
-                                        << kFirst + 100 << " drop " << script.string() << "\n"
-                                        << kFirst + 700 << " key Q\n"
-                                        << kFirst + 800 << " key Q\n"
-                                        << kSecond - 50 << " state\n"
-                                        << kSecond << " click TimPlayMN\n"
-                                        << kSecond + 610 << " click CMDObjv\n"
-                                        << kSecond + 700 << " ships\n"
-                                        << kSecond + 700 << " state\n"
-                                        << kSecond + 800 << " key Q\n"
-                                        << kSecond + 900 << " key Q\n"
-                                        << kEnd - 50 << " state\n"
-                                        << kEnd << " quit\n";
+    // The second flight is won some 800 passes after its launch (the
+    // README's fight); Escape leads from its summary to the timeline.
+    constexpr long kFirst = 550, kSecond = 1600, kWonBy = kSecond + 1300, kEnd = kWonBy + 500;
+    std::ofstream(folder / "table.txt") << SortedByPass(
+        RecipeLine(100, "state") + RecipeLine(120, "click FrRosSq") + RecipeLine(260, "click RosSlot") +
+        RecipeLine(400, "state") + RecipeLine(kFirst, "click TimPlayMN") +
+        RecipeLine(kFirst + 100, "drop " + script.string()) + RecipeLine(kFirst + 700, "key Q") +
+        RecipeLine(kFirst + 800, "key Q") + RecipeLine(kSecond - 50, "state") + RecipeLine(kSecond, "click TimPlayMN") +
+        RecipeLine(kSecond + kObjectivesClosed, "click CMDObjv") + RecipeLine(kSecond + 700, "ships") +
+        ReadmeFight(kSecond + 640, kWonBy - 20, 1000) + RecipeLine(kWonBy, "key Escape") +
+        RecipeLine(kEnd - 50, "state") + RecipeLine(kEnd, "quit"));
     const GameRun run = RunGame({"-w"}, WalkEnvironment(folder, true, 1), folder);
     EXPECT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -320,8 +320,9 @@ TEST(DroppedFiles, AMissionUnloadingWhatStartUpLoadedLeavesTheGameAsItWas)
         EXPECT_EQ(lines.states.at(pass).screen, "FrontTime") << pass;
     }
     EXPECT_EQ(lines.Count(kSecond + 700, "Escort"), 1) << "mission 1 is flown again";
-    // The timeline after the second flight draws its texts.
     const std::string trace = scratch.Read("trace.txt");
+    EXPECT_GT(WonAt(trace), kSecond) << "and won";
+    // The timeline after the won flight draws its texts.
     const std::size_t flown = trace.find(" pass " + std::to_string(kSecond + 700) + "\n");
     const std::size_t back = trace.find(" pass " + std::to_string(kEnd - 50) + "\n");
     ASSERT_NE(flown, std::string::npos);
