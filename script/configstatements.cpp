@@ -78,12 +78,16 @@ constexpr int32_t kFilmStartDelay = 10;
 
 // The resource record a "res" operand names, or null when the symbol holds
 // no resource yet (a new symbol, a number).
-Resource* ReadResourceOperand(uint32_t& position)
+Resource* ResourceOf(const ScriptSymbol* symbol)
 {
-    const ScriptSymbol* symbol = ReadTypedSymbol(position, kSymbolResource);
     if (!symbol->value || SymbolHoldsValueBytes(symbol) || (symbol->type & kSymbolSceneItem))
         return nullptr;
     return static_cast<Resource*>(symbol->value);
+}
+
+Resource* ReadResourceOperand(uint32_t& position)
+{
+    return ResourceOf(ReadTypedSymbol(position, kSymbolResource));
 }
 
 const void* ResourceData(Resource* record)
@@ -216,10 +220,16 @@ void Load(uint32_t& position)
     ResGet(ReadResourceOperand(position));
 }
 
+// UNLOAD symbol. What start-up loaded stays loaded (see ResDropData): a
+// mission's script that unloads it is told so on the debug output, and the
+// game goes on with the data as it was.
 void Unload(uint32_t& position)
 {
-    if (Resource* record = ReadResourceOperand(position))
-        ResDropData(record);
+    const ScriptSymbol* symbol = ReadTypedSymbol(position, kSymbolResource);
+    Resource* record = ResourceOf(symbol);
+    if (record && !ResDropData(record) && ResBeforeMark(record))
+        DebugPrintf("Kelvandrist: UNLOAD %s not done: %s was loaded at start-up and stays loaded\n", symbol->name,
+                    record->name);
 }
 
 void Lock(uint32_t& position)

@@ -603,10 +603,10 @@ void ReportSyntaxError(const char* message, uint32_t position)
     }
     char line[256];
     ReadLineText(fileName, lineStart, line);
-    char text[1024];
-    std::snprintf(text, sizeof text, "%s(%u) : %s \n %s", ScriptNameAt(fileName), lineNumber, line, message);
-    NoteNamedProblem(std::string(ScriptNameAt(fileName)) + "(" + std::to_string(lineNumber) + "): " + message);
-    DebugMessageBox(text, "SCRIPT Syntax Error");
+    // Built whole: a file's name may be longer than any fixed line.
+    const std::string where = std::string(ScriptNameAt(fileName)) + "(" + std::to_string(lineNumber) + ")";
+    NoteNamedProblem(where + ": " + message);
+    DebugMessageBox((where + " : " + line + " \n " + message).c_str(), "SCRIPT Syntax Error");
     EndOnScriptError();
 }
 

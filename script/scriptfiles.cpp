@@ -28,9 +28,11 @@ constexpr ExtensionFolder kExtensionFolders[] = {
 };
 
 uint32_t gNameStoreMark = 1;
+std::size_t gBeyondMark = 0; // names beside the store kept at the mark
 
-// A name already in the store is used again rather than stored twice, so
-// compiling the same files over and over never fills the store.
+// A name already recorded is used again rather than recorded twice, so
+// compiling the same files over and over never fills the store. One that
+// does not fit in the store goes beside it.
 uint32_t RecordScriptName(std::string_view path)
 {
     for (uint32_t at = 1; at < gScriptNames.cursor;) {
@@ -39,9 +41,13 @@ uint32_t RecordScriptName(std::string_view path)
             return at;
         at += static_cast<uint32_t>(stored.size()) + 1;
     }
+    std::deque<std::string>& beyond = gScriptNames.beyond;
+    for (std::size_t i = 0; i < beyond.size(); ++i)
+        if (beyond[i] == path)
+            return kScriptNameStoreSize + static_cast<uint32_t>(i);
     if (path.size() + 1 >= kScriptNameStoreSize - gScriptNames.cursor) {
-        DebugPrintf("Script name store full: %.*s\n", static_cast<int>(path.size()), path.data());
-        return gScriptNames.current;
+        beyond.emplace_back(path);
+        return kScriptNameStoreSize + static_cast<uint32_t>(beyond.size() - 1);
     }
     uint32_t at = gScriptNames.cursor;
     std::memcpy(gScriptNames.bytes + at, path.data(), path.size());
@@ -54,7 +60,11 @@ uint32_t RecordScriptName(std::string_view path)
 
 const char* ScriptNameAt(uint32_t offset)
 {
-    return offset < gScriptNames.cursor ? gScriptNames.bytes + offset : "";
+    if (offset < gScriptNames.cursor)
+        return gScriptNames.bytes + offset;
+    if (offset >= kScriptNameStoreSize && offset - kScriptNameStoreSize < gScriptNames.beyond.size())
+        return gScriptNames.beyond[offset - kScriptNameStoreSize].c_str();
+    return "";
 }
 
 std::string ScriptFilePath(const char* name)
@@ -132,12 +142,15 @@ void ResetScriptNameStore()
     std::memset(gScriptNames.bytes, 0, sizeof gScriptNames.bytes);
     gScriptNames.cursor = 1; // offset 0 is the empty name
     gScriptNames.current = 0;
+    gScriptNames.beyond.clear();
     gNameStoreMark = 1;
+    gBeyondMark = 0;
 }
 
 void MarkScriptNameStore()
 {
     gNameStoreMark = gScriptNames.cursor;
+    gBeyondMark = gScriptNames.beyond.size();
 }
 
 void RollBackScriptNameStore()
@@ -146,6 +159,8 @@ void RollBackScriptNameStore()
     if (gNameStoreMark < sizeof gScriptNames.bytes)
         std::memset(gScriptNames.bytes + gNameStoreMark, 0, sizeof gScriptNames.bytes - gNameStoreMark);
     gScriptNames.cursor = gNameStoreMark;
-    if (gScriptNames.current >= gScriptNames.cursor)
+    if (gScriptNames.beyond.size() > gBeyondMark)
+        gScriptNames.beyond.resize(gBeyondMark);
+    if (*ScriptNameAt(gScriptNames.current) == 0)
         gScriptNames.current = 0;
 }

@@ -4,11 +4,15 @@
 // The folder of a bare name follows from its extension (".scr" missions,
 // ".shp" ships, ...); names that start with "zqk\" or a drive are taken as
 // they stand. Names are recorded in a 2,000-byte store and referred to by
-// their offset in it; offset 0 holds the empty name.
+// their offset in it; offset 0 holds the empty name. A name that does not
+// fit (a long path, the files of a long chain of includes) is kept beside
+// the store and referred to by kScriptNameStoreSize plus its index there,
+// so every line marker names its own file.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 constexpr uint32_t kScriptNameStoreSize = 2000;
@@ -17,10 +21,13 @@ struct ScriptNameStore {
     char bytes[kScriptNameStoreSize];
     uint32_t cursor;  // next free byte
     uint32_t current; // offset of the current file's full name
+    // The names that did not fit, in the order recorded (a deque: a name's
+    // text stays where it is as more are added).
+    std::deque<std::string> beyond;
 };
 extern ScriptNameStore gScriptNames;
 
-// The name recorded at an offset ("" for offsets outside the store).
+// The name recorded at an offset ("" for offsets that name none).
 const char* ScriptNameAt(uint32_t offset);
 inline const char* CurrentScriptFileName() { return ScriptNameAt(gScriptNames.current); }
 

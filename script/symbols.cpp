@@ -30,6 +30,8 @@ namespace {
 
 bool gInitialized = false;
 uint32_t gMarkedSymbolCount = 0;
+// The values of the symbols before the mark, as the mark found them.
+void* gMarkedValues[kSymbolCapacity];
 uint32_t gBuiltinCount = 0; // the built-ins are the table's first records
 const Resource* gLastReplayedDialogue = nullptr;
 
@@ -191,6 +193,8 @@ uint32_t MarkScriptBase()
     MarkScriptBuffers();
     MarkScriptNameStore();
     gMarkedSymbolCount = gSymbols.count;
+    for (uint32_t i = 0; i < gMarkedSymbolCount; ++i)
+        gMarkedValues[i] = gSymbols.records[i].value;
     KeepMarkedMissionSettings();
     return ScriptMarkPosition();
 }
@@ -274,6 +278,13 @@ void ResetMissionScript()
     ClearTally();
     ClearEncounterSources();
     RestoreMarkedMissionSettings();
+    // A symbol of the run that a mission gave one of its own resources
+    // (REGISTER RFont in a mission's script, LASTRES) takes back what it
+    // named at the mark: the mission's record goes with the mission, and
+    // the next mission's records take its place.
+    for (uint32_t i = 0; i < gMarkedSymbolCount; ++i)
+        if (ResAfterMark(gSymbols.records[i].value))
+            gSymbols.records[i].value = gMarkedValues[i];
 
     RollBackScriptBuffers();
     RollBackScriptNameStore();

@@ -1,6 +1,7 @@
 // The script tokeniser. See tokenise.h.
 #include "script/tokenise.h"
 
+#include "platform/files.h"
 #include "script/interpreter.h"
 #include "script/keywords.h"
 #include "script/scriptbase.h"
@@ -242,7 +243,10 @@ void PrintTokenising(const char* name)
 }
 
 // "#INCLUDE name" compiles the named file in place; a file that does not
-// open is named and skipped. Any other directive is ignored.
+// open is named and skipped. One outside the data folder (an absolute path,
+// or ".." parts that climb out of it) is a fault of the script that names
+// it: the game reads only files in its data folder. Any other directive is
+// ignored.
 void TokeniseDirective(const LineContext& line, std::string_view text)
 {
     WordReader words(text);
@@ -253,6 +257,9 @@ void TokeniseDirective(const LineContext& line, std::string_view text)
         FailLine(line, "INCLUDE nested too deeply");
 
     const std::string name(target);
+    const bool absolute = name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':');
+    if (absolute || platform::DataPathLeavesDataFolder(ScriptFilePath(name.c_str())))
+        FailLine(line, ("INCLUDE of a file outside the data folder: " + name).c_str());
     const uint32_t savedName = gScriptNames.current;
     ScriptReader included{nullptr, 0, 0};
     ScriptFileHandle file(OpenScriptFile(name.c_str(), &included.size));
@@ -450,10 +457,10 @@ void ReportTokeniseError(const char* message, uint32_t position)
 {
     const ScriptToken* marker = FindLineMarker(position);
     unsigned line = marker ? marker->value + 1 : 0;
-    char text[1024];
-    std::snprintf(text, sizeof text, "%s(%u) : %s", CurrentScriptFileName(), line, message);
-    NoteNamedProblem(std::string(CurrentScriptFileName()) + "(" + std::to_string(line) + "): " + message);
-    DebugMessageBox(text, "SCRIPT Tokenize Error");
+    // Built whole: a file's name may be longer than any fixed line.
+    const std::string where = std::string(CurrentScriptFileName()) + "(" + std::to_string(line) + ")";
+    NoteNamedProblem(where + ": " + message);
+    DebugMessageBox((where + " : " + message).c_str(), "SCRIPT Tokenize Error");
     EndOnScriptError();
 }
 

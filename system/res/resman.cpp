@@ -515,6 +515,18 @@ void ResMark()
 
 void ResReleaseToMark()
 {
+    // A record of the run whose data a mission loaded (above the mark) must
+    // not point into the space given back.
+    const uintptr_t released = reinterpret_cast<uintptr_t>(gPool.base) + gMark.taken;
+    const uintptr_t poolEnd = reinterpret_cast<uintptr_t>(gPool.base) + gPool.size;
+    for (int i = 0; i < gMark.count; ++i) {
+        const auto data = reinterpret_cast<uintptr_t>(gRecords[i].data);
+        if (data && data >= released && data < poolEnd) {
+            if (gBackdropOwner == &gRecords[i])
+                gBackdropOwner = nullptr;
+            gRecords[i].data = nullptr;
+        }
+    }
     gPool.taken = gMark.taken;
     for (int i = gMark.count; i < gCount; ++i) {
         if (gBackdropOwner == &gRecords[i])
@@ -528,12 +540,37 @@ void ResReleaseToMark()
         IndexAdd(i);
 }
 
-void ResDropData(Resource* r)
+namespace {
+
+// The record's index in the table, or -1 for a pointer to none.
+int RecordIndex(const void* pointer)
 {
-    if (r && r->libraryRow != kResRowModels && r->libraryRow != kResRowSounds) {
-        ReleaseOutsidePool(*r);
-        r->data = nullptr;
-    }
+    const auto at = reinterpret_cast<uintptr_t>(pointer), first = reinterpret_cast<uintptr_t>(gRecords);
+    if (at < first || at >= first + sizeof gRecords || (at - first) % sizeof(Resource) != 0)
+        return -1;
+    return static_cast<int>((at - first) / sizeof(Resource));
+}
+
+} // namespace
+
+bool ResBeforeMark(const Resource* r)
+{
+    const int index = RecordIndex(r);
+    return index >= 0 && index < gMark.count;
+}
+
+bool ResAfterMark(const void* pointer)
+{
+    return RecordIndex(pointer) >= gMark.count;
+}
+
+bool ResDropData(Resource* r)
+{
+    if (!r || r->libraryRow == kResRowModels || r->libraryRow == kResRowSounds || ResBeforeMark(r))
+        return false;
+    ReleaseOutsidePool(*r);
+    r->data = nullptr;
+    return true;
 }
 
 void ResSetModelFlag(Resource* r)

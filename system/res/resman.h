@@ -85,10 +85,22 @@ Resource* ResAllocSized(int libraryRow, int32_t size);
 bool ResFileExists(const char* path);
 
 void ResMark();
+// Gives back every record and pool byte taken since ResMark. A record from
+// before the mark whose data was loaded after it (into the space given
+// back) forgets that data, so its next request loads it again.
 void ResReleaseToMark();
+// Whether the record was registered before ResMark: it stays for the run.
+bool ResBeforeMark(const Resource* record);
+// Whether a pointer names a record registered since ResMark (or one that
+// the last release gave back): a symbol of the run must not keep it.
+bool ResAfterMark(const void* pointer);
 
-// Forgets the data so the next request loads again (not for models and sounds).
-void ResDropData(Resource* record);
+// Forgets the data so the next request loads again (not for models and
+// sounds). A record from before the mark keeps its data: loaded again, it
+// would land above the mark, in space the next release gives back while the
+// record and what was taken from it still point there. False when the data
+// is kept.
+bool ResDropData(Resource* record);
 void ResSetModelFlag(Resource* record);
 void ResClearModelFlag(Resource* record);
 

@@ -7,6 +7,7 @@
 // a path too long) is named where the player looks, and the game goes on.
 #include "tests/support/files.h"
 #include "tests/support/game_run.h"
+#include "tests/support/mission_recipes.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/ship_lines.h"
 #include "tools/lwob_writer.h"
@@ -192,10 +193,11 @@ bool DrawnText(const std::string& trace, const std::string& part)
 
 // Mission 1 in flight, its objectives closed, gets a script with an error
 // dropped on it, then a mission from outside the data folder, a mission
-// that is not there, an object whose name is too long for the file system
-// and one cut short, which cannot be loaded. Each is named on the message
-// line with why; mission 1 flies on
-// with its ships (its raider comes on), and the run ends as asked.
+// that is not there, an object whose name is too long for the file system,
+// one cut short, which cannot be loaded, and a mission that includes a
+// script from outside the data folder. Each is named on the message line
+// with why; mission 1 flies on with its ships (its raider comes on), and
+// the run ends as asked.
 TEST(DroppedFiles, FilesNotUsedInFlightAreNamedOnTheMessageLineAndTheFlightGoesOn)
 {
     ScratchFolder scratch{"droppedfiles_notused"};
@@ -208,6 +210,7 @@ TEST(DroppedFiles, FilesNotUsedInFlightAreNamedOnTheMessageLineAndTheFlightGoesO
     const std::string tooLong = std::string(300, 'x') + ".lwo";
     // A LightWave object cut short in its header: its FORM claims 16 bytes.
     std::ofstream(folder / "zqk/resource/shapes/cutshort.lwo", std::ios::binary) << std::string("FORM\0\0\0\x10LWOB", 12);
+    std::ofstream(missions / "includesoutside.scr") << "#INCLUDE " << (elsewhere.Path() / "mission02.scr").string() << "\n";
     std::ofstream(folder / "table.txt") << "610 click CMDObjv\n"
                                            "650 ships\n"
                                            "700 drop "
@@ -215,8 +218,8 @@ TEST(DroppedFiles, FilesNotUsedInFlightAreNamedOnTheMessageLineAndTheFlightGoesO
                                         << (elsewhere.Path() / "mission02.scr").string() << "\n820 drop "
                                         << (missions / "notthere.scr").string() << "\n880 drop "
                                         << (folder / "zqk/resource/shapes" / tooLong).string() << "\n900 drop "
-                                        << (folder / "zqk/resource/shapes/cutshort.lwo").string()
-                                        << "\n940 ships\n960 quit\n";
+                                        << (folder / "zqk/resource/shapes/cutshort.lwo").string() << "\n920 drop "
+                                        << (missions / "includesoutside.scr").string() << "\n940 ships\n960 quit\n";
     const GameRun run = RunGame({"-w", "mission01.scr"}, WalkEnvironment(folder, true, 1), folder);
     EXPECT_EQ(run.hung, "") << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -224,7 +227,8 @@ TEST(DroppedFiles, FilesNotUsedInFlightAreNamedOnTheMessageLineAndTheFlightGoesO
     for (const std::string& named :
          {"Not flown: escortslip.scr(" + std::to_string(slip) + "): Quoted text does not close on its line",
           std::string("Not used (outside the data folder): mission02.scr"), std::string("Not used (not found): notthere.scr"),
-          std::string("Not used (path too long): xxxxxxxxxx"), std::string("Not used (cannot be loaded): cutshort.lwo")})
+          std::string("Not used (path too long): xxxxxxxxxx"), std::string("Not used (cannot be loaded): cutshort.lwo"),
+          std::string("Not flown: includesoutside.scr(1): INCLUDE of a file outside the data folder")})
         EXPECT_TRUE(DrawnText(trace, named)) << named;
     // The terminal names the dropped script's error with its path.
     const std::vector<std::string> lines = LinesNaming(run.output, (missions / "escortslip.scr").string());
@@ -271,6 +275,59 @@ TEST(DroppedFiles, FilesNotUsedOnTheFrontEndAreNamedAtItsFootAndItGoesOn)
     EXPECT_EQ(lines.states.at(300).screen, "FrontHome");
     ASSERT_EQ(lines.states.count(700), 1u);
     EXPECT_NE(lines.states.at(700).screen.rfind("Front", 0), 0u) << "Instant Action is flown";
+}
+
+// A modder's mission 1 that unloads what start-up loaded before its
+// objectives are set (the fonts RFont, GFont and CardFont, the palettes,
+// and the blend tables locked), dropped on mission 1 launched from the
+// timeline and left with Q; then mission 1, the same modded script,
+// launched from the timeline again and won by the README's fight. Each
+// unload is named as not done, the timeline comes back after each flight
+// with its texts drawn, and the run ends as asked. Unloaded, a start-up
+// font was loaded again into the mission's part of the pool, given back at
+// its end while the font still pointed there: the timeline after the won
+// flight drew its career history from freed memory and the game died.
+TEST(DroppedFiles, AMissionUnloadingWhatStartUpLoadedLeavesTheGameAsItWas)
+{
+    ScratchFolder scratch{"droppedfiles_unload"};
+    const fs::path folder = CopyDemoData(scratch.Path());
+    const fs::path script = folder / "zqk/resource/scripts/missions/mission01.scr";
+    std::string text = Slurp(script);
+    const std::size_t objectives = text.find("DEC_OBJV");
+    ASSERT_NE(objectives, std::string::npos);
+    text.insert(objectives, "UNLOAD RFont\nUNLOAD GFont\nUNLOAD CardFont\nUNLOAD FRNPalette\nUNLOAD GamePalette\n"
+                            "LOCK BlendTables\n");
+    std::ofstream(script, std::ios::binary) << text;
+    // The second flight is won some 800 passes after its launch (the
+    // README's fight); Escape leads from its summary to the timeline.
+    constexpr long kFirst = 550, kSecond = 1600, kWonBy = kSecond + 1300, kEnd = kWonBy + 500;
+    std::ofstream(folder / "table.txt") << SortedByPass(
+        RecipeLine(100, "state") + RecipeLine(120, "click FrRosSq") + RecipeLine(260, "click RosSlot") +
+        RecipeLine(400, "state") + RecipeLine(kFirst, "click TimPlayMN") +
+        RecipeLine(kFirst + 100, "drop " + script.string()) + RecipeLine(kFirst + 700, "key Q") +
+        RecipeLine(kFirst + 800, "key Q") + RecipeLine(kSecond - 50, "state") + RecipeLine(kSecond, "click TimPlayMN") +
+        RecipeLine(kSecond + kObjectivesClosed, "click CMDObjv") + RecipeLine(kSecond + 700, "ships") +
+        ReadmeFight(kSecond + 640, kWonBy - 20, 1000) + RecipeLine(kWonBy, "key Escape") +
+        RecipeLine(kEnd - 50, "state") + RecipeLine(kEnd, "quit"));
+    const GameRun run = RunGame({"-w"}, WalkEnvironment(folder, true, 1), folder);
+    EXPECT_EQ(run.hung, "") << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : {"RFont", "GFont", "CardFont", "FRNPalette", "GamePalette"})
+        EXPECT_NE(run.output.find(std::string("UNLOAD ") + name + " not done: "), std::string::npos) << name;
+    const WalkLines lines = ReadWalkLines(run.output);
+    for (const long pass : {kSecond - 50, kEnd - 50}) {
+        ASSERT_EQ(lines.states.count(pass), 1u) << run.output;
+        EXPECT_EQ(lines.states.at(pass).screen, "FrontTime") << pass;
+    }
+    EXPECT_EQ(lines.Count(kSecond + 700, "Escort"), 1) << "mission 1 is flown again";
+    const std::string trace = scratch.Read("trace.txt");
+    EXPECT_GT(WonAt(trace), kSecond) << "and won";
+    // The timeline after the won flight draws its texts.
+    const std::size_t flown = trace.find(" pass " + std::to_string(kSecond + 700) + "\n");
+    const std::size_t back = trace.find(" pass " + std::to_string(kEnd - 50) + "\n");
+    ASSERT_NE(flown, std::string::npos);
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_TRUE(DrawnText(trace.substr(flown, back - flown), "Career history"));
 }
 
 // A copy of mission 2's script with `lines` put in after its camera for the

@@ -200,6 +200,42 @@ TEST_F(ConfigStatementTest, RegisterTakesTheLanguagesTextWhenThereIsOneAndUnload
     EXPECT_EQ(record->modelFlag, 0);
 }
 
+// What start-up loaded lies below the resource mark and stays for the run:
+// a mission that unloads it (as a modder's UNLOAD RFont does) is told so
+// and the data stays where it was, however the mission locks, unlocks and
+// loads it, so the record never points into the space that the mission's
+// end gives back to the next mission's resources.
+TEST_F(ConfigStatementTest, AResourceLoadedAtStartUpStaysLoadedWhateverAMissionDoesWithIt)
+{
+    WriteFile("zqk/resource/text/startup.txt", "From start-up");
+    WriteFile("zqk/resource/text/mission.txt", std::string(300, 'm'));
+    Run("RESOURCE Early\n"
+        R"(REGISTER Early "zqk\resource\text\startup.txt" TXT2TXT)");
+    Resource* record = SymbolResource("Early");
+    ASSERT_NE(record, nullptr);
+    const void* data = record->data;
+    ASSERT_NE(data, nullptr);
+    ResMark();
+    for (int mission = 0; mission < 2; ++mission) {
+        SCOPED_TRACE(mission);
+        ::testing::internal::CaptureStderr();
+        Run("UNLOAD Early\nLOCK Early\nUNLOCK Early\nLOAD Early");
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("UNLOAD Early not done: zqk\\resource\\text\\startup.txt was loaded at start-up"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(record->data, data);
+        // The mission's end, as the end screen has it; the next mission's
+        // text then takes the space given back.
+        ReleaseMissionResources();
+        ResReleaseToMark();
+        Run(R"(REGISTER Later "zqk\resource\text\mission.txt" TXT2TXT)");
+        EXPECT_EQ(ResGet(record), data);
+        EXPECT_STREQ(static_cast<const char*>(ResGet(record)), "From start-up");
+        ResReleaseToMark();
+    }
+}
+
 TEST_F(ConfigStatementTest, AMissionsWireframeIsFreedWithItsResourcesMissionAfterMission)
 {
     lwob::Object triangle;

@@ -421,6 +421,32 @@ TEST_F(Resman, DroppedDataLoadsAgainExceptModelsAndSounds)
     EXPECT_NE(sized->data, nullptr);
 }
 
+// A record from before the mark keeps its data when dropped; one whose
+// data was loaded only after the mark (a start-up record never asked for
+// until a mission) forgets it at the release, so that no record points into
+// the space given back, and loads it again when asked.
+TEST_F(Resman, NoRecordFromBeforeTheMarkPointsIntoTheSpaceTheReleaseGivesBack)
+{
+    Write("zqk\\text\\early.txt", "early");
+    Write("zqk\\text\\late.txt", "late");
+    Write("zqk\\text\\mission.txt", std::string(100, 'm'));
+    Resource* early = ResRegister("zqk\\text\\early.txt", ResType::Text);
+    ASSERT_NE(ResGet(early), nullptr);
+    Resource* late = ResRegister("zqk\\text\\late.txt", ResType::Text);
+    ResMark();
+    const void* earlyData = early->data;
+
+    ResDropData(early);
+    EXPECT_EQ(early->data, earlyData);
+    ASSERT_NE(ResGet(late), nullptr);
+    ResReleaseToMark();
+    EXPECT_EQ(late->data, nullptr);
+    // The next mission's block takes the space given back.
+    ASSERT_NE(ResGet(ResRegister("zqk\\text\\mission.txt", ResType::Text)), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(ResGet(early)), "early");
+    EXPECT_STREQ(static_cast<const char*>(ResGet(late)), "late");
+}
+
 // Within a hold the next read of the file just read is served from the first
 // (what a registration's size query and its load share); a read of another
 // file, or one after the outermost hold ends, goes to the disk again.

@@ -54,15 +54,21 @@ TEST_F(ScriptTest, TheNameStoreKeepsOneCopyOfEachNameAndNeverOverflows)
     EXPECT_EQ(gScriptNames.cursor, cursor);
     EXPECT_EQ(gScriptNames.current, absent);
 
-    // Fill the store: a name that no longer fits is not recorded.
+    // Fill the store: a name that no longer fits is kept beside it, once,
+    // and is still the current file's name.
     for (int i = 0; gScriptNames.cursor + 60 < kScriptNameStoreSize; ++i)
         OpenScriptFile(("n" + std::to_string(i) + std::string(40, 'x') + ".scr").c_str(), &size);
-    const uint32_t last = gScriptNames.current;
-    OpenScriptFile((std::string(80, 'y') + ".scr").c_str(), &size);
-    EXPECT_EQ(gScriptNames.current, last);
+    const std::string name = std::string(80, 'y') + ".scr";
+    OpenScriptFile(name.c_str(), &size);
+    const uint32_t beyond = gScriptNames.current;
+    EXPECT_EQ(ScriptNameAt(beyond), ScriptFilePath(name.c_str()));
+    OpenScriptFile("n0xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.scr", &size);
+    OpenScriptFile(name.c_str(), &size);
+    EXPECT_EQ(gScriptNames.current, beyond);
     EXPECT_LE(gScriptNames.cursor, kScriptNameStoreSize);
     ResetMissionScript();
     EXPECT_EQ(gScriptNames.cursor, 1u);
+    EXPECT_STREQ(ScriptNameAt(beyond), "");
 }
 
 TEST_F(ScriptTest, AScriptInsideTheLibraryEndsWhereItsEntryEnds)

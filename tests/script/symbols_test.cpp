@@ -197,6 +197,33 @@ TEST_F(ScriptTest, ReplayingDialoguesWalksTheMissionsLoadedTextsInTurn)
     ResShutdown();
 }
 
+// A symbol of the run that a mission gives a resource of its own (a
+// modder's REGISTER RFont in a mission's script, and LASTRES with it)
+// names its own again once the mission is reset: the mission's record goes
+// with the mission, and the next mission's records take its place.
+TEST_F(ScriptTest, SymbolsOfTheRunNameTheirOwnResourcesAgainAfterAMission)
+{
+    ASSERT_GT(ResInit(), 0u);
+    Resource* font = ResAllocSized(4, 16);
+    const int32_t zero = 0;
+    ScriptSymbol* symbol = AddScriptSymbol("RunFont", &zero, sizeof zero);
+    symbol->type = kSymbolResource;
+    symbol->value = font;
+    gBuiltinSymbols.lastResource->value = font;
+    MarkScriptBase();
+    ResMark();
+    for (int mission = 0; mission < 2; ++mission) {
+        Resource* own = ResAllocSized(4, 16);
+        symbol->value = own;
+        gBuiltinSymbols.lastResource->value = own;
+        ResetMissionScript();
+        ResReleaseToMark();
+        EXPECT_EQ(symbol->value, font);
+        EXPECT_EQ(gBuiltinSymbols.lastResource->value, font);
+    }
+    ResShutdown();
+}
+
 TEST_F(ScriptTest, MissionsRollBackToTheMark)
 {
     // What start-up compiles before the mark stays; a mission's symbols,

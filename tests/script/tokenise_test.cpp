@@ -7,9 +7,12 @@
 #include "script/keywords.h"
 #include "script/scriptfiles.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -160,6 +163,85 @@ TEST_F(ScriptTest, IncludedFilesCarryTheirOwnNamesAndLines)
         {0, top}, {0, inner}, {1, inner}, {1, top}, {2, top}};
     EXPECT_EQ(markers, expected);
     EXPECT_STREQ(CurrentScriptFileName(), top.c_str());
+}
+
+// An include is read only from inside the data folder: an absolute path,
+// one with a drive, or ".." parts that climb out of the folder stop the
+// script that names it, with that file named; ".." parts that stay inside
+// are read as ever.
+TEST_F(ScriptTest, IncludesFromOutsideTheDataFolderStopTheScriptNamingTheFile)
+{
+    // A readable script outside the data folder, by its absolute path.
+    const std::filesystem::path outside = root_.parent_path() / (root_.filename().string() + "_outside.inc");
+    std::ofstream(outside, std::ios::binary) << "SET outside 1\n";
+    const std::string absolute = outside.string();
+    WriteFile("outside.scr", "SET outside 1\n"); // what the climb below would reach within the folder
+    const std::string climb = "..\\..\\..\\..\\..\\" + root_.filename().string() + "\\outside.scr";
+    for (const std::string& name : {absolute, std::string("\\zqk\\resource\\scripts\\ships\\inner.shp"),
+                                    std::string("C:\\zqk\\inner.shp"), climb}) {
+        SCOPED_TRACE(name);
+        ResetMissionScript();
+        const ScriptStop stop = CompileExpectingStop("SET a 1\n#INCLUDE " + name + "\nSET b 2\n");
+        EXPECT_EQ(stop.title, "SCRIPT Tokenize Error");
+        EXPECT_EQ(stop.text, "zqk\\resource\\scripts\\missions\\stop.scr(2) : INCLUDE of a file outside the data folder: " + name);
+        EXPECT_EQ(FindScriptSymbol("outside"), nullptr) << "nothing of it is read";
+    }
+    std::filesystem::remove(outside);
+
+    ResetMissionScript();
+    WriteFile("zqk/resource/scripts/ships/inner.shp", "SET inner 1\n");
+    EXPECT_EQ(CompileExpectingStop("#INCLUDE ..\\ships\\inner.shp\n").title, "");
+    EXPECT_NE(FindScriptSymbol("inner"), nullptr);
+}
+
+// A fault is named with the file it is in, even when that file's name does
+// not fit the name store: a path longer than the whole store, and the last
+// of a chain of includes whose names together overflow it. Before either,
+// the stock definitions are compiled, as they are before every mission.
+TEST_F(ScriptTest, AFaultInAFileWhoseNameDoesNotFitTheNameStoreNamesThatFile)
+{
+    WriteFile("zqk/resource/scripts/init/stock.scr", "SET stock 1\n");
+    const std::string slip = "SET a 1\nSET b \"open text\n";
+
+    // A path of some 2,200 characters, in folders of 200 characters.
+    std::string deep = "zqk\\resource\\scripts\\missions";
+    for (int i = 0; i < 11; ++i)
+        deep += "\\" + std::string(200, static_cast<char>('a' + i));
+    deep += "\\deep.scr";
+    ASSERT_GT(deep.size(), kScriptNameStoreSize);
+
+    // Fifteen files of 150-character names, each including the next; the
+    // last has the slip.
+    std::vector<std::string> chain;
+    for (int i = 0; i < 15; ++i)
+        chain.push_back("zqk\\resource\\scripts\\ships\\" + std::string(130, static_cast<char>('a' + i)) + ".shp");
+    auto local = [](std::string path) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    };
+    WriteFile(local(deep), slip);
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+        WriteFile(local(chain[i]), "SET c 1\n#INCLUDE " + chain[i + 1] + "\n");
+    WriteFile(local(chain.back()), slip);
+    WriteMission("top.scr", "SET d 1\n#INCLUDE " + chain.front() + "\n");
+
+    for (const auto& [script, faulty] : {std::pair{deep, deep}, std::pair{std::string("top.scr"), chain.back()}}) {
+        SCOPED_TRACE(faulty.substr(faulty.size() - 20));
+        ResetMissionScript();
+        ASSERT_NE(TokeniseScript("zqk\\resource\\scripts\\init\\stock.scr"), nullptr);
+        ScriptStop stop;
+        try {
+            TokeniseScript(script.c_str());
+        } catch (const ScriptStop& caught) {
+            stop = caught;
+        }
+        EXPECT_EQ(stop.text, faulty + "(2) : Quoted text does not close on its line");
+        EXPECT_LE(gScriptNames.cursor, kScriptNameStoreSize);
+    }
+    // The mission's names go with it.
+    ResetMissionScript();
+    EXPECT_EQ(gScriptNames.cursor, 1u);
+    EXPECT_STREQ(ScriptNameAt(kScriptNameStoreSize), "");
 }
 
 // The last byte is not read as a line; when it is a character, the file
