@@ -306,7 +306,7 @@ TEST(DroppedFiles, AMissionUnloadingWhatStartUpLoadedLeavesTheGameAsItWas)
         RecipeLine(400, "state") + RecipeLine(kFirst, "click TimPlayMN") +
         RecipeLine(kFirst + 100, "drop " + script.string()) + RecipeLine(kFirst + 700, "key Q") +
         RecipeLine(kFirst + 800, "key Q") + RecipeLine(kSecond - 50, "state") + RecipeLine(kSecond, "click TimPlayMN") +
-        RecipeLine(kSecond + kObjectivesClosed, "click CMDObjv") + RecipeLine(kSecond + 700, "ships") +
+        RecipeLine(kSecond + kObjectivesClosed, "click CMDObjv") + RecipeLine(kSecond + 700, "ships") + RecipeLine(kSecond + 700, "state") +
         ReadmeFight(kSecond + 640, kWonBy - 20, 1000) + RecipeLine(kWonBy, "key Escape") +
         RecipeLine(kEnd - 50, "state") + RecipeLine(kEnd, "quit"));
     const GameRun run = RunGame({"-w"}, WalkEnvironment(folder, true, 1), folder);
