@@ -194,7 +194,13 @@ AIStateResult* EscortState(AIStateResult* r, SceneItem* item, int16_t sub, float
     switch (sub) {
     case 0:
     case 1: {
+        // The weapons range is the escort's range for the steering call.
+        const float kept = item->avatar ? item->avatar->range : 0.0f;
+        if (item->avatar)
+            item->avatar->range = static_cast<float>(range);
         CloseOnStandOff(item, escorted, static_cast<float>(kEscortAimShare * range));
+        if (item->avatar)
+            item->avatar->range = kept;
         if (WantsLdsToTarget(item, escorted)) {
             sim->target = escorted;
             return Stay(r, 3);

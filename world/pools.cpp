@@ -488,7 +488,12 @@ void KeepMissionStartRandom()
     uint32_t seed = 0;
     if (!CRandRunSeed(seed))
         return;
-    gMissionStartRandom = {true, CRandSaveStates(), gRandomState};
+    // Member by member: the record's padding stays as static storage left
+    // it (zero), so the state dump, which reads its bytes, reads the same
+    // after any mission.
+    gMissionStartRandom.kept = true;
+    gMissionStartRandom.generator = CRandSaveStates();
+    gMissionStartRandom.world = gRandomState;
 }
 
 void SeedMissionRandom()

@@ -431,9 +431,13 @@ TEST_F(GuardStatesTest, TheTestingStateTurnsItsMountOntoTheTargetAndFiresWhenItB
 // even when it keeps station close by, and once aligned fires at whoever
 // attacks that leader. Its turn used to come after the station keeping,
 // whose own turn had spent the frame's one turn: it never turned.
-TEST_F(GuardStatesTest, AnAggressiveEscortTurnsTowardItsLeaderAndFiresAtTheLeadersAttacker)
+TEST_F(GuardStatesTest, AnAggressiveEscortTurnsTowardItsLeaderAndFiresAtTheLeadersAttackerWhenAnEnemy)
 {
+    constexpr int16_t kSide = 2;        // fights ships of class 0x80
+    constexpr uint32_t kEnemy = 0x80;   // a ship of a side it fights
+    constexpr uint32_t kFriend = 0x400; // one it does not
     SceneItem* escort = ShipAt(0, 0, 0x4);
+    escort->sim->shipInfo->side = kSide;
     ASSERT_NE(ForwardGun(escort), nullptr);
     SceneItem* leader = ShipAt(50000, 0, 0x4); // off to the side, within range
     StartState(escort, 51, 0, aistep::ItemParam(leader));
@@ -442,14 +446,18 @@ TEST_F(GuardStatesTest, AnAggressiveEscortTurnsTowardItsLeaderAndFiresAtTheLeade
     EXPECT_EQ(escort->sim->secondTarget.Get(), leader);
     EXPECT_TRUE(escort->yawDemand != 0.0f || escort->pitchDemand != 0.0f || escort->rollDemand != 0.0f);
 
-    // Dead ahead: aligned, it fires at the leader's attacker beyond it.
+    // Dead ahead: aligned, it fires at the leader's attacker beyond it when
+    // that is an enemy, and holds its fire on a friend who struck the
+    // leader by mischance.
     SceneItem* ahead = ShipAt(0, 50000, 0x4);
-    SceneItem* raider = ShipAt(0, 90000, 0x4 | 0x400);
-    ahead->avatar->lockedOn = raider;
+    SceneItem* attacker = ShipAt(0, 90000, 0x4 | kFriend);
+    ahead->avatar->lockedOn = attacker;
     ahead->avatar->lockedAmount = 1000;
     escort->sim->secondTarget = nullptr;
     StartState(escort, 51, 0, aistep::ItemParam(ahead));
-    EXPECT_GE(RunUntilAShot(escort, 20), 1);
+    EXPECT_EQ(RunUntilAShot(escort, 20), 0) << "a friend";
+    attacker->avatar->classFlags = 0x4 | kEnemy;
+    EXPECT_GE(RunUntilAShot(escort, 20), 1) << "an enemy";
 }
 
 // The rotating defence (29) gives its two hard points enemy targets and

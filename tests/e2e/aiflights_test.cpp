@@ -221,8 +221,9 @@ TEST(AiFlights, AHunterDestroysItsPreyAndAProvokedSentinelItsAttacker)
 // A wrecker on "DockAndDemolish" docks at its depot (the flight's lines
 // name the item each is docked to), a hauler's
 // "DockWhenClose" takes over from its "StopDead" near the yard and docks it
-// there, and a minder on "StayNear" keeps by a freighter that drifts off
-// (the mission is won only when all three did).
+// there, and a minder on "StayNear" keeps by a freighter that drifts off,
+// in its band of half its range to the range, going along with it (the
+// mission is won only when all three did).
 TEST(AiFlights, DockingOrdersDockAndAStayNearShipKeepsByItsCharge)
 {
     const ProgramRun run = FlyFlight("flight_docks.scr", 9500, true);
@@ -234,10 +235,17 @@ TEST(AiFlights, DockingOrdersDockAndAStayNearShipKeepsByItsCharge)
         << run.out;
     EXPECT_TRUE(std::regex_search(run.out, std::regex("\n\\d+ depot at [^\n]* docked wrecker weapons"))) << run.out;
     EXPECT_FALSE(std::regex_search(run.out, std::regex("\n\\d+ minder at [^\n]* docked "))) << run.out;
-    const std::map<int, Vec> minder = Track(run.out, "minder");
+    const std::map<int, Vec> minder = Track(run.out, "minder"), freighter = Track(run.out, "freighter");
     ASSERT_GE(minder.size(), 3u) << run.out;
-    EXPECT_GT(minder.rbegin()->second.z, 50000.0) << "it went along with the freighter:\n"
-                                                  << run.out;
+    const auto [last, kept] = *minder.rbegin();
+    ASSERT_TRUE(freighter.count(last)) << run.out;
+    const double gap = std::abs(freighter.at(last).z - kept.z);
+    EXPECT_GT(gap, 300000.0 * 0.9) << "never nearer than it needs";
+    EXPECT_LT(gap, 600000.0);
+    // Over the flight's second half it went along with the freighter.
+    const auto half = minder.lower_bound(last / 2);
+    ASSERT_TRUE(freighter.count(half->first)) << run.out;
+    EXPECT_GT(kept.z - half->second.z, 0.8 * (freighter.at(last).z - freighter.at(half->first).z)) << run.out;
 }
 
 // A guard on "SentryDuty" stays by its ward until a raider comes within its

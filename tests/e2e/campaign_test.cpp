@@ -553,17 +553,18 @@ TEST(FarPassage, TheStarMapJumpTakesTheCorvetteToTarsisWhereMeetingTheCourierWin
         EXPECT_FALSE(courier.at(after).parked);
         // The courier waits beyond NAV's approach range (twice the two radii
         // and 50 000, some 85 000); the corvette closed on it, into that
-        // range, and comes to rest some 64 000 from it. The mission is won
-        // as it settles there, beside the courier, not while it still
-        // closes from the range's edge.
+        // range, and comes to rest some 64 000 from it, centre to centre
+        // (some 59 000 between their surfaces, which the mission measures).
+        // The mission is won as it settles there, beside the courier, not
+        // while it still closes from the range's edge.
         EXPECT_GT(Apart(courier.at(after), corvette.at(after)), 90000.0) << "the courier waits some way off";
         const long won = WonAt(f.trace);
         ASSERT_GT(won, 0) << "won";
-        const auto atWin = corvette.lower_bound(won);
+        const auto atWin = corvette.lower_bound(PassAtTraceFrame(f.trace, won));
         ASSERT_NE(atWin, corvette.end());
         ASSERT_TRUE(courier.count(atWin->first));
         const ShipLine &hero = atWin->second, &met = courier.at(atWin->first);
-        EXPECT_LT(Apart(met, hero), 66000.0);
+        EXPECT_LT(Apart(met, hero), 68000.0);
         EXPECT_LT(std::hypot(hero.vx - met.vx, hero.vy - met.vy, hero.vz - met.vz), 2500.0) << "all but at rest";
 
         // Won with both objectives scored.

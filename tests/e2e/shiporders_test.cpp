@@ -100,7 +100,7 @@ TEST(ShipOrderFlights, TheProbeLauncherPutsOutRemoteControlledProbes)
 }
 
 // Mission 2 fought with the forward guns alone (WEP, T, then Enter again
-// and again, T every ten seconds): under seed 7 a hit sends Raider Two
+// and again, T every ten seconds): under seed 9 a hit sends Raider Two
 // running from the hauler, on past 300 000 units, where it would wait for
 // its crew's repairs for longer than the walk lasts (the mission was not
 // won in it). Once it has been out beyond 300 000 for half a minute it has
@@ -114,7 +114,7 @@ TEST(ShipOrderWalks, MissionTwosRaiderThatRunsFarOffHasLeftTheFight)
     const std::string table =
         "610 click CMDObjv\n620 key F3\n630 key T\n" + FightTable(650, kLast, 50) + std::to_string(kLast) + " quit\n";
     std::ofstream(folder / "table.txt") << table;
-    const GameRun run = RunGame({"-w", "mission02.scr"}, WalkEnvironment(folder, true, 7), folder);
+    const GameRun run = RunGame({"-w", "mission02.scr"}, WalkEnvironment(folder, true, 9), folder);
     ASSERT_EQ(run.hung, "") << run.output;
     std::ifstream in(folder / "trace.txt");
     const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

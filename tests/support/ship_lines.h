@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -176,6 +177,31 @@ inline long WonAt(const std::string& trace)
         return 0;
     const std::size_t line = trace.rfind('\n', won);
     return std::atol(trace.c_str() + (line == std::string::npos ? 0 : line + 1));
+}
+
+// The input table's pass at a frame of the trace: the trace counts frames
+// from its own start and marks the pass of each "state" event ("<frame>
+// pass <pass>"); a frame is as many passes on from the last mark before it
+// (from the first mark when none is before it), or itself when there is
+// no mark.
+inline long PassAtTraceFrame(const std::string& trace, long frame)
+{
+    long pass = frame;
+    bool marked = false;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        long at = 0, number = 0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%ld pass %ld%c", &at, &number, &rest) != 2)
+            continue;
+        if (at > frame && marked)
+            break;
+        pass = number + (frame - at);
+        marked = true;
+        if (at > frame)
+            break;
+    }
+    return pass;
 }
 
 // An input table's lines sorted by pass, as the game reads them; lines of
