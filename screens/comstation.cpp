@@ -540,7 +540,9 @@ void ResetStationContacts()
 
 void guiBindContactRow(int32_t i, const char* letter)
 {
-    char name[16];
+    if (!letter)
+        return; // no station's letter: no element of that name
+    char name[kContactElementNameSize];
     std::snprintf(name, sizeof name, "Cd%s%i", letter, static_cast<int>(i));
     WindowHandle* w = guiBindFrameHandler(name, guiContactRowFrame);
     if (!w)
@@ -607,7 +609,7 @@ void guiMouseYFrame(WindowHandle* window)
 
 void BindStationContacts(const char* letter)
 {
-    char name[16];
+    char name[kContactElementNameSize];
     for (int32_t i = 0; i < kContactLines; ++i)
         guiBindContactRow(i, letter);
     std::snprintf(name, sizeof name, "CInf%s", letter);

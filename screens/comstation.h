@@ -46,7 +46,8 @@ void CycleContactFilter(WindowHandle* window);
 const char* ContactFilterLabel(int32_t filter);
 const char* ContactSortLabel(int32_t sort);
 
-// Contact row i (0-6) of a station: "Cd<letter><i>".
+// Contact row i (0-6) of a station: "Cd<letter><i>"; nothing without a
+// letter.
 void guiBindContactRow(int32_t i, const char* letter);
 void guiContactRowFrame(WindowHandle* window);
 void guiContactRowClick(WindowHandle* window);
@@ -65,8 +66,11 @@ void BindStationContacts(const char* letter);
 // A contact row or target panel that a station bound, by its element's
 // name; what it shows (its subject) and a panel's countdown (its value)
 // are the flight's.
+// Room for an element's name as the bindings make it ("Cd" or "CInf", the
+// station's letter and the row's number), with its terminating zero.
+constexpr int kContactElementNameSize = 16;
 struct StationContactWindow {
-    char name[8];
+    char name[kContactElementNameSize];
     WindowHandle* window;
 };
 // Every station's rows and panel as bound, COM's, NAV's, then WEP's; an

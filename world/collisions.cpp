@@ -99,23 +99,9 @@ bool CollidePointsWithBoxes(TDP* small, const Matrix4& smallMatrix, TDP* large,
         Vector3 p;
         VecMulMat3T(p, world, largeMatrix);
         uint32_t holding = 0;
-        bool inside = false;
-        bool excluded = false;
-        for (const HullBox* box = boxes->boxes; box; box = box->next) {
-            const bool in = p.x > box->minimum.x && p.x < box->maximum.x && p.y > box->minimum.y &&
-                            p.y < box->maximum.y && p.z > box->minimum.z && p.z < box->maximum.z;
-            if (!in)
-                continue;
-            if (box->flags & kBoxExclusion) {
-                excluded = true;
-            } else {
-                inside = true;
-                holding |= box->flags & kBoxHitEffects;
-            }
-        }
-        if (inside && !excluded) {
+        if (HullBoxesHold(boxes, p, &holding)) {
             touched = true;
-            boxBits |= holding;
+            boxBits |= holding & kBoxHitEffects;
             pointBits |= points->pointFlags[i];
         }
     }
@@ -803,6 +789,28 @@ bool CollideHullBounds(TDP* p, const Matrix4& pMatrix, TDP* q, const Matrix4& qM
     if (!q->hullBounds->boxes)
         return false;
     return CollidePointsWithBoxes(p, *pm, q, *qm, s);
+}
+
+bool HullBoxesHold(const HullBounds* bounds, const Vector3& point, uint32_t* holding)
+{
+    uint32_t bits = 0;
+    bool inside = false;
+    bool excluded = false;
+    for (const HullBox* box = bounds ? bounds->boxes : nullptr; box; box = box->next) {
+        const bool in = point.x > box->minimum.x && point.x < box->maximum.x && point.y > box->minimum.y &&
+                        point.y < box->maximum.y && point.z > box->minimum.z && point.z < box->maximum.z;
+        if (!in)
+            continue;
+        if (box->flags & kBoxExclusion) {
+            excluded = true;
+        } else {
+            inside = true;
+            bits |= box->flags;
+        }
+    }
+    if (holding)
+        *holding = bits;
+    return inside && !excluded;
 }
 
 // ---- Radii and centres ------------------------------------------------------------

@@ -86,3 +86,7 @@ SceneItem* kqzSpawnScene(SceneItem* item, TDP* part);
 void CollideTDPTrees(TDP* a, TDP* b);
 bool CollideHullBounds(TDP* p, const Matrix4& pMatrix, TDP* q, const Matrix4& qMatrix,
                        Vector3 s);
+// True when the point (in the boxes' frame, from the part's centre) lies
+// strictly inside one of the boxes and inside none of the exclusion boxes;
+// *holding gets the flags of the boxes that hold it, whole.
+bool HullBoxesHold(const HullBounds* bounds, const Vector3& point, uint32_t* holding);

@@ -85,12 +85,26 @@ TDP* SweptPointHitsTDP(SceneItem* moving, TDP* part, Vector3* contact)
             *contact = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
         return part;
     }
+    const Vector3 forward{sim->matrix.m[8], sim->matrix.m[9], sim->matrix.m[10]};
+    // Where the point began the frame, a shot fired this frame its muzzle:
+    // a hull whose box holds it is struck there, though the box's entry face
+    // lies behind. (A hull wholly behind it does not hold it.)
+    Vector3 back;
+    VecMulMat3T(back, forward, partFrame);
+    const Vector3 began{origin.x - back.x * came, origin.y - back.y * came, origin.z - back.z * came};
+    uint32_t holding = 0;
+    if (HullBoxesHold(part->hullBounds, began, &holding)) {
+        part->owner->avatar->pendingHitEffects = holding; // with the box's "effects present" bit
+        if (contact)
+            *contact = {static_cast<float>(p.x - forward.x * came), static_cast<float>(p.y - forward.y * came),
+                        static_cast<float>(p.z - forward.z * came)};
+        return part;
+    }
     Vector3 crossing;
     if (!RayHitsHullBounds(sim->matrix, partFrame, part, origin, &crossing))
         return nullptr;
     // The line crosses the part, but behind the way the point came: its path
     // never met the hull.
-    const Vector3 forward{sim->matrix.m[8], sim->matrix.m[9], sim->matrix.m[10]};
     const Vector3 fromPoint{static_cast<float>(crossing.x - p.x), static_cast<float>(crossing.y - p.y),
                             static_cast<float>(crossing.z - p.z)};
     if (VecDot(fromPoint, forward) < -came)

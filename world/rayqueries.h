@@ -16,9 +16,10 @@ struct TDP;
 
 // The part when the moving item strikes it this frame (it lies within a
 // sixth of a second of the item's travel ahead, or on the way the item came
-// this frame, and within 1.2 x its radius of the item's line, and the line
-// crosses its boxes no further back than where the item began the frame),
-// else null; *contact gets the world point.
+// this frame, and within 1.2 x its radius of the item's line, and either
+// one of its boxes holds where the item began the frame or the line crosses
+// its boxes no further back than there), else null; *contact gets the world
+// point (where the item began, when a box holds it).
 TDP* SweptPointHitsTDP(SceneItem* moving, TDP* part, Vector3* contact);
 
 // True when the ray from `origin` (in the part item's frame, from the

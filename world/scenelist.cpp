@@ -407,6 +407,10 @@ void ResetSimulation()
     ResetEnergyShares();
     // The guns counted are those of the player's ship the next mission makes.
     gPlayerBoltMounts = 0;
+    // IMPACTS_GT counts the next mission's impacts, and the groups that
+    // UNLEADER and a leader's death hand out are numbered afresh.
+    gCrashCount = 0;
+    gLastGroupNumber = 0;
     // The engine is silent until the next player's ship is moved.
     gEngineVolume = platform::kAudioSilent;
 }

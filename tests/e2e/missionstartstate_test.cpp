@@ -546,7 +546,9 @@ TEST(MissionStartState, EveryValueAtAFlightsFirstFrameIsTheSameAfterAnyMissionAs
 // ignored by the target searches among them), dropped on mission 3's
 // flight and left after a while, and after mission 1 with one line added
 // that has its raider ignored: at its first frame mission 3 holds the same
-// values as alone.
+// values as alone. Mission 3 makes a planet, which sets the impacts counted
+// back before its first frame; mission 4 makes none, and is flown after the
+// statement mission as well.
 TEST(MissionStartState, AMissionAfterTheStatementMissionStartsAsAlone)
 {
     ScratchFolder scratch{"missionstartstate_statements"};
@@ -554,27 +556,37 @@ TEST(MissionStartState, AMissionAfterTheStatementMissionStartsAsAlone)
     ASSERT_FALSE(patrol.empty()) << "mission 1 gives its raider's attack order";
     ASSERT_FALSE(statements.empty());
 
-    const std::string career = CareerBefore(3);
-    std::vector<Walk> walks = {{"alone_3", "", career, {LeftWithQAt(Launch::Play, 20)}}};
-    for (const auto& [name, script] : {std::pair{"statements.scr", statements}, std::pair{"ignoring.scr", patrol}}) {
-        Flight dropped = LeftWithQAt(Launch::Dropped, 600);
-        dropped.dropped = name;
-        dropped.droppedAfter = 60;
-        const std::string walk = std::string("after_") + name;
-        walks.push_back({walk, "", career, {Replaced(Launch::Play), dropped, LeftWithQAt(Launch::Play, 20)}});
-        const fs::path missions = scratch / walk / "zqk/resource/scripts/missions";
-        fs::create_directories(missions);
-        std::ofstream(missions / name, std::ios::binary) << script;
+    struct After {
+        int mission;
+        const char* name;
+        const std::string& script;
+    };
+    const After drops[] = {{3, "statements.scr", statements}, {3, "ignoring.scr", patrol}, {4, "statements.scr", statements}};
+    std::vector<Walk> walks;
+    std::vector<Checked> checked;
+    for (const int mission : {3, 4}) {
+        const std::string alone = "alone_" + std::to_string(mission);
+        walks.push_back({alone, "", CareerBefore(mission), {LeftWithQAt(Launch::Play, 20)}});
+        for (const After& after : drops) {
+            if (after.mission != mission)
+                continue;
+            Flight dropped = LeftWithQAt(Launch::Dropped, 600);
+            dropped.dropped = after.name;
+            dropped.droppedAfter = 60;
+            const std::string walk = std::string("after_") + after.name + "_" + std::to_string(mission);
+            walks.push_back({walk, "", CareerBefore(mission), {Replaced(Launch::Play), dropped, LeftWithQAt(Launch::Play, 20)}});
+            checked.push_back({walk, 3, alone, 1});
+            const fs::path missions = scratch / walk / "zqk/resource/scripts/missions";
+            fs::create_directories(missions);
+            std::ofstream(missions / after.name, std::ios::binary) << after.script;
+        }
     }
     std::vector<GameRun> runs(walks.size());
     FourAtATime(static_cast<uint32_t>(walks.size()),
                 [&](uint32_t i) { runs[i] = FlyWalk(scratch / walks[i].name, walks[i]); });
-    std::vector<Checked> checked;
     for (std::size_t i = 0; i < walks.size(); ++i) {
         SCOPED_TRACE(walks[i].name);
         ExpectEveryFlightStarted(runs[i], scratch / walks[i].name, walks[i]);
-        if (i > 0)
-            checked.push_back({walks[i].name, 3, "alone_3", 1});
     }
     ExpectNothingCarried(scratch, checked);
 }

@@ -4,6 +4,7 @@
 // prefiltered broad phase against the plain one.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -354,6 +355,117 @@ TEST_F(CollisionTest, AShotNeverStrikesAHullBehindItsMuzzle)
                 worldtest::RunFrame(ticks);
             // The recording response leaves the shot flying: it may strike again.
             EXPECT_EQ(Contacts().empty(), heading > 0);
+        }
+    }
+}
+
+namespace {
+
+// A bolt leaves its muzzle this frame at `at`, turned `yaw` degrees about y
+// (0 flies along +z), at 600 000 a second.
+SceneItem* BoltFiredAt(const Vector3d& at, float yaw)
+{
+    constexpr float kBoltSpeed = 600000.0f;
+    SceneItem* shot = Body(at, kBoltSpeed, kTdpCollides | kTdpMovingPoint);
+    Sim* sim = shot->sim;
+    MatSetRotY(yaw, sim->matrix);
+    sim->matrix.m[12] = static_cast<float>(at.x);
+    sim->matrix.m[13] = static_cast<float>(at.y);
+    sim->matrix.m[14] = static_cast<float>(at.z);
+    sim->previousMatrix = sim->matrix;
+    sim->velocity = {sim->matrix.m[8] * kBoltSpeed, sim->matrix.m[9] * kBoltSpeed, sim->matrix.m[10] * kBoltSpeed};
+    shot->perFrame = worldscenario::Drift;
+    return shot;
+}
+
+} // namespace
+
+// Ships overlap in a ram, in a bounce or pressed against a station: a bolt
+// whose muzzle lies inside the target's box is struck at the first test,
+// at its muzzle, whichever way it flies; a muzzle just outside the box,
+// flying away with the hull wholly behind it, is never struck.
+TEST_F(CollisionTest, AShotFiredFromInsideAHullsBoxStrikesItAtOnce)
+{
+    struct Case {
+        const char* what;
+        Vector3d muzzle;
+        float yaw;
+        bool struck;
+        float hullYaw = 0; // 90 lays the box's long axis along x
+    } cases[] = {
+        {"at the centre, along z", {0, 0, 0}, 0, true},
+        {"at the centre, back along z", {0, 0, 0}, 180, true},
+        {"by the exit face", {0, 0, 2990}, 0, true},
+        {"by the far face, flying through", {0, 0, -2990}, 0, true},
+        {"by a side, along x", {1400, 0, 0}, 90, true},
+        {"by a side, back along x", {1400, 0, 0}, -90, true},
+        {"off the axis, slanting", {-1000, 900, 2000}, 45, true},
+        {"in a corner, slanting out", {1450, -950, 2950}, 45, true},
+        {"in the turned hull's box", {0, 0, 1000}, 90, true, 90},
+        {"just behind the exit face, flying on", {0, 0, 3010}, 0, false},
+        {"just behind a side, flying on", {1510, 0, 0}, 90, false},
+        {"just behind a side, slanting away", {1510, 0, 2000}, 45, false},
+        {"just behind a corner, slanting away", {1510, 0, 3010}, 45, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetSimulation();
+        ClearContacts();
+        SceneItem* hull = Body({0, 0, 0}, 3500, kTdpCollides);
+        AddBox(Shape(hull, 3500), {-1500, -1000, -3000}, {1500, 1000, 3000}, 0x210);
+        MatSetRotY(c.hullYaw, hull->sim->matrix);
+        SceneItem* shot = BoltFiredAt(c.muzzle, c.yaw);
+        worldtest::RunFrame(5);
+        if (!c.struck) {
+            for (int frame = 0; frame < 3; ++frame)
+                worldtest::RunFrame(5);
+            EXPECT_TRUE(Contacts().empty());
+            continue;
+        }
+        EXPECT_EQ(Contacts().size(), 2u);
+        if (Contacts().size() != 2u)
+            continue;
+        EXPECT_EQ(Contacts()[0].self == hull ? Contacts()[0].other : Contacts()[0].self, shot);
+        EXPECT_NEAR(Contacts()[0].contact.x, c.muzzle.x, 1.0);
+        EXPECT_NEAR(Contacts()[0].contact.y, c.muzzle.y, 1.0);
+        EXPECT_NEAR(Contacts()[0].contact.z, c.muzzle.z, 1.0);
+        EXPECT_EQ(hull->avatar->pendingHitEffects, 0x210u);
+    }
+}
+
+// At 0.8 s frames a bolt flies 4.8 sixths of a second between tests, so
+// whether it strikes a hull on its way depends on where the tests fall.
+// Over 200 phases of its flight, a phase in which the hull's centre lies
+// within a sixth of a second of the bolt's travel, ahead or behind, at a
+// test is struck (the frame began in the box or before it), and none in
+// which the box lies beyond that reach both ways at every test.
+TEST_F(CollisionTest, AtLongFramesABoltStrikesWheneverAHullsCentreLiesWithinItsReach)
+{
+    constexpr int kPhases = 200;
+    constexpr int32_t kTicks = 80;
+    constexpr double kReach = 600000.0 / 6.0;
+    constexpr double kTravel = 600000.0 * kTicks / 100.0;
+    for (float half : {2500.0f, 12000.0f, 30000.0f, 90000.0f}) {
+        for (int phase = 0; phase < kPhases; ++phase) {
+            SCOPED_TRACE(std::to_string(half) + " phase " + std::to_string(phase));
+            ResetSimulation();
+            ClearContacts();
+            SceneItem* hull = Body({0, 0, 0}, half + 2000, kTdpCollides);
+            AddBox(Shape(hull, half + 2000), {-1500, -1500, -half}, {1500, 1500, half}, 0x100);
+            SceneItem* shot = BoltFiredAt({0, 0, -2000000.0 - kTravel * phase / kPhases}, 0);
+            bool withinReach = false, boxInReach = false;
+            while (shot->sim->position.z < half + 2 * kTravel) {
+                // The test comes before the frame's move.
+                const double z = shot->sim->position.z;
+                // (A hair inside and outside the reach: its length is the
+                // game's quick estimate of the speed.)
+                withinReach |= std::fabs(z) < 0.99 * kReach;
+                boxInReach |= z + 1.01 * kReach > -half && z - 1.01 * kReach < half;
+                worldtest::RunFrame(kTicks);
+            }
+            const bool hit = !Contacts().empty();
+            EXPECT_TRUE(hit || !withinReach) << "the hull's centre came within the reach, unstruck";
+            EXPECT_FALSE(hit && !boxInReach) << "struck, though the box never came within the reach";
         }
     }
 }
