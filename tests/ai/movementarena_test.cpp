@@ -46,6 +46,25 @@ protected:
         item->sim->radius = 1000.0f;
         return item;
     }
+    // A ship without control at z: it drifts on as it is set going.
+    static SceneItem* DriftingShip(double z, float radius, const Vector3& velocity)
+    {
+        SceneItem* item = MakeItem(SIM_MAIN);
+        MakeShip(item);
+        item->avatar->renderSync = CopySimToAvatar;
+        Place(item, z);
+        item->sim->radius = radius;
+        item->sim->velocity = velocity;
+        return item;
+    }
+    // An AI ship at the origin on the corvette's engines, set going along z.
+    static SceneItem* Corvette(float speed)
+    {
+        SceneItem* ship = AiShip(0.0);
+        InitFlightModel(&ship->sim->shipInfo->flightModel, 3000, 300, 150, 2e9f, 45, 30, 30, 200);
+        ship->sim->velocity = {0.0f, 0.0f, speed};
+        return ship;
+    }
     static void Place(SceneItem* item, double z)
     {
         item->sim->position = {0.0, 0.0, z};
@@ -211,16 +230,8 @@ TEST_F(MovementArenaTest, AnApproachStopsWithinRangeAndNeverTouchesItsTarget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetSimulation();
-        // A ship without control: it drifts on as it is set going.
-        SceneItem* target = MakeItem(SIM_MAIN);
-        MakeShip(target);
-        target->avatar->renderSync = CopySimToAvatar;
-        Place(target, c.distance);
-        target->sim->radius = c.targetRadius;
-        target->sim->velocity = {c.targetDrift, 0.0f, 0.0f};
-        SceneItem* ship = AiShip(0.0);
-        InitFlightModel(&ship->sim->shipInfo->flightModel, 3000, 300, 150, 2e9f, 45, 30, 30, 200);
-        ship->sim->velocity = {0.0f, 0.0f, c.shipSpeed};
+        SceneItem* target = DriftingShip(c.distance, c.targetRadius, {c.targetDrift, 0.0f, 0.0f});
+        SceneItem* ship = Corvette(c.shipSpeed);
         ship->sim->target = target;
         Start(ship, 47, c.range, static_cast<int32_t>(ItemHandle(target)), 0);
         const double range = c.range ? c.range : DefaultApproachRange(ship, target);
@@ -262,15 +273,8 @@ TEST_F(MovementArenaTest, AnEscortComesIntoItsBandFromTopSpeedAndNeverTouchesThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetSimulation();
-        SceneItem* other = MakeItem(SIM_MAIN);
-        MakeShip(other);
-        other->avatar->renderSync = CopySimToAvatar;
-        Place(other, c.distance);
-        other->sim->radius = 5000.0f;
-        other->sim->velocity = {c.otherDrift, 0.0f, 0.0f};
-        SceneItem* ship = AiShip(0.0);
-        InitFlightModel(&ship->sim->shipInfo->flightModel, 3000, 300, 150, 2e9f, 45, 30, 30, 200);
-        ship->sim->velocity = {0.0f, 0.0f, c.shipSpeed};
+        SceneItem* other = DriftingShip(c.distance, 5000.0f, {c.otherDrift, 0.0f, 0.0f});
+        SceneItem* ship = Corvette(c.shipSpeed);
         ship->sim->target = other;
         ship->sim->secondTarget = other;
         Start(ship, c.state, kRange, static_cast<int32_t>(ItemHandle(other)), 1);
@@ -314,14 +318,10 @@ TEST_F(MovementArenaTest, TheApproachsCollisionExemptionEndsWhenTheApproachIsLef
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetSimulation();
-        SceneItem* target = MakeItem(SIM_MAIN);
-        MakeShip(target);
-        target->avatar->renderSync = CopySimToAvatar;
-        Place(target, 300000.0);
+        SceneItem* target = DriftingShip(300000.0, 1000.0f, {});
         if (c.ending == Ending::ArrivesAtABody)
             target->avatar->flags |= kAvatarBody;
-        SceneItem* ship = AiShip(0.0);
-        InitFlightModel(&ship->sim->shipInfo->flightModel, 3000, 300, 150, 2e9f, 45, 30, 30, 200);
+        SceneItem* ship = Corvette(0.0f);
         ship->sim->target = target;
         Start(ship, 47, 0, static_cast<int32_t>(ItemHandle(target)), 0);
         RunFrame(5);

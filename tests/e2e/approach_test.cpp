@@ -58,11 +58,12 @@ struct Flight {
     std::string trace;
 };
 
-// The scene flown by the table under seeds 1 and 2, with the trace on.
-std::vector<Flight> FlyTwoSeeds(const std::string& name, const char* scene, const std::string& table)
+// The scene flown by the table under seeds 1 to `seeds`, with the trace on.
+std::vector<Flight> FlySeeds(const std::string& name, const char* scene, const std::string& table,
+                             uint32_t seeds = 2)
 {
-    std::vector<Flight> flights(2);
-    FourAtATime(2, [&](uint32_t i) {
+    std::vector<Flight> flights(seeds);
+    FourAtATime(seeds, [&](uint32_t i) {
         const ScratchFolder scratch{name + "_" + std::to_string(i + 1)};
         const fs::path data = CopyDemoData(scratch.Path());
         fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/flights" / scene,
@@ -101,20 +102,12 @@ TEST_P(Approach, TheCorvetteStopsWithinRangeAndNeverTouchesItsTarget)
         table += At(pass, "ships");
     table += At(kLast, "quit");
 
-    std::vector<GameRun> runs(kSeeds);
-    FourAtATime(kSeeds, [&](uint32_t i) {
-        const ScratchFolder scratch{std::string("approach_") + row.name + "_" + std::to_string(i + 1)};
-        const fs::path data = CopyDemoData(scratch.Path());
-        fs::copy_file(fs::path(KV_SOURCE_DIR) / "tests/e2e/flights" / row.scene,
-                      data / "zqk/resource/scripts/missions" / row.scene);
-        std::ofstream(data / "table.txt") << table;
-        runs[i] = RunGame({"-w", row.scene}, WalkEnvironment(data, false, i + 1), data);
-    });
+    const std::vector<Flight> flights = FlySeeds(std::string("approach_") + row.name, row.scene, table, kSeeds);
     for (uint32_t i = 0; i < kSeeds; ++i) {
         SCOPED_TRACE("seed " + std::to_string(i + 1));
-        const GameRun& run = runs[i];
+        const GameRun& run = flights[i].run;
         ASSERT_EQ(run.hung, "") << run.output;
-        const WalkLines lines = ReadWalkLines(run.output);
+        const WalkLines& lines = flights[i].lines;
         const auto corvette = lines.Track("Vorn"), target = lines.Track(row.target);
         ASSERT_EQ(corvette.size(), target.size()) << run.output;
         ASSERT_GT(corvette.size(), 100u) << run.output;
@@ -155,7 +148,7 @@ TEST(Formate, TheCorvetteFormsOnTheGunFromTopSpeedAndNeverTouchesIt)
     for (long pass = 100; pass < kLast; pass += 10)
         table += At(pass, "ships");
     table += At(kLast, "quit");
-    const std::vector<Flight> flights = FlyTwoSeeds("formate_gun", "flight_approach_gun.scr", table);
+    const std::vector<Flight> flights = FlySeeds("formate_gun", "flight_approach_gun.scr", table);
     for (std::size_t i = 0; i < flights.size(); ++i) {
         SCOPED_TRACE("seed " + std::to_string(i + 1));
         const Flight& f = flights[i];
@@ -194,8 +187,8 @@ TEST(GivenUpApproach, TheCorvetteAndTheGunFareNoWorseThanUnderTheFormationAlone)
         common += At(pass, "ships");
     common += At(kEnd, "quit");
     const std::vector<Flight> givenUp =
-        FlyTwoSeeds("approach_given_up", "flight_approach_given_up.scr", At(kOrdered, "key 2") + common);
-    const std::vector<Flight> alone = FlyTwoSeeds("formation_alone", "flight_approach_given_up.scr", common);
+        FlySeeds("approach_given_up", "flight_approach_given_up.scr", At(kOrdered, "key 2") + common);
+    const std::vector<Flight> alone = FlySeeds("formation_alone", "flight_approach_given_up.scr", common);
     int worstAloneImpacts = 0, worstAloneCorvette = 100, worstAloneGun = 100;
     for (const Flight& f : alone) {
         ASSERT_EQ(f.run.hung, "") << f.run.output;
