@@ -259,7 +259,7 @@ void TokeniseDirective(const LineContext& line, std::string_view text)
     const std::string name(target);
     const bool absolute = name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':');
     if (absolute || platform::DataPathLeavesDataFolder(ScriptFilePath(name.c_str())))
-        FailLine(line, ("INCLUDE of a file outside the data folder: " + name).c_str());
+        FailLine(line, ("INCLUDE " + name + ": outside the data folder").c_str());
     const uint32_t savedName = gScriptNames.current;
     ScriptReader included{nullptr, 0, 0};
     ScriptFileHandle file(OpenScriptFile(name.c_str(), &included.size));

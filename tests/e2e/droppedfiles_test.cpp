@@ -228,12 +228,16 @@ TEST(DroppedFiles, FilesNotUsedInFlightAreNamedOnTheMessageLineAndTheFlightGoesO
          {"Not flown: escortslip.scr(" + std::to_string(slip) + "): Quoted text does not close on its line",
           std::string("Not used (outside the data folder): mission02.scr"), std::string("Not used (not found): notthere.scr"),
           std::string("Not used (path too long): xxxxxxxxxx"), std::string("Not used (cannot be loaded): cutshort.lwo"),
-          std::string("Not flown: includesoutside.scr(1): INCLUDE of a file outside the data folder")})
+          // The message line shows what fits of a long one: the include's
+          // name comes first.
+          std::string("Not flown: includesoutside.scr(1): INCLUDE /")})
         EXPECT_TRUE(DrawnText(trace, named)) << named;
-    // The terminal names the dropped script's error with its path.
+    // The terminal names the dropped scripts' errors with their paths.
     const std::vector<std::string> lines = LinesNaming(run.output, (missions / "escortslip.scr").string());
     ASSERT_EQ(lines.size(), 1u) << run.output;
     EXPECT_NE(lines[0].find("Quoted text does not close on its line"), std::string::npos) << lines[0];
+    const std::string include = "INCLUDE " + (elsewhere.Path() / "mission02.scr").string() + ": outside the data folder";
+    EXPECT_NE(run.output.find(include), std::string::npos) << run.output;
 
     const WalkLines ships = ReadWalkLines(run.output);
     EXPECT_EQ(ships.Count(940, "Escort"), 1) << run.output;

@@ -183,7 +183,7 @@ TEST_F(ScriptTest, IncludesFromOutsideTheDataFolderStopTheScriptNamingTheFile)
         ResetMissionScript();
         const ScriptStop stop = CompileExpectingStop("SET a 1\n#INCLUDE " + name + "\nSET b 2\n");
         EXPECT_EQ(stop.title, "SCRIPT Tokenize Error");
-        EXPECT_EQ(stop.text, "zqk\\resource\\scripts\\missions\\stop.scr(2) : INCLUDE of a file outside the data folder: " + name);
+        EXPECT_EQ(stop.text, "zqk\\resource\\scripts\\missions\\stop.scr(2) : INCLUDE " + name + ": outside the data folder");
         EXPECT_EQ(FindScriptSymbol("outside"), nullptr) << "nothing of it is read";
     }
     std::filesystem::remove(outside);
