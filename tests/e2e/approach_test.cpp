@@ -76,6 +76,20 @@ std::vector<Flight> FlySeeds(const std::string& name, const char* scene, const s
     return flights;
 }
 
+// NAV, the corvette set to its top speed ("=" four times) when asked, NAV's
+// order key at kOrdered, and the ship lines every ten passes to kLast.
+std::string OrderTable(const char* key, bool topSpeed)
+{
+    std::string table = At(100, "key F2");
+    if (topSpeed)
+        for (long pass = 110; pass <= 140; pass += 10)
+            table += At(pass, "key =");
+    table += At(kOrdered, std::string("key ") + key);
+    for (long pass = 100; pass < kLast; pass += 10)
+        table += At(pass, "ships");
+    return table + At(kLast, "quit");
+}
+
 // The impacts between the two ships the trace's hit lines name, either way.
 int Impacts(const std::string& trace, const std::string& a, const std::string& b)
 {
@@ -93,14 +107,7 @@ class Approach : public testing::TestWithParam<Row> {};
 TEST_P(Approach, TheCorvetteStopsWithinRangeAndNeverTouchesItsTarget)
 {
     const Row& row = GetParam();
-    std::string table = At(100, "key F2");
-    if (row.topSpeed)
-        for (long pass = 110; pass <= 140; pass += 10)
-            table += At(pass, "key =");
-    table += At(kOrdered, "key 2");
-    for (long pass = 100; pass < kLast; pass += 10)
-        table += At(pass, "ships");
-    table += At(kLast, "quit");
+    const std::string table = OrderTable("2", row.topSpeed);
 
     const std::vector<Flight> flights = FlySeeds(std::string("approach_") + row.name, row.scene, table, kSeeds);
     for (uint32_t i = 0; i < kSeeds; ++i) {
@@ -141,14 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Approach, testing::ValuesIn(kRows),
 // middle at top speed, it rammed it.
 TEST(Formate, TheCorvetteFormsOnTheGunFromTopSpeedAndNeverTouchesIt)
 {
-    std::string table = At(100, "key F2");
-    for (long pass = 110; pass <= 140; pass += 10)
-        table += At(pass, "key =");
-    table += At(kOrdered, "key 3");
-    for (long pass = 100; pass < kLast; pass += 10)
-        table += At(pass, "ships");
-    table += At(kLast, "quit");
-    const std::vector<Flight> flights = FlySeeds("formate_gun", "flight_approach_gun.scr", table);
+    const std::vector<Flight> flights = FlySeeds("formate_gun", "flight_approach_gun.scr", OrderTable("3", true));
     for (std::size_t i = 0; i < flights.size(); ++i) {
         SCOPED_TRACE("seed " + std::to_string(i + 1));
         const Flight& f = flights[i];

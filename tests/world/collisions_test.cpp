@@ -382,8 +382,9 @@ SceneItem* BoltFiredAt(const Vector3d& at, float yaw)
 
 // Ships overlap in a ram, in a bounce or pressed against a station: a bolt
 // whose muzzle lies inside the target's box is struck at the first test,
-// at its muzzle, whichever way it flies; a muzzle just outside the box,
-// flying away with the hull wholly behind it, is never struck.
+// at its muzzle, whichever way it flies; one on the entry face or just
+// before it, flying in, is struck there too; a muzzle just outside the
+// box, flying away with the hull wholly behind it, is never struck.
 TEST_F(CollisionTest, AShotFiredFromInsideAHullsBoxStrikesItAtOnce)
 {
     struct Case {
@@ -391,7 +392,8 @@ TEST_F(CollisionTest, AShotFiredFromInsideAHullsBoxStrikesItAtOnce)
         Vector3d muzzle;
         float yaw;
         bool struck;
-        float hullYaw = 0; // 90 lays the box's long axis along x
+        float hullYaw = 0;          // 90 lays the box's long axis along x
+        double contactWithin = 1.0; // of the muzzle
     } cases[] = {
         {"at the centre, along z", {0, 0, 0}, 0, true},
         {"at the centre, back along z", {0, 0, 0}, 180, true},
@@ -402,6 +404,8 @@ TEST_F(CollisionTest, AShotFiredFromInsideAHullsBoxStrikesItAtOnce)
         {"off the axis, slanting", {-1000, 900, 2000}, 45, true},
         {"in a corner, slanting out", {1450, -950, 2950}, 45, true},
         {"in the turned hull's box", {0, 0, 1000}, 90, true, 90},
+        {"on the entry face, flying in", {0, 0, -3000}, 0, true},
+        {"just before the entry face, flying in", {0, 0, -3010}, 0, true, 0, 20.0},
         {"just behind the exit face, flying on", {0, 0, 3010}, 0, false},
         {"just behind a side, flying on", {1510, 0, 0}, 90, false},
         {"just behind a side, slanting away", {1510, 0, 2000}, 45, false},
@@ -426,9 +430,9 @@ TEST_F(CollisionTest, AShotFiredFromInsideAHullsBoxStrikesItAtOnce)
         if (Contacts().size() != 2u)
             continue;
         EXPECT_EQ(Contacts()[0].self == hull ? Contacts()[0].other : Contacts()[0].self, shot);
-        EXPECT_NEAR(Contacts()[0].contact.x, c.muzzle.x, 1.0);
-        EXPECT_NEAR(Contacts()[0].contact.y, c.muzzle.y, 1.0);
-        EXPECT_NEAR(Contacts()[0].contact.z, c.muzzle.z, 1.0);
+        EXPECT_NEAR(Contacts()[0].contact.x, c.muzzle.x, c.contactWithin);
+        EXPECT_NEAR(Contacts()[0].contact.y, c.muzzle.y, c.contactWithin);
+        EXPECT_NEAR(Contacts()[0].contact.z, c.muzzle.z, c.contactWithin);
         EXPECT_EQ(hull->avatar->pendingHitEffects, 0x210u);
     }
 }
